@@ -1,0 +1,148 @@
+#include "engine/math/Quaternion.h"
+
+#include <cmath>
+
+namespace engine {
+
+Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
+    Vector3 n = axis.normalized();
+    if (n.sqrMagnitude() == 0) return identity();
+    double half = static_cast<double>(degrees) * 0.5 * (3.14159265358979323846 / 180.0);
+    float s = static_cast<float>(std::sin(half));
+    return {n.x * s, n.y * s, n.z * s, static_cast<float>(std::cos(half))};
+}
+
+Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
+    return AngleAxis(yDeg, Vector3::up()) * AngleAxis(xDeg, Vector3::right()) * AngleAxis(zDeg, Vector3::forward());
+}
+
+Quaternion Quaternion::Normalize(Quaternion q) {
+    float m = std::sqrt(Dot(q, q));
+    if (m < 1e-12f) return identity();
+    return {q.x / m, q.y / m, q.z / m, q.w / m};
+}
+
+Quaternion Quaternion::Inverse(Quaternion q) {
+    float n = Dot(q, q);
+    if (n < 1e-20f) return identity();
+    return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
+}
+
+namespace {
+
+Quaternion FromBasis(Vector3 right, Vector3 up, Vector3 forward) {
+    // Columns of the rotation matrix are the rotated axes.
+    float m00 = right.x, m01 = up.x, m02 = forward.x;
+    float m10 = right.y, m11 = up.y, m12 = forward.y;
+    float m20 = right.z, m21 = up.z, m22 = forward.z;
+    float trace = m00 + m11 + m22;
+    Quaternion q;
+    if (trace > 0) {
+        float s = std::sqrt(trace + 1.0f) * 2.0f;
+        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+    } else if (m00 > m11 && m00 > m22) {
+        float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
+        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    } else if (m11 > m22) {
+        float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
+        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+    } else {
+        float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
+        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+    }
+    return Quaternion::Normalize(q);
+}
+
+}  // namespace
+
+Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
+    Vector3 a = from.normalized(), b = to.normalized();
+    if (a.sqrMagnitude() == 0 || b.sqrMagnitude() == 0) return identity();
+    float d = Vector3::Dot(a, b);
+    if (d >= 1.0f - 1e-7f) return identity();
+    if (d <= -1.0f + 1e-7f) {
+        // Opposite: any axis at right angles will do.
+        Vector3 axis = Vector3::Cross(Vector3::right(), a);
+        if (axis.sqrMagnitude() < 1e-6f) axis = Vector3::Cross(Vector3::up(), a);
+        return AngleAxis(180.0f, axis);
+    }
+    Vector3 c = Vector3::Cross(a, b);
+    return Normalize({c.x, c.y, c.z, 1.0f + d});
+}
+
+Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
+    Vector3 f = forward.normalized();
+    if (f.sqrMagnitude() == 0) return identity();
+    Vector3 r = Vector3::Cross(up, f);
+    if (r.sqrMagnitude() < 1e-10f) return FromToRotation(Vector3::forward(), f);
+    r.Normalize();
+    Vector3 u = Vector3::Cross(f, r);
+    return FromBasis(r, u, f);
+}
+
+float Quaternion::Angle(Quaternion a, Quaternion b) {
+    float d = std::fabs(Dot(Normalize(a), Normalize(b)));
+    if (d > 1.0f - 1e-6f) return 0.0f;
+    return 2.0f * std::acos(d) * Mathf::Rad2Deg;
+}
+
+Quaternion Quaternion::LerpUnclamped(Quaternion a, Quaternion b, float t) {
+    if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
+    return Normalize({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
+}
+
+Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+
+Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
+    a = Normalize(a);
+    b = Normalize(b);
+    double d = Dot(a, b);
+    if (d < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
+    if (d > 0.9995) return LerpUnclamped(a, b, t);
+    double theta = std::acos(d);
+    double s = std::sin(theta);
+    float wa = static_cast<float>(std::sin((1.0 - t) * theta) / s);
+    float wb = static_cast<float>(std::sin(t * theta) / s);
+    return Normalize({a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
+}
+
+Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
+
+Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDegrees) {
+    float angle = Angle(from, to);
+    if (angle == 0.0f) return to;
+    return SlerpUnclamped(from, to, std::min(1.0f, maxDegrees / angle));
+}
+
+Vector3 Quaternion::eulerAngles() const {
+    Quaternion q = Normalize(*this);
+    double qx = q.x, qy = q.y, qz = q.z, qw = q.w;
+    // Elements of R = Ry · Rx · Rz that the order exposes: m12 = -sin(pitch).
+    double m12 = 2.0 * (qy * qz - qw * qx);
+    double m02 = 2.0 * (qx * qz + qw * qy);
+    double m22 = 1.0 - 2.0 * (qx * qx + qy * qy);
+    double m10 = 2.0 * (qx * qy + qw * qz);
+    double m11 = 1.0 - 2.0 * (qx * qx + qz * qz);
+    double m00 = 1.0 - 2.0 * (qy * qy + qz * qz);
+    double m20 = 2.0 * (qx * qz - qw * qy);
+    double sinPitch = -m12;
+    if (sinPitch > 1.0) sinPitch = 1.0;
+    if (sinPitch < -1.0) sinPitch = -1.0;
+    constexpr double toDeg = 180.0 / 3.14159265358979323846;
+    double pitch = std::asin(sinPitch);
+    double yaw, roll;
+    if (std::fabs(sinPitch) > 0.9999995) {
+        roll = 0.0;
+        yaw = std::atan2(-m20, m00);
+    } else {
+        yaw = std::atan2(m02, m22);
+        roll = std::atan2(m10, m11);
+    }
+    return {Mathf::WrapAngle360(static_cast<float>(pitch * toDeg)), Mathf::WrapAngle360(static_cast<float>(yaw * toDeg)),
+            Mathf::WrapAngle360(static_cast<float>(roll * toDeg))};
+}
+
+}  // namespace engine

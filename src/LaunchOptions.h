@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+// Everything the command line can say. Quick starts write the settings store as the menus would.
+struct LaunchOptions {
+    bool headless = false;
+    float frameTime = 1.0f / 60.0f;
+    std::optional<double> seconds;
+    std::optional<long> frames;
+    std::optional<unsigned> seed;
+    std::string dataDir;
+    std::string logFile;
+    std::string screenshot;
+    double screenshotAt = 0;
+    bool handheld = false;
+    bool botPlayer = false;
+    bool demo = false;
+
+    bool offline = false;
+    std::optional<int> bots, map, mode, difficulty, alliance;
+    std::string connect;
+    std::string name;
+
+    std::string record;
+    std::string replay;
+};
+
+struct ParseOutcome {
+    std::optional<LaunchOptions> options;  // empty: exit with exitCode after printing message
+    int exitCode = 0;
+    std::string message;
+};
+
+ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args);
+
+}  // namespace kestrune

@@ -1,0 +1,61 @@
+#include "engine/log/Log.h"
+#include "engine/math/Random.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Runner.h"
+#include "engine/scene/World.h"
+#include "src/Game.h"
+#include "src/LaunchOptions.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    kestrune::ParseOutcome parsed = kestrune::ParseLaunchOptions(args);
+    if (!parsed.options) {
+        std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+        return parsed.exitCode;
+    }
+    const kestrune::LaunchOptions& options = *parsed.options;
+
+    if (!options.logFile.empty() && !engine::Log::SetFile(options.logFile)) {
+        std::fprintf(stderr, "kestrune: cannot write the log file %s\n", options.logFile.c_str());
+        return 1;
+    }
+    if (!options.dataDir.empty()) {
+        if (!engine::Platform::EnsureFolder(options.dataDir)) {
+            std::fprintf(stderr, "kestrune: cannot create the data folder %s\n", options.dataDir.c_str());
+            return 1;
+        }
+        engine::Platform::SetDataDir(options.dataDir);
+    }
+    if (options.handheld) engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
+    engine::Random::InitState(options.seed.value_or(static_cast<unsigned>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count())));
+
+    if (!options.headless) {
+        if (!engine::DisplayAvailable()) {
+            std::fputs("kestrune: no display found. Run with --headless to play a match without a window "
+                       "(for example: kestrune --headless --offline --seconds 60).\n",
+                       stderr);
+            return 1;
+        }
+        std::fputs("kestrune: the window is not built yet; run with --headless.\n", stderr);
+        return 1;
+    }
+
+    engine::World world;
+    kestrune::RegisterGame(world);
+    int scene = kestrune::PrepareLaunch(world, options);
+    if (scene < 0 || !world.LoadSceneNow(scene)) return 1;
+
+    engine::FixedFrameDriver driver(options.frameTime);
+    engine::RunLimits limits;
+    limits.seconds = options.seconds;
+    limits.frames = options.frames;
+    engine::RunLoop(world, driver, limits);
+    kestrune::FinishHeadlessRun(world);
+    return 0;
+}

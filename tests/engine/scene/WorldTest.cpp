@@ -1,0 +1,174 @@
+#include "engine/log/Log.h"
+#include "engine/scene/World.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> gCalls;
+
+struct Logger : Component {
+    std::string id;
+    void Awake() override { gCalls.push_back(id + ".Awake"); }
+    void Start() override {
+        gCalls.push_back(id + ".Start");
+        StartTask(Loop());
+    }
+    void OnEnable() override { gCalls.push_back(id + ".OnEnable"); }
+    void OnDisable() override { gCalls.push_back(id + ".OnDisable"); }
+    void FixedUpdate() override { gCalls.push_back(id + ".FixedUpdate"); }
+    void Update() override { gCalls.push_back(id + ".Update"); }
+    void LateUpdate() override { gCalls.push_back(id + ".LateUpdate"); }
+    void OnDestroy() override { gCalls.push_back(id + ".OnDestroy"); }
+    Task Loop() {
+        while (true) {
+            co_await NextFrame();
+            gCalls.push_back(id + ".task");
+        }
+    }
+};
+
+struct UpdateOnly : Component {
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+
+struct Thrower : Component {
+    int updates = 0;
+    void Update() override {
+        ++updates;
+        throw std::runtime_error("boom");
+    }
+};
+
+class WorldTest : public testing::Test {
+protected:
+    void SetUp() override {
+        gCalls.clear();
+        Log::SetEcho(false);
+        Log::Clear();
+    }
+    World world;
+};
+
+}  // namespace
+
+TEST_F(WorldTest, FrameOrderOverFramesOfDifferentLengths) {
+    Logger* l = world.CreateObject("a")->AddComponent<Logger>();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{".Awake", ".OnEnable"}));  // id not set yet: Awake is at once
+    l->id = "a";
+    gCalls.clear();
+
+    world.Step(0.005f);  // no physics step yet
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"a.Start", "a.Update", "a.LateUpdate"}));
+    gCalls.clear();
+
+    world.Step(0.045f);  // 0.05 s in all: two physics steps
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"a.FixedUpdate", "a.FixedUpdate", "a.Update", "a.task", "a.LateUpdate"}));
+}
+
+TEST_F(WorldTest, BuildScopeDelaysAwakeUntilFieldsAreSet) {
+    Template t{"logger", [](World& w) {
+                   GameObject* g = w.CreateObject("spawned");
+                   g->AddComponent<Logger>()->id = "s";
+                   return g;
+               }};
+    GameObject* g = world.Instantiate(t, Vector3{1, 2, 3}, Quaternion::identity());
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"s.Awake", "s.OnEnable"}));
+    EXPECT_EQ(g->transform().position(), (Vector3{1, 2, 3}));
+}
+
+TEST_F(WorldTest, DestroyIsDeferredAndEmptiesRefsAtFrameEnd) {
+    GameObject* g = world.CreateObject("doomed");
+    GameObject* child = world.CreateObject("child", &g->transform());
+    Ref<GameObject> ref = g;
+    Ref<GameObject> childRef = child;
+    Ref<UpdateOnly> comp = child->AddComponent<UpdateOnly>();
+    world.Destroy(g);
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    world.Step(0.02f);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(comp);
+    EXPECT_EQ(world.objectCount(), 0u);
+}
+
+TEST_F(WorldTest, TimedDestroyWaitsForGameTime) {
+    Ref<GameObject> ref = world.CreateObject("later");
+    world.Destroy(ref.get(), 0.1f);
+    for (int i = 0; i < 4; ++i) {
+        world.Step(0.03f);
+        EXPECT_EQ(static_cast<bool>(ref), i < 3) << "frame " << i;
+    }
+}
+
+TEST_F(WorldTest, InactiveObjectsGetNoCallsAndFindSkipsThem) {
+    GameObject* g = world.CreateObject("hidden");
+    g->SetActive(false);
+    Logger* l = g->AddComponent<Logger>();
+    l->id = "h";
+    world.Step(0.02f);
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(world.Find("hidden"), nullptr);
+    g->SetActive(true);
+    world.Step(0.02f);
+    EXPECT_EQ(gCalls.front(), "h.Awake");
+    EXPECT_EQ(world.Find("hidden"), g);
+    gCalls.clear();
+    g->SetActive(false);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"h.OnDisable"}));
+    EXPECT_EQ(world.tasks().count(), 0u);  // its task stopped
+}
+
+TEST_F(WorldTest, OnlyOverriddenPhasesAreCalled) {
+    auto* u = world.CreateObject("u")->AddComponent<UpdateOnly>();
+    world.Step(0.02f);
+    world.Step(0.02f);
+    EXPECT_EQ(u->updates, 2);
+}
+
+TEST_F(WorldTest, EscapedExceptionIsLoggedAndDisablesTheComponent) {
+    auto* t = world.CreateObject("bad")->AddComponent<Thrower>();
+    auto* good = world.CreateObject("good")->AddComponent<UpdateOnly>();
+    world.Step(0.02f);
+    world.Step(0.02f);
+    EXPECT_EQ(t->updates, 1);
+    EXPECT_EQ(good->updates, 2);
+    EXPECT_TRUE(Log::Contains("exception in bad Update: boom"));
+}
+
+TEST_F(WorldTest, ScenesReplaceObjectsButKeepPersistentOnes) {
+    world.RegisterScene(0, "menu", [](World& w) { w.CreateObject("menuThing"); });
+    world.RegisterScene(1, "match", [](World& w) { w.CreateObject("matchThing"); });
+    ASSERT_TRUE(world.LoadSceneNow(0));
+    GameObject* keeper = world.CreateObject("keeper");
+    world.DontDestroyOnLoad(keeper);
+    world.Step(0.1f);
+    world.LoadScene(1);
+    EXPECT_NE(world.Find("menuThing"), nullptr);  // until the frame ends
+    world.Step(0.1f);
+    EXPECT_EQ(world.Find("menuThing"), nullptr);
+    EXPECT_NE(world.Find("matchThing"), nullptr);
+    EXPECT_NE(world.Find("keeper"), nullptr);
+    EXPECT_EQ(world.activeSceneIndex(), 1);
+    EXPECT_NEAR(world.time().time - world.time().levelLoadTime, 0.0, 1e-9);
+    EXPECT_FALSE(world.LoadSceneNow(7));
+}
+
+TEST_F(WorldTest, PostedWorkRunsOnTheNextFrame) {
+    int ran = 0;
+    world.Post([&] { ++ran; });
+    EXPECT_EQ(ran, 0);
+    world.Step(0.02f);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(WorldTest, FrameTimeIsCapped) {
+    world.Step(5.0f);
+    EXPECT_NEAR(world.time().time, 1.0 / 3.0, 1e-6);
+}

@@ -1,0 +1,44 @@
+#include "src/LaunchOptions.h"
+
+#include <gtest/gtest.h>
+
+using kestrune::ParseLaunchOptions;
+
+TEST(LaunchOptions, ParsesQuickStartAndHeadlessOptions) {
+    auto out = ParseLaunchOptions({"--headless", "--offline", "--bots", "3", "--alliance", "2", "--seconds", "5",
+                                   "--seed", "7", "--data-dir", "/tmp/k", "--frame-time", "0.02"});
+    ASSERT_TRUE(out.options);
+    EXPECT_TRUE(out.options->headless);
+    EXPECT_TRUE(out.options->offline);
+    EXPECT_EQ(out.options->bots, 3);
+    EXPECT_EQ(out.options->alliance, 2);
+    EXPECT_EQ(out.options->seconds, 5.0);
+    EXPECT_EQ(out.options->seed, 7u);
+    EXPECT_EQ(out.options->dataDir, "/tmp/k");
+    EXPECT_FLOAT_EQ(out.options->frameTime, 0.02f);
+}
+
+TEST(LaunchOptions, BadInputExitsWithUsageAndStatus2) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--no-such-option"}, {"--bots"}, {"--bots", "many"}, {"--bots", "99"}, {"--seconds", "-1"},
+        {"--at", "2"},  // needs --screenshot
+        {"--offline", "--connect", "h:1"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args.front());
+        auto out = ParseLaunchOptions(args);
+        EXPECT_FALSE(out.options);
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_NE(out.message.find("--headless"), std::string::npos);  // the usage is printed
+    }
+}
+
+TEST(LaunchOptions, HelpListsEveryOption) {
+    auto out = ParseLaunchOptions({"--help"});
+    EXPECT_FALSE(out.options);
+    EXPECT_EQ(out.exitCode, 0);
+    for (const char* opt : {"--offline", "--bots", "--map", "--mode", "--difficulty", "--alliance", "--connect", "--name",
+                            "--bot-player", "--handheld", "--headless", "--frame-time", "--seconds", "--seed",
+                            "--data-dir", "--log", "--screenshot", "--at", "--record", "--replay"})
+        EXPECT_NE(out.message.find(opt), std::string::npos) << opt;
+}
