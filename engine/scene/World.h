@@ -119,6 +119,9 @@ public:
         return it == services.end() ? nullptr : static_cast<T*>(it->second.get());
     }
 
+    // Every system in frame order (the renderer looks for overlays among them).
+    const std::vector<WorldSystem*>& Systems() const { return systems; }
+
     TimeState& time() { return timeState; }
     InputState& input() { return inputState; }
     TaskScheduler& tasks() { return scheduler; }

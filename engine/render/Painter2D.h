@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/math/Rect.h"
+#include "engine/math/Vector.h"
+
+#include <string_view>
+
+namespace engine {
+
+struct Texture;
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+// Drawing in screen pixels, origin bottom left. The window's renderer implements it with OpenGL;
+// tests implement it to record what was drawn. UI and HUD code draw only through it.
+class Painter2D {
+public:
+    virtual ~Painter2D() = default;
+    virtual Vector2 screenSize() const = 0;
+    virtual void FillRect(const Rect& r, Color c) = 0;
+    // uv in texture space 0…1, (u0, v0) at the bottom left of the rectangle.
+    virtual void DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv = Rect{0, 0, 1, 1}) = 0;
+    // UTF-8 text laid out in r (wrapping at its width when wrap is set).
+    virtual void DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
+                          bool wrap = true) = 0;
+    virtual Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold) = 0;
+    virtual void PushClip(const Rect& r) = 0;
+    virtual void PopClip() = 0;
+};
+
+// A world system that draws over the 3D picture (the UI). The renderer calls every such system in
+// ascending overlayOrder after drawing the scene.
+class Overlay2D {
+public:
+    virtual ~Overlay2D() = default;
+    virtual int overlayOrder() const { return 0; }
+    virtual void Paint(Painter2D& painter) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+// Pixels that can be drawn: by 3D materials, UI images and raw images. The renderer uploads them
+// when `version` changes; headless runs keep only the pixels.
+struct Texture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // width * height * 4, first row at the bottom
+    std::uint32_t version = 1;        // bump after changing the pixels
+    bool filterNearest = false;
+    // Renderer-owned GPU handle; 0 until uploaded.
+    std::uint32_t gpuHandle = 0;
+};
+
+// A texture a camera draws into (overhead maps). Headless it stays blank.
+struct RenderTexture : Texture {
+    RenderTexture(int w, int h) {
+        width = w;
+        height = h;
+    }
+    std::uint32_t framebuffer = 0;  // renderer-owned
+    std::uint32_t depthBuffer = 0;  // renderer-owned
+};
+
+// A region of a texture, as UI images and sprites use it.
+struct Sprite {
+    std::shared_ptr<Texture> texture;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
+}  // namespace engine
