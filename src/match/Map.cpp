@@ -1,0 +1,15 @@
+#include "src/match/Map.h"
+
+#include "src/match/EngineStandIns.h"
+
+namespace kestrune {
+
+void Map::Awake() {
+    // Soldiers write their own velocity every frame; friction against the map would fight it.
+    if (zeroFriction) {
+        zeroFriction->staticFriction = 0;
+        zeroFriction->dynamicFriction = 0;
+    }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class GameObject;
+class PhysicMaterial;
+}  // namespace engine
+
+namespace kestrune {
+
+class TankController;
+class PlaneController;
+
+// One map of the match scene: where soldiers appear and which vehicles it holds. The index of a
+// vehicle in `tanks` or `airplanes` is the vehicle number both ends of the wire speak.
+class Map final : public engine::Component {
+public:
+    std::shared_ptr<engine::PhysicMaterial> zeroFriction;
+    std::vector<engine::Ref<engine::GameObject>> spawnpoints;
+    std::vector<engine::Ref<TankController>> tanks;
+    std::vector<engine::Ref<PlaneController>> airplanes;
+
+    // Not part of the design's record: where the vehicles of a later build stand (filled by the map data).
+    std::vector<engine::Ref<engine::GameObject>> tankPlaces;
+    std::vector<engine::Ref<engine::GameObject>> planePlaces;
+    std::string mapName;
+
+    void Awake() override;
+};
+
+}  // namespace kestrune

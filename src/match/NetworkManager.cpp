@@ -1,0 +1,1 @@
+#include "src/match/NetworkManager.h"

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "engine/math/Vector.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/World.h"
+#include "engine/task/Task.h"
+#include "src/match/SoldierData.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+class GameObject;
+class Text;
+class Image;
+class RawImage;
+class Button;
+class InputField;
+class Camera;
+class AudioSource;
+}  // namespace engine
+
+namespace kestrune {
+
+class SoldierAnimator;
+class PlayerDatas;
+class NativeWebsocket;
+class WebGLWebsocket;
+class Map;
+
+// Runs one match, offline against local bots or online through the transport: the player table, the
+// local player's id, map and mode, the team totals, the one-shot events of the next state line and the
+// HUD that soldiers, weapons and vehicles reach through their `masterController`.
+class NetworkManager final : public engine::Component {
+public:
+    std::string u;
+    bool localNetworking = false;
+    bool isMobile = false;
+    engine::Ref<engine::Image> loadingScreen;
+    float callTime = 0.05f;
+    int playerId = -1;
+    int mapId = 0;
+    engine::Ref<SoldierAnimator> player;
+    engine::Ref<PlayerDatas> localData;
+    engine::Ref<NativeWebsocket> nativeWeb;
+    engine::Ref<WebGLWebsocket> webGLWebsocket;
+    // Ordered by id: offline ids are handed out in ascending order, so this is also insertion order.
+    std::map<int, SoldierData> playerInformation;
+    engine::Template playerPrefab;
+    engine::Template disconnectPrefab, pausePrefab, maxoutPrefab, oldVersionPrefab;
+    engine::Ref<engine::GameObject> mapicon;
+    engine::Ref<engine::Camera> pregameCamera;
+    engine::Ref<Map> map;
+    std::vector<engine::Ref<Map>> maps;
+    engine::Ref<engine::InputField> chatInput;
+    engine::Ref<engine::Image> hitMarkerDisplay;
+    engine::Ref<engine::Image> scopeDisplay;
+    engine::Ref<engine::GameObject> crossHair;
+    engine::Ref<engine::Text> ammoTex;
+    engine::Ref<engine::GameObject> chatParent;
+    engine::Ref<engine::Text> messageBox;
+    engine::Ref<engine::Image> gameFinishedImage;
+    engine::Ref<engine::Text> score1, score2;
+    engine::Ref<engine::Text> timerText;
+    engine::Ref<engine::Image> healthDisplay;
+    engine::Ref<engine::Button> vehicleRidingButton;
+    engine::Ref<engine::RawImage> bigMap, smallMap;
+    bool firstTime = true;
+    engine::Ref<engine::GameObject> ballRoller;
+    engine::Ref<engine::GameObject> fireLeft, fireRight;
+    engine::Vector2 fireLeftPoint, fireRightPoint;
+    std::vector<engine::Ref<engine::GameObject>> mobileUI;
+    int killerId = -1;
+    int gameMode = -1;
+    engine::Ref<engine::AudioSource> hitMarker;
+    bool cannotChangeLatest = false;
+    std::string latestMessage;
+    bool chatOn = true;
+    bool isSinglePlayer = false;
+    bool gameStopped = false;
+    bool paused = false;
+    int totalScore1 = 0, totalScore2 = 0;
+    int deltaPlayerScore = 0;
+    float deltaLatency = 0;
+    int gameTimer = 0;
+    int deltaGameTimer = 0;
+
+    // Start, not Awake: the local player's own creation has to have run (its weapon list, its skins)
+    // before the set-up respawns it, and bots spawned here run theirs after their fields are set.
+    void Start() override;
+    void Update() override;
+
+    void StartLocalGame();
+    void ReceivedId(int id, int mapNum, int gameMode);
+    void ResetTriggers();
+    // One team's block of the scoreboard: entries in player-table order, the team total first.
+    void IterateKeyValuePair(const std::vector<std::pair<int, int>>& dic);
+    engine::Task DelayedRespawn();
+    engine::Task RemoveKey(int key);
+    engine::Task CrossMarkerOn();
+    void ChatAMessage(const std::string& message);
+    engine::GameObject* SpawnPopup(const engine::Template& popup);
+    void CloseWebsockets();
+
+    // Bound to HUD controls.
+    void TurnOnMarker();
+    void RideVehicle();
+    void ToggleChat();
+    void PlayerChatMessages();
+    void TogglePause();
+    void SwapScoreEnabled();
+
+    // The record of an id, or null when the table has none.
+    SoldierData* FindRecord(int id);
+
+private:
+    void UpdateHiddenHudKeys();
+    void UpdateOfflineScoreboard();
+    void UpdateResultBanner();
+    bool UpdateDisconnectTimeout();
+    void UpdateChatField();
+};
+
+}  // namespace kestrune
