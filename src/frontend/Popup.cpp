@@ -1,0 +1,56 @@
+#include "src/frontend/Popup.h"
+
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "src/match/EngineStandIns.h"
+#include "src/match/NetworkManager.h"
+#include "src/match/PrefsStandIn.h"
+#include "src/soldier/SoldierAnimator.h"
+
+namespace kestrune {
+
+NetworkManager* Popup::FindMatchManager() {
+    engine::GameObject* master = engine::GameObject::Find("NetworkMaster");
+    return master ? master->GetComponent<NetworkManager>() : nullptr;
+}
+
+void Popup::Start() {
+    engine::Cursor::SetLockState(engine::CursorLockMode::None);
+    if (!isDisconnect) return;
+    NetworkManager* manager = FindMatchManager();
+    // A bot-steered client rejoins on its own instead of waiting for someone to press a button.
+    if (manager && manager->player && manager->player->useBotControls && MyPlayerPrefs::GetInt("rejoin") == 1)
+        ChangeScene(1);
+}
+
+void Popup::ChangeScene(int index) {
+    if (NetworkManager* manager = FindMatchManager(); manager && !manager->isSinglePlayer) manager->CloseWebsockets();
+    MyPlayerPrefs::SetInt("playAdsTimer", MyPlayerPrefs::GetInt("playAdsTimer") + 1);
+    gameObject().world().LoadScene(index);
+}
+
+void Popup::ReloadCurrentScene() {
+    if (NetworkManager* manager = FindMatchManager()) manager->CloseWebsockets();
+    engine::World& world = gameObject().world();
+    world.LoadScene(world.activeSceneIndex());
+}
+
+void Popup::GoToLink() {
+    // The opener refuses anything but http and https, so a message cannot launch other handlers.
+    engine::Platform::OpenURL(embedLink);
+}
+
+void Popup::DismissPopup() { engine::Destroy(&gameObject()); }
+
+void Popup::ResumeGame() {
+    engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
+    if (NetworkManager* manager = FindMatchManager()) {
+        manager->paused = false;
+        if (manager->chatInput) manager->chatInput->DeactivateInputField();
+    }
+    DismissPopup();
+}
+
+}  // namespace kestrune

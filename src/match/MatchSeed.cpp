@@ -1,0 +1,19 @@
+#include "src/match/MatchSeed.h"
+
+#include <chrono>
+
+namespace kestrune {
+
+namespace {
+std::optional<std::uint32_t> seedOverride;
+}
+
+std::uint32_t MatchStartSeed() {
+    if (seedOverride) return *seedOverride;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count() % 60);
+}
+
+void SetMatchSeedOverride(std::optional<std::uint32_t> seed) { seedOverride = seed; }
+
+}  // namespace kestrune
