@@ -4,7 +4,6 @@
 #include "engine/math/Math.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,8 @@ public:
     virtual void Stop(int voice) = 0;
     virtual void SetListener(Vector3 position, Quaternion rotation, float gain) = 0;
     virtual void EndFrame() {}
-    virtual std::optional<AudioVoiceState> Inspect(int voice) const = 0;
+    // Every voice the backend holds now, in no set order.
+    virtual std::vector<AudioVoiceState> Voices() const = 0;
     virtual int activeVoices() const = 0;
 };
 
@@ -63,7 +63,7 @@ public:
         listenerPosition = position;
         listenerGain = gain;
     }
-    std::optional<AudioVoiceState> Inspect(int voice) const override;
+    std::vector<AudioVoiceState> Voices() const override;
     int activeVoices() const override { return static_cast<int>(voices.size()); }
 
     const std::vector<Started>& history() const { return started; }

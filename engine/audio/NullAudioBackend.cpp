@@ -22,10 +22,10 @@ void NullAudioBackend::Stop(int voice) {
     std::erase_if(voices, [voice](const Voice& v) { return v.handle == voice; });
 }
 
-std::optional<AudioVoiceState> NullAudioBackend::Inspect(int voice) const {
-    for (const Voice& v : voices)
-        if (v.handle == voice) return AudioVoiceState{v.clip->name, v.params, !v.params.paused};
-    return std::nullopt;
+std::vector<AudioVoiceState> NullAudioBackend::Voices() const {
+    std::vector<AudioVoiceState> out;
+    for (const Voice& v : voices) out.push_back({v.clip->name, v.params, !v.params.paused});
+    return out;
 }
 
 }  // namespace engine

@@ -197,13 +197,9 @@ TEST_F(AudioSourceTest, VoicesCarryGainPositionAndTheListener) {
     source->mute = true;
     object->transform().SetPosition({7, 8, 9});
     world.Step(0.05f);
-    bool found = false;
-    for (int handle = 0; handle < 4; ++handle)
-        if (auto v = backend().Inspect(handle)) {
-            found = true;
-            EXPECT_FLOAT_EQ(v->params.gain, 0);
-            EXPECT_TRUE(v->params.spatial);
-            EXPECT_EQ(v->params.position, (Vector3{7, 8, 9}));
-        }
-    EXPECT_TRUE(found);
+    auto voices = backend().Voices();
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_FLOAT_EQ(voices[0].params.gain, 0);
+    EXPECT_TRUE(voices[0].params.spatial);
+    EXPECT_EQ(voices[0].params.position, (Vector3{7, 8, 9}));
 }
