@@ -1,0 +1,259 @@
+#include "src/soldier/SoldierAnimation.h"
+
+#include "src/soldier/SoldierEngine.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace kestrune {
+
+using engine::Vector3;
+using Json = nlohmann::json;
+
+namespace {
+
+struct Key {
+    float time = 0;
+    Vector3 value;
+};
+
+struct Channel {
+    std::string bone;
+    bool wave = false;
+    Vector3 offset, amplitude;
+    float phase = 0;
+    std::vector<Key> keys;          // rotation offsets (degrees)
+    std::vector<Key> positionKeys;  // position offsets
+};
+
+Vector3 Sample(const std::vector<Key>& keys, float t) {
+    if (keys.empty()) return {};
+    if (t <= keys.front().time) return keys.front().value;
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (t <= keys[i].time) {
+            const float span = keys[i].time - keys[i - 1].time;
+            const float f = span > 0 ? (t - keys[i - 1].time) / span : 1;
+            return Vector3::Lerp(keys[i - 1].value, keys[i].value, f);
+        }
+    return keys.back().value;
+}
+
+// Key frames are rows [time, x, y, z] with times that never go back.
+std::vector<Key> ReadKeys(AssetReader& r, const Json& rows, const std::string& place) {
+    std::vector<Key> out;
+    if (!rows.is_array()) {
+        r.Fail(place, "expected an array of [time, x, y, z] rows");
+        return out;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Json& row = rows[i];
+        const std::string at = place + "/" + std::to_string(i);
+        bool ok = row.is_array() && row.size() == 4;
+        for (std::size_t j = 0; ok && j < 4; ++j) ok = row[j].is_number() && std::isfinite(row[j].get<double>());
+        if (!ok) {
+            r.Fail(at, "expected [time, x, y, z]");
+            return {};
+        }
+        Key k{row[0].get<float>(), {row[1].get<float>(), row[2].get<float>(), row[3].get<float>()}};
+        if (!out.empty() && k.time < out.back().time) {
+            r.Fail(at, "key times must not decrease");
+            return {};
+        }
+        out.push_back(k);
+    }
+    return out;
+}
+
+std::shared_ptr<const engine::AnimationClip> MakeClip(std::string name, float length, std::vector<Channel> channels,
+                                                      const std::vector<std::string>& restBones) {
+    auto clip = std::make_shared<engine::AnimationClip>();
+    clip->name = std::move(name);
+    clip->length = length;
+    std::vector<std::string> still;
+    for (const auto& b : restBones)
+        if (std::none_of(channels.begin(), channels.end(), [&](const Channel& c) { return c.bone == b; }))
+            still.push_back(b);
+    clip->evaluate = [channels = std::move(channels), still = std::move(still), length](
+                         engine::AnimationPose& pose, const engine::AnimationClipContext& ctx) {
+        for (const auto& b : still) {
+            pose.SetLocalRotation(b, pose.restRotation(b));
+            pose.SetLocalPosition(b, pose.restPosition(b));
+        }
+        for (const Channel& c : channels) {
+            Vector3 euler;
+            if (c.wave) {
+                const float s = std::sin(2 * engine::Mathf::PI * (ctx.time / length + c.phase));
+                euler = c.offset + c.amplitude * s;
+            } else {
+                euler = Sample(c.keys, ctx.time);
+            }
+            pose.SetLocalRotation(c.bone, pose.restRotation(c.bone) * engine::Quaternion::Euler(euler));
+            pose.SetLocalPosition(c.bone, pose.restPosition(c.bone) + Sample(c.positionKeys, ctx.time));
+        }
+    };
+    return clip;
+}
+
+bool ReadCondition(AssetReader& r, const Json& row, const std::string& place, engine::AnimatorCondition& out) {
+    static const std::map<std::string, engine::AnimatorConditionMode> modes = {
+        {"if", engine::AnimatorConditionMode::If},           {"ifNot", engine::AnimatorConditionMode::IfNot},
+        {"greater", engine::AnimatorConditionMode::Greater}, {"less", engine::AnimatorConditionMode::Less},
+        {"equals", engine::AnimatorConditionMode::Equals},   {"notEqual", engine::AnimatorConditionMode::NotEqual}};
+    if (!row.is_array() || row.size() < 2 || row.size() > 3 || !row[0].is_string() || !row[1].is_string() ||
+        (row.size() == 3 && !row[2].is_number())) {
+        r.Fail(place, "expected [mode, parameter] or [mode, parameter, threshold]");
+        return false;
+    }
+    auto it = modes.find(row[0].get<std::string>());
+    if (it == modes.end()) {
+        r.Fail(place + "/0", "unknown condition \"" + row[0].get<std::string>() + "\"");
+        return false;
+    }
+    out = {it->second, row[1].get<std::string>(), row.size() == 3 ? row[2].get<float>() : 0.0f};
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+AssetResult<std::shared_ptr<const engine::AnimatorController>> FromJson(const Json& root, const std::string& file) {
+    AssetResult<std::shared_ptr<const engine::AnimatorController>> out;
+    AssetReader r(file);
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->name = r.String(root, "", "name", "Soldier", false);
+
+    if (const Json* params = r.Array(root, "", "parameters")) {
+        static const std::map<std::string, engine::AnimatorControllerParameterType> types = {
+            {"bool", engine::AnimatorControllerParameterType::Bool},
+            {"float", engine::AnimatorControllerParameterType::Float},
+            {"int", engine::AnimatorControllerParameterType::Int},
+            {"trigger", engine::AnimatorControllerParameterType::Trigger}};
+        for (std::size_t i = 0; i < params->size(); ++i) {
+            const std::string place = "/parameters/" + std::to_string(i);
+            const std::string name = r.String((*params)[i], place, "name");
+            const std::string type = r.String((*params)[i], place, "type");
+            auto it = types.find(type);
+            if (!r.ok()) break;
+            if (it == types.end()) {
+                r.Fail(place + "/type", "unknown parameter type \"" + type + "\"");
+                break;
+            }
+            auto& p = controller->AddParameter(name, it->second);
+            p.defaultFloat = r.Number((*params)[i], place, "default", 0, false);
+        }
+    }
+
+    std::vector<std::string> restBones;
+    if (const Json* rest = r.Array(root, "", "restBones", false))
+        for (std::size_t i = 0; i < rest->size(); ++i) {
+            if (!(*rest)[i].is_string()) {
+                r.Fail("/restBones/" + std::to_string(i), "expected a bone name");
+                break;
+            }
+            restBones.push_back((*rest)[i].get<std::string>());
+        }
+
+    std::map<std::string, std::shared_ptr<const engine::AnimationClip>> clips;
+    if (const Json* list = r.Array(root, "", "clips"))
+        for (std::size_t i = 0; i < list->size() && r.ok(); ++i) {
+            const Json& c = (*list)[i];
+            const std::string place = "/clips/" + std::to_string(i);
+            const std::string name = r.String(c, place, "name");
+            const float length = r.Number(c, place, "length", 1);
+            if (r.ok() && !(length > 0)) r.Fail(place + "/length", "must be above 0");
+            std::vector<Channel> channels;
+            if (const Json* chans = r.Array(c, place, "channels"))
+                for (std::size_t j = 0; j < chans->size() && r.ok(); ++j) {
+                    const Json& ch = (*chans)[j];
+                    const std::string at = place + "/channels/" + std::to_string(j);
+                    Channel channel;
+                    channel.bone = r.String(ch, at, "bone");
+                    if (const Json* wave = r.Member(ch, at, "wave", false)) {
+                        channel.wave = true;
+                        channel.offset = r.Vector(*wave, at + "/wave", "offset", {}, false);
+                        channel.amplitude = r.Vector(*wave, at + "/wave", "amplitude");
+                        channel.phase = r.Number(*wave, at + "/wave", "phase", 0, false);
+                    } else if (const Json* keys = r.Member(ch, at, "keys", false)) {
+                        channel.keys = ReadKeys(r, *keys, at + "/keys");
+                    } else if (r.ok()) {
+                        r.Fail(at, "a channel needs \"wave\" or \"keys\"");
+                    }
+                    if (const Json* pk = r.Member(ch, at, "positionKeys", false))
+                        channel.positionKeys = ReadKeys(r, *pk, at + "/positionKeys");
+                    channels.push_back(std::move(channel));
+                }
+            if (r.ok()) clips[name] = MakeClip(name, length, std::move(channels), restBones);
+        }
+
+    auto& layer = controller->AddLayer("Base Layer");
+    layer.defaultState = r.String(root, "", "defaultState", {}, false);
+    if (const Json* states = r.Array(root, "", "states"))
+        for (std::size_t i = 0; i < states->size() && r.ok(); ++i) {
+            const Json& s = (*states)[i];
+            const std::string place = "/states/" + std::to_string(i);
+            const std::string name = r.String(s, place, "name");
+            const std::string tag = r.String(s, place, "tag", {}, false);
+            const std::string clip = r.String(s, place, "clip", {}, false);
+            std::shared_ptr<const engine::AnimationClip> motion;
+            if (!clip.empty()) {
+                auto it = clips.find(clip);
+                if (it == clips.end()) {
+                    if (r.ok()) r.Fail(place + "/clip", "no clip named \"" + clip + "\"");
+                    break;
+                }
+                motion = it->second;
+            }
+            auto& state = layer.AddState(name, tag, motion);
+            state.loop = r.Bool(s, place, "loop", true, false);
+            state.speed = r.Number(s, place, "speed", 1, false);
+            state.speedParameter = r.String(s, place, "speedParameter", {}, false);
+        }
+
+    if (const Json* transitions = r.Array(root, "", "transitions"))
+        for (std::size_t i = 0; i < transitions->size() && r.ok(); ++i) {
+            const Json& t = (*transitions)[i];
+            const std::string place = "/transitions/" + std::to_string(i);
+            auto& tr = layer.AddTransition(r.String(t, place, "from", {}, false), r.String(t, place, "to"));
+            tr.hasExitTime = r.Bool(t, place, "hasExitTime", false, false);
+            tr.exitTime = r.Number(t, place, "exitTime", 1, false);
+            tr.duration = r.Number(t, place, "duration", 0, false);
+            tr.canTransitionToSelf = r.Bool(t, place, "canTransitionToSelf", true, false);
+            if (const Json* conds = r.Array(t, place, "conditions"))
+                for (std::size_t j = 0; j < conds->size(); ++j) {
+                    engine::AnimatorCondition c;
+                    if (!ReadCondition(r, (*conds)[j], place + "/conditions/" + std::to_string(j), c)) break;
+                    tr.conditions.push_back(c);
+                }
+        }
+
+    if (r.ok())
+        if (std::string fault = controller->Validate(); !fault.empty()) r.Fail("", fault);
+    if (!r.ok()) {
+        out.error = r.message();
+        return out;
+    }
+    out.value = std::shared_ptr<const engine::AnimatorController>(std::move(controller));
+    return out;
+}
+
+}  // namespace
+
+AssetResult<std::shared_ptr<const engine::AnimatorController>> ParseSoldierController(std::string_view text,
+                                                                                      const std::string& file) {
+    auto parsed = ParseJsonAsset(text, file);
+    if (!parsed) return {std::nullopt, parsed.error};
+    return FromJson(*parsed.value, file);
+}
+
+AssetResult<std::shared_ptr<const engine::AnimatorController>> LoadSoldierController(const std::string& path) {
+    auto file = LoadJsonAsset(path);
+    if (!file) return {std::nullopt, file.error};
+    return FromJson(*file.value, path);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "engine/math/Vector.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/World.h"
+#include "engine/task/Task.h"
+
+#include <map>
+#include <vector>
+
+namespace engine {
+class GameObject;
+class Animator;
+class Rigidbody;
+class Collider;
+class SpriteRenderer;
+class AudioSource;
+}  // namespace engine
+
+namespace kestrune {
+
+class NetworkManager;
+class MeshOrganizer;
+class SoldierWeaponsManager;
+class Gun;
+class TankController;
+class PlaneController;
+
+// Only Russian and American have skins.
+enum class SoldierCountry { Russian = 0, American = 1, Chinese = 2, British = 3, French = 4 };
+
+// The one component of every soldier of a match: the local player, offline bots and remote players.
+// Its late frame update is the soldier's whole per-frame order; movement, pose and camera live in
+// their own source files.
+class SoldierAnimator final : public engine::Component {
+public:
+    // Role and identity
+    bool isPlayer = false;
+    bool isLocalBot = false;
+    bool useBotControls = false;
+    int playerId = -1;
+    int playerTeam = 0;
+    SoldierCountry soldierCountry = SoldierCountry::Russian;
+    engine::Ref<NetworkManager> masterController;
+
+    // Rig and scene references
+    engine::Ref<engine::Animator> animator;
+    engine::Ref<engine::GameObject> rightArm, leftArm, rightLeg, leftLeg, rightFoot, leftFoot, head;
+    engine::Ref<engine::GameObject> gunAnchor;
+    engine::Ref<engine::GameObject> mainCam;
+    engine::Ref<engine::GameObject> mainCamAnchor;
+    engine::Ref<engine::GameObject> bodyPartsParent;
+    engine::Ref<engine::GameObject> avatar;
+    engine::Ref<MeshOrganizer> russianRootbone, americanRootbone;
+    engine::Ref<engine::SpriteRenderer> mapIcon;
+    engine::Ref<engine::GameObject> botCol, farBotCols;
+
+    // Pose angles
+    float maxGunRotation = 0;
+    float minGunRotation = 0;
+    float gunRotation = 0;
+    float spineRotation = 0;
+    float crouchRotation = 0;
+    float armRotation = 0;
+    float pickupGunRotation = 0;
+    float reloadRotation = 0;
+    float recoilDelta = 0, recoil = 0;
+    float lengthRecoil = 0, lengthRecoilDelta = 0;
+    bool sideRecoilDir = false;
+    engine::Vector3 originalRightArmRotation, originalLeftArmRotation;
+    engine::Vector3 originalRightLowerArmRotation, originalLeftLowerArmRotation;
+    engine::Vector3 originalRightHandRotation, originalLeftHandRotation;
+    engine::Vector3 magLocalPosition, magLocalRotation;
+
+    // Weapons
+    engine::Ref<SoldierWeaponsManager> weaponsManager;
+    std::vector<engine::Template> weapons;
+    int gunPrefab = 0, gun2Prefab = 0;
+    int meleePrefab = 0, grenadePrefab = 0;
+    int attachmentPrefabId = 0;
+    engine::Ref<Gun> instantiatedGun;
+    int gun1Mag = 0, gun1Total = 0, gun2Mag = 0, gun2Total = 0;
+    int grenades = 1;
+
+    // Movement state
+    float speed = 0, runSpeed = 0, runningSpeedMult = 1.8f;
+    bool movingForward = false, movingBackward = false, moving = false, running = false;
+    engine::Vector3 moveDir;
+    bool crouching = false, leaningLeft = false, leaningRight = false, isGrounded = false;
+    float sensitivity = 0.7f;
+    bool stopMovements = false;
+
+    // Weapon handling state
+    bool aiming = false, aimingAnimating = false;
+    float aimingClamped = 1;
+    engine::TaskHandle lastAimCoroutine;
+    bool changingWeapon = false, reloading = false, stopReloading = false, grenading = false;
+    int shootingCumulatedStorage = 0;
+    int shootingCumulationDelta = 0;
+    bool localShooting = false;
+
+    // Life
+    float maxHealth = 0, health = 0;
+    bool dying = false, dyingAnimating = false, deltaDying = false;
+    float dyingTime = 0;
+    float immuneTimer = 0;
+    bool respawningInProgress = false;
+    engine::TaskHandle respawnCoroutine;
+    std::map<int, float> damagedTargets;
+    bool diedFromVehicle = false;
+
+    // Vehicles
+    engine::Ref<TankController> nearbyTank;
+    engine::Ref<PlaneController> nearbyPlane;
+    bool isVehicle = false, isPlane = false;
+
+    // Bot state
+    bool turnRight = false, botMoving = false, deltabm = false, hasEnemy = false;
+    float moveDistanceNoRotate = 0, totalMoveDistance = 0, vehicleCheckDelay = 0;
+    float botRandomMultiplier = 1, randomBotRotation = 0;
+    engine::Ref<engine::GameObject> closestVehicle;
+
+    // Touch state
+    bool isSliding = false, isRolling = false, deltaSliding = false;
+    int sliderIndex = 0, rollerIndex = 0;
+    engine::Vector2 startMovingPosition, deltaSlidingPosition, slidingAxis;
+    std::vector<int> touchesStartInShoot, touchesStartOutShoot;
+    float fireLeftDetectDistance = 0, fireRightDetectDistance = 0, rollSpeed = 0;
+
+    // The body and its own collider, found once when the soldier is made.
+    engine::Ref<engine::Rigidbody> rb;
+    engine::Ref<engine::Collider> ownCollider;
+    engine::Ref<engine::AudioSource> audioSource;
+
+    // Awake finds the body parts only; the creation steps run in Start, so that the match manager can
+    // set a spawned bot's id and team first (its creation then runs before its first frame).
+    void Awake() override;
+    void Start() override;
+    // The soldier's per-frame order; every step other Parts add is called from here.
+    void LateUpdate() override;
+
+    void StartGame();
+    void AssignSkin();
+    void RespawnPlayer();
+    void PickRandomWeapon();
+    engine::Task RespawnTimer();
+    engine::Task RespawnPlayerTimer(float delay);
+    void EnableMainCamera();
+
+    // Movement and pose
+    void PlayerMovements();
+    void Jump();
+    void UpdateRotations();
+    void GroundAndLadderTest();
+    void LeanAndCrouchEasing();
+
+    // Camera and maps
+    void CheckThirdPerson();
+    bool CheckObstacle();
+    void ToggleBigMap();
+
+    // Weapon in hand: the least the lifecycle needs (spawn the template under the gun anchor).
+    void SetGun(const engine::Template& gun, bool resetAmmo);
+    engine::Task DelayedSetGun(engine::Template gun, float timer, bool resetBullets);
+
+    // The spawn position RespawnPlayer uses; exposed for the match and tests.
+    engine::Vector3 ChooseSpawnPosition();
+
+private:
+    bool ChatActive() const;
+    bool Paused() const;
+    bool InMotionState() const;
+    bool InRespawnState() const;
+    void UpdateHealthDisplay();
+    void UpdateNameTag();
+    void UpdateMapIcon();
+    void DyingStep();
+};
+
+}  // namespace kestrune

@@ -1,0 +1,51 @@
+#include "src/soldier/SoldierAnimator.h"
+
+#include "src/match/NetworkManager.h"
+#include "src/soldier/SoldierEngine.h"
+#include "src/soldier/SoldierSettings.h"
+
+namespace kestrune {
+
+using engine::Vector3;
+
+namespace {
+
+constexpr float kObstacleRadius = 0.25f;
+constexpr float kRefitDistance = 1.52f;
+constexpr int kCameraSteps = 25;
+// The shortest pull-back, so the camera never sits inside the head even against a wall.
+constexpr int kMinCameraSteps = 6;
+constexpr Vector3 kCameraOffset{0.3f, 0.25f, -1.5f};
+
+}  // namespace
+
+void SoldierAnimator::CheckThirdPerson() {
+    if (MyPlayerPrefs::GetInt(soldier_keys::thirdPerson) != 1 || aiming || aimingAnimating || dying || !mainCam ||
+        !mainCamAnchor)
+        return;
+    engine::Transform& cam = mainCam->transform();
+    const Vector3 anchor = mainCamAnchor->transform().position();
+    // A camera resting at full distance in the clear is left alone.
+    if (!(Vector3::Distance(cam.position(), anchor) < kRefitDistance || CheckObstacle())) return;
+    cam.SetPosition(anchor);
+    for (int k = 0; k < kCameraSteps; ++k) {
+        cam.Translate(kCameraOffset / static_cast<float>(kCameraSteps));
+        if (k >= kMinCameraSteps && CheckObstacle()) break;
+    }
+}
+
+bool SoldierAnimator::CheckObstacle() {
+    if (!mainCam) return false;
+    for (engine::Collider* c : engine::Physics::OverlapSphere(mainCam->transform().position(), kObstacleRadius))
+        if (c->gameObject().CompareTag("Ground")) return true;
+    return false;
+}
+
+void SoldierAnimator::ToggleBigMap() {
+    NetworkManager* m = masterController.get();
+    if (!m || !m->bigMap) return;
+    m->bigMap->SetEnabled(!m->bigMap->enabled());
+    if (m->smallMap) m->smallMap->SetEnabled(!m->bigMap->enabled());
+}
+
+}  // namespace kestrune

@@ -1,0 +1,406 @@
+#include "src/soldier/SoldierAnimator.h"
+
+#include "src/frontend/MeshOrganizer.h"
+#include "src/match/Map.h"
+#include "src/match/NetworkManager.h"
+#include "src/soldier/SoldierEngine.h"
+#include "src/soldier/SoldierSettings.h"
+#include "src/weapons/Gun.h"
+#include "src/weapons/SoldierWeaponsManager.h"
+
+#include <limits>
+
+namespace kestrune {
+
+using engine::Vector3;
+
+namespace {
+
+// An id read from the settings file is only trusted when the weapon list has a template there.
+bool ValidWeapon(const std::vector<engine::Template>& weapons, int id) {
+    return id >= 0 && id < static_cast<int>(weapons.size()) && weapons[static_cast<std::size_t>(id)];
+}
+
+int TeamParity(int id) { return id % 2; }
+
+}  // namespace
+
+void SoldierAnimator::Awake() {
+    rb = GetComponent<engine::Rigidbody>();
+    ownCollider = GetComponent<engine::Collider>();
+    audioSource = GetComponent<engine::AudioSource>();
+    // A bot is respawned by the match manager before its own creation has run.
+    if (weaponsManager) weapons = weaponsManager->weapons;
+}
+
+void SoldierAnimator::Start() {
+    attachmentPrefabId = -1;
+    damagedTargets.clear();
+
+    turnRight = engine::Random::Range(0, 2) == 0;
+    botRandomMultiplier = engine::Random::Range(0.9f, 1.2f);
+
+    if (weaponsManager) weapons = weaponsManager->weapons;
+    if (isPlayer) {
+        const int main = MyPlayerPrefs::GetInt(soldier_keys::mainGun);
+        const int second = MyPlayerPrefs::GetInt(soldier_keys::pistol);
+        if (ValidWeapon(weapons, main)) gunPrefab = main;
+        if (ValidWeapon(weapons, second)) gun2Prefab = second;
+        const int perk = MyPlayerPrefs::GetInt(soldier_keys::chosenPerk);
+        if (perk == 2) maxHealth *= 1.15f;
+        else if (perk == 5) maxHealth *= 0.95f;
+    }
+
+    if (isPlayer || isLocalBot) {
+        if (rb) rb->SetUseGravity(true);
+        if (ownCollider) ownCollider->isTrigger = false;
+        if ((isLocalBot || useBotControls) && rb) rb->SetDrag(3.5f);
+    } else if (rb) {
+        rb->SetUseGravity(false);
+    }
+
+    touchesStartInShoot.clear();
+    touchesStartOutShoot.clear();
+
+    if (isPlayer) {
+        if (avatar) engine::Destroy(avatar.get());
+        avatar = nullptr;
+        return;
+    }
+    const int localId = masterController ? masterController->playerId : -1;
+    if (avatar && TeamParity(playerId) != TeamParity(localId)) {
+        engine::Destroy(avatar.get());
+        avatar = nullptr;
+    }
+    AssignSkin();
+}
+
+void SoldierAnimator::AssignSkin() {
+    if (playerTeam != 0 && playerTeam != 1) return;
+    soldierCountry = static_cast<SoldierCountry>(playerTeam);
+    MeshOrganizer* kept = playerTeam == 0 ? russianRootbone.get() : americanRootbone.get();
+    MeshOrganizer* dropped = playerTeam == 0 ? americanRootbone.get() : russianRootbone.get();
+    if (dropped) engine::Destroy(&dropped->gameObject());
+    if (!kept) return;
+
+    rightArm = kept->rightArm;
+    leftArm = kept->leftArm;
+    rightLeg = kept->rightLeg;
+    rightFoot = kept->rightFoot;
+    leftLeg = kept->leftLeg;
+    leftFoot = kept->leftFoot;
+    gunAnchor = kept->gunAnchor;
+    head = kept->head;
+    if (!isLocalBot) mainCam = kept->mainCam;
+    mainCamAnchor = kept->mainCamAnchor;
+    bodyPartsParent = kept->rootSpine;
+    animator = kept->animator;
+
+    if (ValidWeapon(weapons, gunPrefab)) SetGun(weapons[static_cast<std::size_t>(gunPrefab)], false);
+}
+
+void SoldierAnimator::EnableMainCamera() {
+    if (!mainCam) return;
+    if (auto* cam = mainCam->GetComponent<engine::Camera>()) cam->SetEnabled(true);
+}
+
+void SoldierAnimator::StartGame() {
+    engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
+
+    if (NetworkManager* m = masterController.get(); m && m->gameMode == 1) {
+        if (m->crossHair) engine::Destroy(m->crossHair.get());
+        if (m->bigMap) m->bigMap->SetEnabled(false);
+        if (m->smallMap) m->smallMap->SetEnabled(false);
+        if (m->ammoTex) m->ammoTex->SetEnabled(false);
+        if (m->isMobile && m->mapicon) engine::Destroy(m->mapicon.get());
+    }
+
+    if (rb) rb->SetUseGravity(true);
+    const int main = MyPlayerPrefs::GetInt(soldier_keys::mainGun);
+    const int second = MyPlayerPrefs::GetInt(soldier_keys::pistol);
+    if (ValidWeapon(weapons, main)) gunPrefab = main;
+    if (ValidWeapon(weapons, second)) gun2Prefab = second;
+
+    playerTeam = playerId % 2;
+    health = maxHealth;
+    AssignSkin();
+    // After the skin is bound: before it, mainCam may still be the camera of the skin just dropped.
+    EnableMainCamera();
+    RespawnPlayer();
+}
+
+void SoldierAnimator::RespawnPlayer() {
+    diedFromVehicle = false;
+    transform().Rotate(Vector3::up(), engine::Random::Range(-30.0f, 30.0f), true);
+    if (rb) rb->SetVelocity(Vector3::zero());
+
+    StartTask(RespawnTimer());
+
+    if (ValidWeapon(weapons, gunPrefab))
+        StartTask(DelayedSetGun(weapons[static_cast<std::size_t>(gunPrefab)], -1, true));
+    if (leftLeg) PickRandomWeapon();
+
+    spineRotation = crouchRotation = 0;
+    crouching = leaningRight = leaningLeft = false;
+
+    grenades = MyPlayerPrefs::GetInt(soldier_keys::chosenPerk) == 6 ? 2 : 1;
+
+    health = maxHealth;
+    if (animator) {
+        animator->SetTrigger("Respawn");
+        // A death trigger left over from the dying frames would play the death again once the
+        // respawn clip ends.
+        animator->ResetTrigger("SoldierDie");
+    }
+    if (instantiatedGun) instantiatedGun->ResetMagazines();
+
+    transform().SetPosition(ChooseSpawnPosition());
+    const float dx = engine::Random::Range(-0.35f, 0.25f);
+    const float dz = engine::Random::Range(-0.25f, 0.331f);
+    transform().Translate({dx, 0, dz});
+
+    dying = dyingAnimating = false;
+}
+
+Vector3 SoldierAnimator::ChooseSpawnPosition() {
+    Map* map = masterController ? masterController->map.get() : nullptr;
+    if (!map || map->spawnpoints.empty()) {
+        // Without spawn points the soldier stays where it is rather than reading past the list.
+        engine::Log::Write("no spawn points on the map");
+        return transform().position();
+    }
+    const auto& points = map->spawnpoints;
+    const int n = static_cast<int>(points.size());
+    auto positionOf = [&](int i) {
+        const auto& p = points[static_cast<std::size_t>(i)];
+        return p ? p->transform().position() : transform().position();
+    };
+    const Vector3 p0 = positionOf(engine::Random::Range(0, n));
+
+    bool anyAlive = false;
+    for (const auto& [id, record] : masterController->playerInformation) anyAlive = anyAlive || !record.dying;
+    if (!anyAlive) return p0;
+
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> m(static_cast<std::size_t>(n), inf);
+    for (int i = 0; i < n; ++i)
+        for (const auto& [id, record] : masterController->playerInformation) {
+            const SoldierAnimator* other = record.player.get();
+            if (!other || other->playerTeam == playerTeam) continue;
+            m[static_cast<std::size_t>(i)] =
+                std::min(m[static_cast<std::size_t>(i)], Vector3::Distance(positionOf(i), other->transform().position()));
+        }
+    float d = 0;
+    for (float v : m) d = std::max(d, v);
+    std::vector<int> candidates;
+    for (int i = 0; i < n; ++i)
+        if (m[static_cast<std::size_t>(i)] > d / 1.7f) candidates.push_back(i);
+    if (candidates.empty()) return p0;
+    return positionOf(candidates[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))]);
+}
+
+void SoldierAnimator::PickRandomWeapon() {
+    if (!isLocalBot) return;
+    static constexpr int draws[] = {0, 8, 12, 7, 10, 1, 3, 11, 13, 15};
+    gunPrefab = draws[engine::Random::Range(0, 10)];
+}
+
+engine::Task SoldierAnimator::RespawnTimer() {
+    respawningInProgress = true;
+    float elapsed = 0;
+    while (elapsed < 1.2f) {
+        co_await engine::NextFrame();
+        elapsed += engine::Time::deltaTime();
+    }
+    respawningInProgress = false;
+    if (animator) animator->ResetTrigger("Respawn");
+}
+
+engine::Task SoldierAnimator::RespawnPlayerTimer(float delay) {
+    co_await engine::NextFrame();
+    respawnCoroutine = {};
+    float elapsed = 0;
+    while (elapsed < delay) {
+        co_await engine::NextFrame();
+        elapsed += engine::Time::deltaTime();
+    }
+    if (isPlayer || isLocalBot) RespawnPlayer();
+}
+
+void SoldierAnimator::SetGun(const engine::Template& gun, bool) {
+    if (instantiatedGun) engine::Destroy(&instantiatedGun->gameObject());
+    instantiatedGun = nullptr;
+    if (!gun || !gunAnchor) return;
+    engine::GameObject* made = gameObject().world().Instantiate(gun, &gunAnchor->transform());
+    if (!made) return;
+    made->transform().SetLocalPosition(Vector3::zero());
+    made->transform().SetLocalRotation(engine::Quaternion::identity());
+    instantiatedGun = made->GetComponent<Gun>();
+    if (instantiatedGun) instantiatedGun->owner = this;
+    changingWeapon = false;
+}
+
+engine::Task SoldierAnimator::DelayedSetGun(engine::Template gun, float timer, bool resetBullets) {
+    changingWeapon = true;
+    float elapsed = 0;
+    do {
+        co_await engine::NextFrame();
+        elapsed += engine::Time::deltaTime();
+    } while (elapsed < timer);
+    if (!dyingAnimating) SetGun(gun, resetBullets);
+}
+
+bool SoldierAnimator::ChatActive() const {
+    return masterController && masterController->chatInput && masterController->chatInput->isFocused();
+}
+
+bool SoldierAnimator::Paused() const { return masterController && masterController->paused; }
+
+bool SoldierAnimator::InMotionState() const {
+    return animator && animator->GetCurrentAnimatorStateInfo(0).IsTag("motion");
+}
+
+bool SoldierAnimator::InRespawnState() const {
+    return animator && animator->GetCurrentAnimatorStateInfo(0).IsTag("respawn");
+}
+
+void SoldierAnimator::UpdateHealthDisplay() {
+    NetworkManager* m = masterController.get();
+    if (!m || !m->healthDisplay) return;
+    const float fraction = maxHealth > 0 ? health / maxHealth : 1;
+    m->healthDisplay->color = {1, 2, 3, 0.7f * (1 - fraction)};
+}
+
+void SoldierAnimator::UpdateNameTag() {
+    if (!avatar) return;
+    avatar->SetActive(true);
+    NetworkManager* m = masterController.get();
+    SoldierAnimator* local = m ? m->player.get() : nullptr;
+    if (local && local->mainCam) avatar->transform().SetRotation(local->mainCam->transform().rotation());
+    if (avatar->transform().childCount() > 1 && m)
+        if (auto* text = avatar->transform().GetChild(1)->gameObject().GetComponent<engine::Text>())
+            if (const SoldierData* record = m->FindRecord(playerId)) text->text = record->playerName;
+}
+
+void SoldierAnimator::UpdateMapIcon() {
+    if (!mapIcon) return;
+    const int localId = masterController ? masterController->playerId : -1;
+    if (isPlayer || TeamParity(playerId) == TeamParity(localId)) {
+        mapIcon->transform().SetPosition(transform().position() + Vector3{0, 53.1f, 0});
+        mapIcon->transform().SetRotation(engine::Quaternion::Euler(90, 0, 0));
+    } else {
+        mapIcon->SetEnabled(false);
+    }
+}
+
+// The soldier's whole frame, in this order; weapon handling, recoil, touch, bots and vehicles add
+// their steps here as they arrive.
+void SoldierAnimator::LateUpdate() {
+    const float dt = engine::Time::deltaTime();
+    NetworkManager* m = masterController.get();
+    const bool remote = !isPlayer && !isLocalBot;
+
+    if (isPlayer) {
+        CheckThirdPerson();
+        if (playerId != -1 && engine::Input::GetKeyDown(engine::KeyCode::M) && !ChatActive() && !Paused())
+            ToggleBigMap();
+        if (m && m->vehicleRidingButton && !nearbyTank && !nearbyPlane)
+            m->vehicleRidingButton->gameObject().SetActive(false);
+        if (!isVehicle) {
+            UpdateHealthDisplay();
+            if (m && m->crossHair) {
+                m->crossHair->SetActive(true);
+                if (m->ammoTex) m->ammoTex->SetEnabled(true);
+            }
+        }
+    } else if (isVehicle && !isPlane) {
+        if (avatar) avatar->SetActive(false);
+        if (mapIcon) {
+            mapIcon->transform().SetPosition(transform().position() + Vector3{0, 53.1f, 0});
+            mapIcon->transform().SetRotation(engine::Quaternion::Euler(90, 0, 0));
+        }
+    }
+
+    if (playerId == -1 || isVehicle) return;
+
+    if (isPlayer || isLocalBot) {
+        if (dying) {
+            dyingTime += dt;
+            if (dyingTime > 3.5f) {
+                RespawnPlayer();
+                dyingTime = 0;
+            }
+        } else {
+            dyingTime = 0;
+        }
+    }
+
+    if (immuneTimer > 0) immuneTimer -= dt;
+    else if (immuneTimer < 0 && !dyingAnimating) immuneTimer = 0;
+
+    UpdateNameTag();
+    UpdateMapIcon();
+
+    if (remote && animator) {
+        if (deltaDying && !dying) animator->SetTrigger("Respawn");
+        animator->SetBool("MovingForward", movingForward);
+        animator->SetFloat("ForwardSpeed", running ? 2.0f : 1.33f);
+    }
+
+    if (!InRespawnState()) UpdateRotations();
+
+    if (!remote && !(m && m->gameStopped)) {
+        if (!dying && !Paused()) {
+            if (isPlayer) GroundAndLadderTest();
+            LeanAndCrouchEasing();
+        }
+        if (isLocalBot && dying) {
+            if (animator) animator->SetBool("MovingForward", false);
+            moving = false;
+            if (rb) {
+                const Vector3 v = rb->velocity();
+                rb->SetVelocity({0, v.y, 0});
+            }
+        }
+        if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) {
+            dying = true;
+            stopReloading = true;
+            immuneTimer = 3.5f;
+        }
+        if (isPlayer) {
+            if (m && m->ammoTex && !(instantiatedGun && (instantiatedGun->isMelee || instantiatedGun->isGrenade)))
+                m->ammoTex->SetEnabled(true);
+            if (!(m && m->isMobile)) PlayerMovements();
+            if (instantiatedGun && m && m->ammoTex)
+                m->ammoTex->text =
+                    std::to_string(instantiatedGun->magBullets) + "/ " + std::to_string(instantiatedGun->totalBullets);
+        }
+        if (health < maxHealth && !dying) health += dt * (m && m->gameMode == 1 ? 1.92f : 5.02f);
+    }
+
+    DyingStep();
+}
+
+void SoldierAnimator::DyingStep() {
+    if (!dyingAnimating) {
+        if (!dying) {
+            deltaDying = false;
+            return;
+        }
+        if (!respawnCoroutine && (!changingWeapon || isLocalBot)) {
+            if (bodyPartsParent && bodyPartsParent->transform().parent())
+                bodyPartsParent->transform().parent()->SetLocalPosition(Vector3::zero());
+            const float delay = engine::Random::Range(2.9f, 3.7f);
+            immuneTimer = delay + 2.5f;
+            respawnCoroutine = StartTask(RespawnPlayerTimer(delay));
+            dyingAnimating = true;
+        }
+    }
+    if (dying && !InRespawnState() && !respawningInProgress && animator) {
+        animator->SetTrigger("SoldierDie");
+        animator->ResetTrigger("Respawn");
+    }
+    deltaDying = dying;
+}
+
+}  // namespace kestrune
