@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace engine {
 class World;
 }
@@ -17,5 +19,9 @@ int PrepareLaunch(engine::World& world, const LaunchOptions& options);
 
 // Called once at the end of a headless run (prints the scoreboard of a match).
 void FinishHeadlessRun(engine::World& world);
+
+// The match scoreboard as two aligned columns (names, scores), team blocks separated by an empty
+// line; empty outside a match.
+std::string ScoreboardText(engine::World& world);
 
 }  // namespace kestrune

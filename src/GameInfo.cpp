@@ -3,22 +3,101 @@
 #include "engine/log/Log.h"
 #include "engine/scene/World.h"
 #include "src/LaunchOptions.h"
+#include "src/match/MatchSeed.h"
+#include "src/match/NetworkManager.h"
+#include "src/match/PrefsStandIn.h"
+#include "src/match/EngineStandIns.h"
+#include "src/scenes/AssetFile.h"
+#include "src/scenes/MatchScene.h"
+#include "src/soldier/SoldierTemplate.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace kestrune {
 
+namespace {
+
+constexpr int defaultBotCount = 8;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Columns are padded by characters, not bytes, so names in Chinese line up too.
+std::size_t DisplayLength(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace
+
 void RegisterGame(engine::World& world) {
-    // Until the game's scenes exist, an empty scene keeps the loop running.
+    // The main menu is not built yet; leaving a match lands on an empty scene.
     world.RegisterScene(0, "Empty", [](engine::World&) {});
+    RegisterMatchScene(world);
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {
-    if (options.offline || !options.connect.empty()) {
-        engine::Log::Write("the match is not built yet");
+    if (!options.connect.empty()) {
+        std::fputs("kestrune: online play is not available in this build yet; use --offline.\n", stderr);
         return -1;
     }
-    return 0;
+    SetMatchSeedOverride(options.seed);
+
+    // Until the main menu exists every start is an offline match, set up as the offline lobby would.
+    MyPlayerPrefs::SetInt("singlePlayer", 1);
+    MyPlayerPrefs::SetInt("botCount", options.bots.value_or(defaultBotCount));
+    MyPlayerPrefs::SetInt("spMap", options.map.value_or(0));
+    MyPlayerPrefs::SetInt("spGameMode", options.mode.value_or(0));
+    MyPlayerPrefs::SetInt("alliance", options.alliance.value_or(0));
+    MyPlayerPrefs::SetInt("difficulty", options.difficulty.value_or(MyPlayerPrefs::GetInt("difficulty")));
+    if (options.botPlayer) MyPlayerPrefs::SetInt("bot", 1);
+    if (!options.name.empty()) MyPlayerPrefs::SetString("playerName", options.name);
+    if (MyPlayerPrefs::GetString("playerName").empty()) MyPlayerPrefs::SetString("playerName", "Player");
+
+    // A missing or broken data file stops here with its message; the scene never half-builds.
+    auto assets = LoadMatchAssets();
+    if (!assets) {
+        engine::Log::Write(assets.error);
+        std::fprintf(stderr, "kestrune: %s\n", assets.error.c_str());
+        return -1;
+    }
+    if (auto soldier = LoadSoldierAssets(); !soldier) {
+        engine::Log::Write(soldier.error);
+        std::fprintf(stderr, "kestrune: %s\n", soldier.error.c_str());
+        return -1;
+    }
+    SetMatchAssets(std::move(*assets.value));
+    return matchSceneIndex;
 }
 
-void FinishHeadlessRun(engine::World&) {}
+std::string ScoreboardText(engine::World& world) {
+    NetworkManager* nm = FindNetworkManager(world);
+    if (!nm || !nm->score1 || !nm->score2) return {};
+    const auto names = Lines(nm->score1->text), scores = Lines(nm->score2->text);
+    std::size_t width = 0;
+    for (const auto& n : names) width = std::max(width, DisplayLength(n));
+    std::string out;
+    for (std::size_t i = 0; i < std::max(names.size(), scores.size()); ++i) {
+        const std::string name = i < names.size() ? names[i] : "";
+        const std::string score = i < scores.size() ? scores[i] : "";
+        std::string line = name;
+        if (!score.empty()) line += std::string(width - DisplayLength(name) + 2, ' ') + score;
+        out += line + "\n";
+    }
+    return out;
+}
+
+void FinishHeadlessRun(engine::World& world) {
+    const std::string board = ScoreboardText(world);
+    if (!board.empty()) std::fputs(board.c_str(), stdout);
+}
 
 }  // namespace kestrune

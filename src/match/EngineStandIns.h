@@ -1,70 +1,44 @@
 #pragma once
 
-// Temporary: the smallest UI, camera and audio vocabulary the match needs until the engine's own
-// controls land; removed then. Names and meanings follow the engine's planned controls.
+// The engine's UI, camera and audio vocabulary the match uses, in one include. Physics materials and
+// dropdowns are stand-ins until the engine's own land; they are removed then.
 
-#include "engine/math/Vector.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Event.h"
+#include "engine/scene/Object.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace engine {
 
-class Text : public Component {
-public:
-    std::string text;
-    Color color = Color::white();
-    float fontSize = 16;
-    bool bold = false;
-};
+class GameObject;
 
-class Image : public Component {
+class Dropdown : public Component {
 public:
-    Color color = Color::white();
-    float fillAmount = 1;
-};
-
-class RawImage : public Component {
-public:
-    Color color = Color::white();
-};
-
-class Button : public Component {
-public:
-    bool interactable = true;
-    Event<> onClick;
-};
-
-class InputField : public Component {
-public:
-    std::string text;
-    bool readOnly = false;
-    bool interactable = true;
-    void ActivateInputField() { focused = true; }
-    void DeactivateInputField() { focused = false; }
-    bool isFocused() const { return focused; }
+    struct OptionData {
+        std::string text;
+    };
+    std::vector<OptionData> options;
+    Ref<Text> captionText;
+    Ref<GameObject> templateObject;  // the option list shown when the dropdown opens
+    int value() const { return selected; }
+    void SetValue(int v) { selected = options.empty() ? 0 : std::clamp(v, 0, static_cast<int>(options.size()) - 1); }
+    void RefreshShownValue() {
+        if (captionText && selected >= 0 && selected < static_cast<int>(options.size())) captionText->text = options[selected].text;
+    }
 
 private:
-    bool focused = false;
-};
-
-class Camera : public Component {
-public:
-    float fieldOfView = 60;
-    float nearClipPlane = 0.3f;
-    int cullingMask = -1;
-    float depth = 0;
-};
-
-class AudioSource : public Component {
-public:
-    float volume = 1;
-    float pitch = 1;
-    bool loop = false;
-    int playCount = 0;
-    void Play() { ++playCount; }
-    void Stop() {}
+    int selected = 0;
 };
 
 class PhysicMaterial {

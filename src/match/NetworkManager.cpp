@@ -222,7 +222,15 @@ void NetworkManager::IterateKeyValuePair(const std::vector<std::pair<int, int>>&
             label = record->playerName;
         }
         if (key == playerId) {
-            if (score1) score1->text += "(" + CustomFunctions::TranslateText("You") + ") " + label + "\n";
+            if (score1) {
+                // Appended piece by piece: g++ 12 warns falsely on a chain of temporaries here.
+                std::string& column = score1->text;
+                column += '(';
+                column += CustomFunctions::TranslateText("You");
+                column += ") ";
+                column += label;
+                column += '\n';
+            }
             if (!isSinglePlayer && value > deltaPlayerScore && localData) localData->AddMatchExperience(5);
             deltaPlayerScore = value;
         } else if (!label.empty() && score1) {
@@ -282,24 +290,27 @@ void NetworkManager::UpdateChatField() {
     if (Input::GetKeyDown(KeyCode::T)) chatInput->ActivateInputField();
     if (Input::GetKeyDown(KeyCode::Escape)) chatInput->DeactivateInputField();
     if (Input::GetKeyDown(KeyCode::Return)) {
-        if (!IsBlank(chatInput->text)) ChatAMessage(MyPlayerPrefs::GetString("playerName") + ": " + chatInput->text);
-        if (!isMobile) chatInput->text.clear();
+        if (!IsBlank(chatInput->text()))
+            ChatAMessage(MyPlayerPrefs::GetString("playerName") + ": " + chatInput->text());
+        if (!isMobile) chatInput->SetText("");
         chatInput->DeactivateInputField();
     }
-    if (!isMobile && !chatInput->text.empty() && !chatInput->isFocused()) chatInput->text.clear();
-    if (chatInput->text.empty() && Input::GetKey(KeyCode::Space)) chatInput->DeactivateInputField();
-    std::erase_if(chatInput->text, [](char c) { return wireSeparators.find(c) != std::string_view::npos; });
+    if (!isMobile && !chatInput->text().empty() && !chatInput->isFocused()) chatInput->SetText("");
+    if (chatInput->text().empty() && Input::GetKey(KeyCode::Space)) chatInput->DeactivateInputField();
+    std::string cleaned = chatInput->text();
+    std::erase_if(cleaned, [](char c) { return wireSeparators.find(c) != std::string_view::npos; });
+    if (cleaned != chatInput->text()) chatInput->SetText(cleaned);
 }
 
 void NetworkManager::ChatAMessage(const std::string& message) {
     if (cannotChangeLatest) return;
     latestMessage = message;
-    if (chatInput) chatInput->text.clear();
+    if (chatInput) chatInput->SetText("");
 }
 
 void NetworkManager::PlayerChatMessages() {
-    if (chatInput && !IsBlank(chatInput->text))
-        ChatAMessage(MyPlayerPrefs::GetString("playerName") + ": " + chatInput->text);
+    if (chatInput && !IsBlank(chatInput->text()))
+        ChatAMessage(MyPlayerPrefs::GetString("playerName") + ": " + chatInput->text());
 }
 
 void NetworkManager::ResetTriggers() {
@@ -341,10 +352,6 @@ engine::Task NetworkManager::RemoveKey(int key) {
 }
 
 void NetworkManager::TurnOnMarker() { StartTask(CrossMarkerOn()); }
-
-void NetworkManager::RideVehicle() {
-    if (player) player->RideVehicle();
-}
 
 void NetworkManager::TogglePause() {
     if (paused) return;

@@ -107,7 +107,6 @@ public:
 
     // Bound to HUD controls.
     void TurnOnMarker();
-    void RideVehicle();
     void ToggleChat();
     void PlayerChatMessages();
     void TogglePause();

@@ -3,6 +3,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/match/Map.h"
+#include "src/soldier/PhysicsStandIn.h"
 
 #include <cmath>
 
@@ -108,6 +109,7 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
         auto* block = o->AddComponent<MapBlock>();
         block->size = box.size;
         block->color = box.color;
+        o->AddComponent<engine::BoxCollider>()->size = box.size;
     }
     auto places = [&](const std::vector<MapPlace>& list, const char* prefix,
                       std::vector<engine::Ref<engine::GameObject>>& into) {

@@ -1,0 +1,54 @@
+#include "src/frontend/DropdownTranslator.h"
+
+#include "engine/scene/GameObject.h"
+#include "src/frontend/CustomFunctions.h"
+#include "src/match/EngineStandIns.h"
+#include "src/match/PrefsStandIn.h"
+
+#include <algorithm>
+
+namespace kestrune {
+
+void DropdownTranslator::Awake() { TranslatePass(); }
+
+void DropdownTranslator::Update() {
+    if (constantUpdate) StartTask(PassNextFrame());
+    if (deltaLanguage != MyPlayerPrefs::GetString("language")) TranslatePass();
+}
+
+engine::Task DropdownTranslator::PassNextFrame() {
+    co_await engine::NextFrame();
+    TranslatePass();
+}
+
+void DropdownTranslator::TranslatePass() {
+    auto* dropdown = GetComponent<engine::Dropdown>();
+    if (!dropdown) return;
+    const int v = dropdown->value();
+    deltaLanguage = MyPlayerPrefs::GetString("language");
+    // Fonts are not switched: the engine draws every text with one CJK-capable font.
+    auto& options = dropdown->options;
+    // Editor arrays shorter than the option list leave the missing options as they are.
+    auto entry = [](const std::vector<std::string>& list, int i, const std::string& keep) {
+        return i >= 0 && i < static_cast<int>(list.size()) ? list[i] : keep;
+    };
+
+    if (deltaLanguage == CustomFunctions::chineseLanguage) {
+        if (englishTranslation.empty())
+            for (const auto& o : options) englishTranslation.push_back(o.text);
+        if (!chineseTranslation.empty() && !chineseTranslation[0].empty()) {
+            for (int i = 0; i < static_cast<int>(options.size()); ++i)
+                options[i].text = entry(chineseTranslation, i, options[i].text);
+            if (dropdown->captionText)
+                dropdown->captionText->text = entry(chineseTranslation, v, dropdown->captionText->text);
+        }
+    } else if (!englishTranslation.empty() && !deltaLanguage.empty()) {
+        for (int i = 0; i < static_cast<int>(options.size()); ++i)
+            options[i].text = entry(englishTranslation, i, options[i].text);
+        if (dropdown->captionText)
+            dropdown->captionText->text = entry(englishTranslation, v, dropdown->captionText->text);
+    }
+    dropdown->SetValue(v);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/scene/Component.h"
+#include "engine/task/Task.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Dropdown;
+class Font;
+}  // namespace engine
+
+namespace kestrune {
+
+// Relabels a dropdown's options and caption in Chinese or English, keeping the selection.
+class DropdownTranslator final : public engine::Component {
+public:
+    std::vector<std::string> chineseTranslation;
+    // Filled from the options at the first Chinese pass when left empty, to switch back later.
+    std::vector<std::string> englishTranslation;
+    std::shared_ptr<engine::Font> chineseFontDat;
+    std::shared_ptr<engine::Font> englishFontDat;
+    bool constantUpdate = false;
+    std::string deltaLanguage;
+
+    void Awake() override;
+    void Update() override;
+
+    void TranslatePass();
+
+private:
+    engine::Task PassNextFrame();
+};
+
+}  // namespace kestrune

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+class Text;
+class Font;
+}  // namespace engine
+
+namespace kestrune {
+
+// Gives a text label its Chinese text and font when the language setting asks for Chinese.
+class Translator final : public engine::Component {
+public:
+    std::string chineseTranslation;
+    std::string englishTranslation;
+    bool constantUpdate = false;
+    bool thickChinese = false;
+    std::shared_ptr<engine::Font> chineseFontDat;
+    std::shared_ptr<engine::Font> englishFontDat;
+
+    void Start() override;
+    // Only labels with constantUpdate change after start; they always show one of the two stored texts.
+    void Update() override;
+
+private:
+    engine::Text* Label() const;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,184 @@
+#include "engine/log/Log.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Runner.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "src/Game.h"
+#include "src/LaunchOptions.h"
+#include "src/match/Map.h"
+#include "src/match/NetworkManager.h"
+#include "src/match/PrefsStandIn.h"
+#include "src/scenes/AssetFile.h"
+#include "src/scenes/MatchScene.h"
+#include "src/soldier/SoldierAnimator.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace kestrune {
+namespace {
+
+// A whole headless match as `kestrune --headless --offline` runs it.
+class MatchRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetEcho(false);
+        engine::Log::Clear();
+        MyPlayerPrefs::ClearForTests();
+        engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
+    }
+    void TearDown() override {
+        MyPlayerPrefs::ClearForTests();
+        SetAssetRoot(KESTRUNE_ASSETS);
+        engine::Platform::Reset();
+    }
+
+    struct Outcome {
+        std::map<int, engine::Vector3> positions;
+        std::string scoreboard;
+        int scene = -1;
+    };
+
+    static LaunchOptions Offline(int bots, std::optional<unsigned> seed, int alliance = 0, int map = 0) {
+        LaunchOptions o;
+        o.headless = true;
+        o.offline = true;
+        o.bots = bots;
+        o.seed = seed;
+        o.alliance = alliance;
+        o.map = map;
+        return o;
+    }
+
+    // Runs the match and reads what a player would compare: where every soldier stands, the scoreboard.
+    Outcome Run(const LaunchOptions& options, double seconds, const std::function<void(engine::World&)>& check = {}) {
+        Outcome out;
+        engine::World world;
+        RegisterGame(world);
+        out.scene = PrepareLaunch(world, options);
+        if (out.scene < 0 || !world.LoadSceneNow(out.scene)) return out;
+        engine::FixedFrameDriver driver(options.frameTime);
+        engine::RunLimits limits;
+        limits.seconds = seconds;
+        engine::RunLoop(world, driver, limits);
+        for (SoldierAnimator* s : world.FindObjectsOfType<SoldierAnimator>())
+            out.positions[s->playerId] = s->transform().position();
+        out.scoreboard = ScoreboardText(world);
+        if (check) check(world);
+        return out;
+    }
+};
+
+TEST_F(MatchRun, SameSeedAndFrameTimeGiveTheSameMatch) {
+    const Outcome first = Run(Offline(12, 4242u), 3.0);
+    const Outcome second = Run(Offline(12, 4242u), 3.0);
+    ASSERT_EQ(first.scene, 1);
+    ASSERT_EQ(first.positions.size(), 13u);
+    EXPECT_EQ(first.positions, second.positions);
+    EXPECT_EQ(first.scoreboard, second.scoreboard);
+    EXPECT_FALSE(first.scoreboard.empty());
+
+    // The seed really drives the match: another one places the soldiers elsewhere.
+    const Outcome other = Run(Offline(12, 77u), 3.0);
+    EXPECT_NE(first.positions, other.positions);
+}
+
+TEST_F(MatchRun, SecondTeamWithThreeBots) {
+    Run(Offline(3, 1u, 2), 0.5, [](engine::World& world) {
+        NetworkManager* nm = FindNetworkManager(world);
+        ASSERT_NE(nm, nullptr);
+        EXPECT_EQ(nm->playerId, 1);
+        EXPECT_EQ(nm->player->playerTeam, 1);
+        ASSERT_EQ(nm->playerInformation.size(), 4u);
+        const std::pair<int, const char*> bots[] = {{2, "Bot_1"}, {3, "Bot_2"}, {4, "Bot_3"}};
+        for (const auto& [id, name] : bots) {
+            SCOPED_TRACE(id);
+            const SoldierData* record = nm->FindRecord(id);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->playerName, name);
+            ASSERT_TRUE(record->player);
+            EXPECT_EQ(record->player->playerId, id);
+            EXPECT_EQ(record->player->playerTeam, id % 2);  // teams 1, 2, 1
+            EXPECT_TRUE(record->player->isLocalBot);
+            EXPECT_TRUE(record->player->useBotControls);
+            EXPECT_EQ(record->player->masterController.get(), nm);
+        }
+        EXPECT_EQ(nm->FindRecord(1)->player.get(), nm->player.get());
+    });
+}
+
+TEST_F(MatchRun, TheChosenMapStaysAndTheOthersGo) {
+    Run(Offline(2, 1u, 0, 3), 0.2, [](engine::World& world) {
+        NetworkManager* nm = FindNetworkManager(world);
+        ASSERT_NE(nm, nullptr);
+        ASSERT_TRUE(nm->map);
+        EXPECT_EQ(nm->map->gameObject().name, "Desert");
+        EXPECT_EQ(world.FindObjectsOfType<Map>().size(), 1u);
+    });
+}
+
+TEST_F(MatchRun, TwentyFiveBotsPlayTwoMinutesWithoutError) {
+    const Outcome out = Run(Offline(25, 9u), 120.0, [](engine::World& world) {
+        EXPECT_EQ(world.FindObjectsOfType<SoldierAnimator>().size(), 26u);
+    });
+    ASSERT_EQ(out.scene, 1);
+    for (const std::string& line : engine::Log::Lines()) EXPECT_EQ(line.find("exception"), std::string::npos) << line;
+    // 26 players, two team headers, two empty separator lines.
+    EXPECT_EQ(std::count(out.scoreboard.begin(), out.scoreboard.end(), '\n'), 30);
+}
+
+TEST_F(MatchRun, BrokenOrMissingDataStopsTheStartWithItsPlace) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("kestrune-assets-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "maps");
+    for (const char* name : {"shipment", "warehouse", "town", "desert", "village"})
+        fs::copy_file(fs::path(KESTRUNE_ASSETS) / "maps" / (std::string(name) + ".json"),
+                      root / "maps" / (std::string(name) + ".json"));
+    SetAssetRoot(root.string());
+
+    std::ofstream(root / "maps" / "town.json") << "{\n  \"name\": \"Town\",\n  \"index\": 2\n  \"boxes\": []\n}\n";
+    EXPECT_EQ(Run(Offline(2, 1u), 0.1).scene, -1);
+    EXPECT_TRUE(engine::Log::Contains((root / "maps" / "town.json").string() + ": line 4, column 9: syntax error"))
+        << engine::Log::Lines().back();
+
+    fs::remove(root / "maps" / "town.json");
+    engine::Log::Clear();
+    EXPECT_EQ(Run(Offline(2, 1u), 0.1).scene, -1);
+    EXPECT_TRUE(engine::Log::Contains("town.json: cannot open the file"));
+
+    // With the maps whole, the soldier's own data is checked next.
+    fs::copy_file(fs::path(KESTRUNE_ASSETS) / "maps" / "town.json", root / "maps" / "town.json");
+    engine::Log::Clear();
+    EXPECT_EQ(Run(Offline(2, 1u), 0.1).scene, -1);
+    EXPECT_TRUE(engine::Log::Contains("soldier.json"));
+    fs::remove_all(root);
+}
+
+TEST_F(MatchRun, QuickStartWritesTheLobbySettings) {
+    LaunchOptions o = Offline(5, 3u, 2, 4);
+    o.mode = 1;
+    o.difficulty = 2;
+    engine::World world;
+    RegisterGame(world);
+    ASSERT_EQ(PrepareLaunch(world, o), 1);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("singlePlayer"), 1);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 5);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("spMap"), 4);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("spGameMode"), 1);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("alliance"), 2);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("difficulty"), 2);
+
+    // No options at all: an offline match with eight bots.
+    MyPlayerPrefs::ClearForTests();
+    ASSERT_EQ(PrepareLaunch(world, LaunchOptions{}), 1);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("singlePlayer"), 1);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 8);
+}
+
+}  // namespace
+}  // namespace kestrune
