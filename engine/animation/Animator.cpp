@@ -93,7 +93,6 @@ void AnimationSystem::BeforeLateUpdate() {
 // ---- animator: life cycle ----
 
 void Animator::Awake() {
-    layerPose.owner = fromPose.owner = toPose.owner = this;
     gameObject().world().Service<AnimationSystem>().Add(this);
 }
 
@@ -524,7 +523,6 @@ void Animator::Evaluate(float deltaTime) {
         BoneTransform(bone);
         return std::pair{bones[bone].restRotation, bones[bone].restPosition};
     };
-    std::vector<Entry> merged;
     finalPose.clear();
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const Layer& layer = layers[i];
@@ -532,7 +530,6 @@ void Animator::Evaluate(float deltaTime) {
         layerPose.Clear();
         PoseState(layer, layer.current, layer.time, layerPose);
         const std::vector<Entry>* own = &layerPose.written;
-        std::vector<Entry> faded;
         if (layer.next >= 0) {
             toPose.Clear();
             PoseState(layer, layer.next, layer.nextTime, toPose);

@@ -92,13 +92,11 @@ void AudioSystem::EndFrame() {
 
     Vector3 listenerPosition;
     Quaternion listenerRotation;
-    for (AudioListener* l : world.FindObjectsOfType<AudioListener>())
-        if (l->enabled()) {
-            listenerPosition = l->transform().position();
-            listenerRotation = l->transform().rotation();
-            break;
-        }
-    output->SetListener(listenerPosition, listenerRotation, AudioListener::pause ? 0.0f : Unit(AudioListener::volume));
+    if (AudioListener* l = world.FindObjectOfType<AudioListener>(); l && l->enabled()) {
+        listenerPosition = l->transform().position();
+        listenerRotation = l->transform().rotation();
+    }
+    output->SetListener(listenerPosition, listenerRotation, Unit(AudioListener::volume));
 
     for (AudioSource* s : sources) {
         if (!s || !s->isActiveAndEnabled() || (!s->main && s->oneShots.empty())) continue;
@@ -106,7 +104,7 @@ void AudioSystem::EndFrame() {
         AudioVoiceParams base;
         base.gain = s->mute ? 0.0f : Unit(s->volume);
         base.pitch = pitch;
-        base.paused = s->paused;
+        base.paused = s->paused || AudioListener::pause;
         base.spatial = s->spatialBlend >= 0.5f;
         base.position = s->transform().position();
         base.minDistance = std::isfinite(s->minDistance) ? std::max(s->minDistance, 0.01f) : 1.0f;
@@ -114,7 +112,7 @@ void AudioSystem::EndFrame() {
 
         // Moves a voice on by this frame; false once a voice that does not loop has played out.
         auto advance = [&](AudioSource::Voice& v, bool loops) {
-            if (v.fresh || s->paused) {
+            if (v.fresh || base.paused) {
                 v.fresh = false;
                 return true;
             }
