@@ -26,8 +26,8 @@ namespace {
 constexpr int mapIconLayer = 9;
 
 struct OrbitCamera final : engine::Component {
-    Vector3 centre;
-    float radius = 13, height = 3.8f, degreesPerSecond = 5, angle = 22;
+    Vector3 centre{0, 0, 3};
+    float radius = 13, height = 3.8f, degreesPerSecond = 5, angle = 180;
     void Update() override {
         angle += degreesPerSecond * engine::Time::deltaTime();
         float a = angle * engine::Mathf::Deg2Rad;
@@ -168,35 +168,35 @@ void BuildDemoScene(engine::World& w) {
     auto dot = DotTexture(false);
     Ground(w, 500);
 
-    Box(w, {-4, 0, 3}, {1.2f, 1.2f, 1.2f}, Color::white(), 10, crate);
-    Box(w, {-4.6f, 0, 4.4f}, {1.2f, 1.2f, 1.2f}, Color::white(), -8, crate);
-    Box(w, {-4.2f, 1.2f, 3.6f}, {1.0f, 1.0f, 1.0f}, Color::white(), 30, crate);
-    Box(w, {5, 0, -3}, {6, 2.2f, 0.5f}, Color::white(), 0, concrete);
-    Box(w, {8.5f, 0, -5.5f}, {0.5f, 2.2f, 5.5f}, Color::white(), 0, concrete);
-    Box(w, {-9, 0, -8}, {4, 4, 4}, {0.78f, 0.74f, 0.66f, 1}, 20, concrete);
-    kit::Part(w, nullptr, "Ramp", PrimitiveType::Wedge, {-9, 1, -4.5f}, {3, 2, 3}, {0.7f, 0.68f, 0.62f, 1}, {0, 20, 0});
+    Box(w, {5, 0, 4}, {1.2f, 1.2f, 1.2f}, Color::white(), 10, crate);
+    Box(w, {6.3f, 0, 4.6f}, {1.2f, 1.2f, 1.2f}, Color::white(), -8, crate);
+    Box(w, {5.6f, 1.2f, 4.3f}, {1.0f, 1.0f, 1.0f}, Color::white(), 30, crate);
+    Box(w, {-8, 0, 1}, {0.5f, 2.2f, 7}, Color::white(), 0, concrete);
+    Box(w, {-5.5f, 0, 4.3f}, {5, 2.2f, 0.5f}, Color::white(), 0, concrete);
+    Box(w, {10, 0, 12}, {4, 4, 4}, {0.78f, 0.74f, 0.66f, 1}, -15, concrete);
+    kit::Part(w, nullptr, "Ramp", PrimitiveType::Wedge, {6.8f, 1, 12.8f}, {3, 2, 3}, {0.7f, 0.68f, 0.62f, 1}, {0, 75, 0});
     for (int i = 0; i < 3; ++i) {
         Color c = i == 1 ? Color{0.2f, 0.35f, 0.6f, 1} : Color{0.7f, 0.2f, 0.15f, 1};
-        kit::Part(w, nullptr, "Barrel", PrimitiveType::Cylinder, {2.0f + i * 0.75f, 0.55f, 4.5f + (i % 2) * 0.5f},
+        kit::Part(w, nullptr, "Barrel", PrimitiveType::Cylinder, {3.0f + i * 0.75f, 0.55f, -3.5f + (i % 2) * 0.5f},
                   {0.65f, 1.1f, 0.65f}, c);
     }
     for (int i = 0; i < 7; ++i)
-        kit::Part(w, nullptr, "Sandbag", PrimitiveType::Capsule, {-1.5f + i * 0.55f, 0.18f, -1.2f}, {0.5f, 0.18f, 0.36f},
+        kit::Part(w, nullptr, "Sandbag", PrimitiveType::Capsule, {-2.2f + i * 0.55f, 0.18f, -1.9f}, {0.5f, 0.18f, 0.36f},
                   {0.66f, 0.6f, 0.44f, 1}, {0, 0, 90});
-    const Vector3 trees[] = {{-16, 0, 6}, {-13, 0, 14}, {12, 0, 12}, {17, 0, 2}, {-3, 0, -18}, {20, 0, -14}};
+    const Vector3 trees[] = {{-16, 0, 6}, {-13, 0, 16}, {2, 0, 20}, {17, 0, 2}, {-18, 0, -12}, {20, 0, -14}, {-4, 0, 26}};
     for (Vector3 p : trees) {
         kit::Part(w, nullptr, "Trunk", PrimitiveType::Cylinder, p + Vector3{0, 1, 0}, {0.35f, 2, 0.35f}, {0.4f, 0.28f, 0.18f, 1});
         kit::Part(w, nullptr, "Leaves", PrimitiveType::Cone, p + Vector3{0, 3.6f, 0}, {3, 4, 3}, {0.2f, 0.42f, 0.2f, 1});
     }
 
-    Soldier(w, 0, {-1.5f, 0, 1.5f}, 35, true, dot);
-    Soldier(w, 0, {-3, 0, -0.5f}, 60, true, dot);
-    Soldier(w, 1, {3.2f, 0, 0.8f}, -110, true, dot);
-    Soldier(w, 1, {1.6f, 0, -2.2f}, -70, true, dot);
+    Soldier(w, 0, {-2.4f, 0, 1.2f}, 70, true, dot);
+    Soldier(w, 0, {-3.4f, 0, -0.4f}, 100, true, dot);
+    Soldier(w, 1, {2.2f, 0, 1.4f}, -100, true, dot);
+    Soldier(w, 1, {1.2f, 0, -0.6f}, -130, true, dot);
 
     TankModel tank = BuildTankModel(w);
-    tank.root->transform().SetPosition({-2, 0, 10});
-    tank.root->transform().SetRotation(Quaternion::Euler(0, 150, 0));
+    tank.root->transform().SetPosition({-4, 0, 11});
+    tank.root->transform().SetRotation(Quaternion::Euler(0, 210, 0));
     tank.head->SetLocalEulerAngles({0, -25, 0});
     tank.turret->SetLocalEulerAngles({-6, 0, 0});
 
@@ -205,10 +205,10 @@ void BuildDemoScene(engine::World& w) {
     plane.root->AddComponent<CircleFlight>()->angle = 120;
 
     PlaneModel parked = BuildPlaneModel(w);
-    parked.root->transform().SetPosition({14, 1.3f, -12});
-    parked.root->transform().SetRotation(Quaternion::Euler(-6, -40, 0));
+    parked.root->transform().SetPosition({16, 1.3f, 22});
+    parked.root->transform().SetRotation(Quaternion::Euler(-6, -140, 0));
 
-    engine::GameObject* marker = kit::Node(w, nullptr, "ObjectiveMarker", {-4.3f, 3.4f, 3.7f});
+    engine::GameObject* marker = kit::Node(w, nullptr, "ObjectiveMarker", {5.6f, 3.4f, 4.3f});
     auto* sprite = marker->AddComponent<engine::SpriteRenderer>();
     sprite->sprite.texture = DotTexture(true);
     sprite->color = {1, 0.85f, 0.2f, 0.9f};
