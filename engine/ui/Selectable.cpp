@@ -2,6 +2,7 @@
 
 #include "engine/scene/World.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 
 namespace engine {
 
@@ -16,6 +17,10 @@ void Selectable::OnPointerUp(PointerEventData&) {
 }
 
 void Selectable::OnDisable() { pressCount = 0; }
+
+void Selectable::UpdateVisuals() {
+    if (targetGraphic) targetGraphic->tint = CurrentTint();
+}
 
 Color Selectable::CurrentTint() const {
     if (!IsInteractable()) return colors.disabledColor;

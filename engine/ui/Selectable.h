@@ -37,8 +37,10 @@ public:
     void OnDeselect() override {}
     void OnDisable() override;
 
-    // The tint for the current state, applied to targetGraphic when the canvas is drawn.
+    // The tint for the current state.
     Color CurrentTint() const;
+    // Brings the control's graphics in step with its state; called before its canvas is drawn.
+    virtual void UpdateVisuals();
 
 private:
     int pressCount = 0;

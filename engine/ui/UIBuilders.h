@@ -65,7 +65,22 @@ RawImage* MakeRawImage(Transform& parent, std::string name, const Layout& layout
 // An image with a button and a child label "Text"; the image is the button's targetGraphic.
 Button* MakeButton(Transform& parent, std::string name, const Layout& layout, std::string label,
                    std::function<void()> onClick = {}, int fontSize = 14);
-// The text label of a control made by these builders (a button's "Text" child), or null.
+// A toggle with a box ("Background", its "Checkmark") at the left and a label "Text".
+Toggle* MakeToggle(Transform& parent, std::string name, const Layout& layout, std::string label, bool isOn,
+                   int fontSize = 14);
+// A horizontal slider: "Background", "Fill Area"/"Fill" and "Handle Slide Area"/"Handle".
+Slider* MakeSlider(Transform& parent, std::string name, const Layout& layout, float minValue, float maxValue,
+                   float value);
+// A dropdown with caption "Label" and an option list template ("Template", holding
+// "Viewport"/"Content"/"Item" with "Item Label") that opens below it and scrolls when long.
+Dropdown* MakeDropdown(Transform& parent, std::string name, const Layout& layout,
+                       const std::vector<std::string>& options, int fontSize = 14);
+// A text entry with "Placeholder" and "Text" labels.
+InputField* MakeInputField(Transform& parent, std::string name, const Layout& layout, std::string placeholder = {},
+                           int fontSize = 14);
+// A vertical scroll view: "Viewport" (clipping) and "Content" of the given height, pinned to the top.
+ScrollRect* MakeScrollView(Transform& parent, std::string name, const Layout& layout, float contentHeight);
+// The label of a control made by these builders (its "Text" or "Label" child), or null.
 Text* LabelOf(const GameObject& control);
 
 }  // namespace ui

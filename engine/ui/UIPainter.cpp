@@ -24,8 +24,7 @@ void UIPainter::PaintTree(GameObject& go, Painter2D& painter, bool layerRoot) {
     bool clipped = false;
     if (rt) {
         rt->SyncLocal();
-        for (Selectable* s : go.GetComponents<Selectable>())
-            if (s->targetGraphic) s->targetGraphic->tint = s->CurrentTint();
+        for (Selectable* s : go.GetComponents<Selectable>()) s->UpdateVisuals();
         Rect r = rt->PixelRectNoSync();
         float pixelsPerUnit = std::fabs(go.transform().lossyScale().y);
         for (Graphic* g : go.GetComponents<Graphic>())

@@ -218,3 +218,30 @@ TEST_F(EventSystemTest, PressSelectsTheControlAndEmptySpaceDeselects) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dims its own label on press and restores it in its frame update, as the game's buttons do.
+struct PressDimmer : Component, IPointerDownHandler {
+    Ref<Text> label;
+    void OnPointerDown(PointerEventData&) override { label->color.a = 0.75f; }
+    void Update() override {
+        if (label->color.a == 0.75f) label->color.a = 1.2f;
+    }
+};
+
+TEST_F(EventSystemTest, APressIsHandledAfterTheFrameUpdatesSoItShowsForOneFrame) {
+    Canvas* canvas = ui::MakeCanvas(world);
+    Button* b = AddButton(canvas->transform(), "jump", {0, 0, 100, 100});
+    auto* dim = b->gameObject().AddComponent<PressDimmer>();
+    dim->label = ui::LabelOf(b->gameObject());
+    Step();
+    input.SetMousePosition({50, 50});
+    input.SetMouseButton(0, true);
+    Step();
+    EXPECT_FLOAT_EQ(0.75f, dim->label->color.a);  // what this frame draws
+    Step();
+    EXPECT_FLOAT_EQ(1.2f, dim->label->color.a);
+}
+
+}  // namespace
