@@ -1,5 +1,6 @@
 #include "src/soldier/SoldierAnimation.h"
 
+#include "engine/animation/AnimatorControllerJson.h"
 #include "src/soldier/SoldierEngine.h"
 
 #include <nlohmann/json.hpp>
@@ -98,56 +99,9 @@ std::shared_ptr<const engine::AnimationClip> MakeClip(std::string name, float le
     return clip;
 }
 
-bool ReadCondition(AssetReader& r, const Json& row, const std::string& place, engine::AnimatorCondition& out) {
-    static const std::map<std::string, engine::AnimatorConditionMode> modes = {
-        {"if", engine::AnimatorConditionMode::If},           {"ifNot", engine::AnimatorConditionMode::IfNot},
-        {"greater", engine::AnimatorConditionMode::Greater}, {"less", engine::AnimatorConditionMode::Less},
-        {"equals", engine::AnimatorConditionMode::Equals},   {"notEqual", engine::AnimatorConditionMode::NotEqual}};
-    if (!row.is_array() || row.size() < 2 || row.size() > 3 || !row[0].is_string() || !row[1].is_string() ||
-        (row.size() == 3 && !row[2].is_number())) {
-        r.Fail(place, "expected [mode, parameter] or [mode, parameter, threshold]");
-        return false;
-    }
-    auto it = modes.find(row[0].get<std::string>());
-    if (it == modes.end()) {
-        r.Fail(place + "/0", "unknown condition \"" + row[0].get<std::string>() + "\"");
-        return false;
-    }
-    out = {it->second, row[1].get<std::string>(), row.size() == 3 ? row[2].get<float>() : 0.0f};
-    return true;
-}
-
-}  // namespace
-
-namespace {
-
-AssetResult<std::shared_ptr<const engine::AnimatorController>> FromJson(const Json& root, const std::string& file) {
-    AssetResult<std::shared_ptr<const engine::AnimatorController>> out;
+// The clip file: bones every clip holds at rest unless it moves them, and the clips themselves.
+bool ReadClips(const Json& root, const std::string& file, engine::AnimationClipRegistry& registry, std::string& error) {
     AssetReader r(file);
-    auto controller = std::make_shared<engine::AnimatorController>();
-    controller->name = r.String(root, "", "name", "Soldier", false);
-
-    if (const Json* params = r.Array(root, "", "parameters")) {
-        static const std::map<std::string, engine::AnimatorControllerParameterType> types = {
-            {"bool", engine::AnimatorControllerParameterType::Bool},
-            {"float", engine::AnimatorControllerParameterType::Float},
-            {"int", engine::AnimatorControllerParameterType::Int},
-            {"trigger", engine::AnimatorControllerParameterType::Trigger}};
-        for (std::size_t i = 0; i < params->size(); ++i) {
-            const std::string place = "/parameters/" + std::to_string(i);
-            const std::string name = r.String((*params)[i], place, "name");
-            const std::string type = r.String((*params)[i], place, "type");
-            auto it = types.find(type);
-            if (!r.ok()) break;
-            if (it == types.end()) {
-                r.Fail(place + "/type", "unknown parameter type \"" + type + "\"");
-                break;
-            }
-            auto& p = controller->AddParameter(name, it->second);
-            p.defaultFloat = r.Number((*params)[i], place, "default", 0, false);
-        }
-    }
-
     std::vector<std::string> restBones;
     if (const Json* rest = r.Array(root, "", "restBones", false))
         for (std::size_t i = 0; i < rest->size(); ++i) {
@@ -157,8 +111,6 @@ AssetResult<std::shared_ptr<const engine::AnimatorController>> FromJson(const Js
             }
             restBones.push_back((*rest)[i].get<std::string>());
         }
-
-    std::map<std::string, std::shared_ptr<const engine::AnimationClip>> clips;
     if (const Json* list = r.Array(root, "", "clips"))
         for (std::size_t i = 0; i < list->size() && r.ok(); ++i) {
             const Json& c = (*list)[i];
@@ -187,73 +139,27 @@ AssetResult<std::shared_ptr<const engine::AnimatorController>> FromJson(const Js
                         channel.positionKeys = ReadKeys(r, *pk, at + "/positionKeys");
                     channels.push_back(std::move(channel));
                 }
-            if (r.ok()) clips[name] = MakeClip(name, length, std::move(channels), restBones);
-        }
-
-    auto& layer = controller->AddLayer("Base Layer");
-    layer.defaultState = r.String(root, "", "defaultState", {}, false);
-    if (const Json* states = r.Array(root, "", "states"))
-        for (std::size_t i = 0; i < states->size() && r.ok(); ++i) {
-            const Json& s = (*states)[i];
-            const std::string place = "/states/" + std::to_string(i);
-            const std::string name = r.String(s, place, "name");
-            const std::string tag = r.String(s, place, "tag", {}, false);
-            const std::string clip = r.String(s, place, "clip", {}, false);
-            std::shared_ptr<const engine::AnimationClip> motion;
-            if (!clip.empty()) {
-                auto it = clips.find(clip);
-                if (it == clips.end()) {
-                    if (r.ok()) r.Fail(place + "/clip", "no clip named \"" + clip + "\"");
-                    break;
-                }
-                motion = it->second;
+            if (r.ok()) {
+                auto clip = MakeClip(name, length, std::move(channels), restBones);
+                registry.Register(clip->name, clip->length, clip->evaluate);
             }
-            auto& state = layer.AddState(name, tag, motion);
-            state.loop = r.Bool(s, place, "loop", true, false);
-            state.speed = r.Number(s, place, "speed", 1, false);
-            state.speedParameter = r.String(s, place, "speedParameter", {}, false);
         }
-
-    if (const Json* transitions = r.Array(root, "", "transitions"))
-        for (std::size_t i = 0; i < transitions->size() && r.ok(); ++i) {
-            const Json& t = (*transitions)[i];
-            const std::string place = "/transitions/" + std::to_string(i);
-            auto& tr = layer.AddTransition(r.String(t, place, "from", {}, false), r.String(t, place, "to"));
-            tr.hasExitTime = r.Bool(t, place, "hasExitTime", false, false);
-            tr.exitTime = r.Number(t, place, "exitTime", 1, false);
-            tr.duration = r.Number(t, place, "duration", 0, false);
-            tr.canTransitionToSelf = r.Bool(t, place, "canTransitionToSelf", true, false);
-            if (const Json* conds = r.Array(t, place, "conditions"))
-                for (std::size_t j = 0; j < conds->size(); ++j) {
-                    engine::AnimatorCondition c;
-                    if (!ReadCondition(r, (*conds)[j], place + "/conditions/" + std::to_string(j), c)) break;
-                    tr.conditions.push_back(c);
-                }
-        }
-
-    if (r.ok())
-        if (std::string fault = controller->Validate(); !fault.empty()) r.Fail("", fault);
-    if (!r.ok()) {
-        out.error = r.message();
-        return out;
-    }
-    out.value = std::shared_ptr<const engine::AnimatorController>(std::move(controller));
-    return out;
+    error = r.message();
+    return r.ok();
 }
 
 }  // namespace
 
-AssetResult<std::shared_ptr<const engine::AnimatorController>> ParseSoldierController(std::string_view text,
-                                                                                      const std::string& file) {
-    auto parsed = ParseJsonAsset(text, file);
-    if (!parsed) return {std::nullopt, parsed.error};
-    return FromJson(*parsed.value, file);
-}
-
-AssetResult<std::shared_ptr<const engine::AnimatorController>> LoadSoldierController(const std::string& path) {
-    auto file = LoadJsonAsset(path);
-    if (!file) return {std::nullopt, file.error};
-    return FromJson(*file.value, path);
+AssetResult<std::shared_ptr<const engine::AnimatorController>> LoadSoldierController(const std::string& controllerPath,
+                                                                                      const std::string& clipsPath) {
+    auto clipFile = LoadJsonAsset(clipsPath);
+    if (!clipFile) return {std::nullopt, clipFile.error};
+    engine::AnimationClipRegistry registry;
+    std::string error;
+    if (!ReadClips(*clipFile.value, clipsPath, registry, error)) return {std::nullopt, error};
+    auto controller = engine::LoadAnimatorController(controllerPath, registry);
+    if (!controller) return {std::nullopt, controllerPath + ": " + controller.error};
+    return {std::shared_ptr<const engine::AnimatorController>(std::move(controller.controller)), {}};
 }
 
 }  // namespace kestrune

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace engine {
 class AnimatorController;
@@ -12,11 +11,10 @@ class AnimatorController;
 
 namespace kestrune {
 
-// The soldier's animation controller from its data file: parameters, tagged states, transitions and
-// procedural clips (sine waves and key frames on named bones). Every clip also holds the bones it
-// does not move at rest, because the procedural pose applied after it turns some bones by offsets.
-AssetResult<std::shared_ptr<const engine::AnimatorController>> LoadSoldierController(const std::string& path);
-AssetResult<std::shared_ptr<const engine::AnimatorController>> ParseSoldierController(std::string_view text,
-                                                                                      const std::string& file);
+// The soldier's animation controller (the engine's controller format) with its procedural clips from
+// a clip file of its own: sine waves and key frames on named bones. Every clip also holds the bones
+// it does not move at rest, because the procedural pose applied after it turns some bones by offsets.
+AssetResult<std::shared_ptr<const engine::AnimatorController>> LoadSoldierController(const std::string& controllerPath,
+                                                                                      const std::string& clipsPath);
 
 }  // namespace kestrune

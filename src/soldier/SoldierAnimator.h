@@ -168,6 +168,11 @@ public:
     engine::Vector3 ChooseSpawnPosition();
 
 private:
+    // Control settings, read once when the soldier is made: the settings screen is a scene of its own,
+    // and every read of the store reads its file.
+    bool leanWhileHeld = false;
+    bool thirdPersonCamera = false;
+
     bool ChatActive() const;
     bool Paused() const;
     bool InMotionState() const;

@@ -20,7 +20,7 @@ constexpr Vector3 kCameraOffset{0.3f, 0.25f, -1.5f};
 }  // namespace
 
 void SoldierAnimator::CheckThirdPerson() {
-    if (MyPlayerPrefs::GetInt(soldier_keys::thirdPerson) != 1 || aiming || aimingAnimating || dying || !mainCam ||
+    if (!thirdPersonCamera || aiming || aimingAnimating || dying || !mainCam ||
         !mainCamAnchor)
         return;
     engine::Transform& cam = mainCam->transform();

@@ -41,6 +41,8 @@ void SoldierAnimator::Start() {
     botRandomMultiplier = engine::Random::Range(0.9f, 1.2f);
 
     if (weaponsManager) weapons = weaponsManager->weapons;
+    leanWhileHeld = MyPlayerPrefs::GetInt(soldier_keys::leaning) == 1;
+    thirdPersonCamera = MyPlayerPrefs::GetInt(soldier_keys::thirdPerson) == 1;
     if (isPlayer) {
         const int main = MyPlayerPrefs::GetInt(soldier_keys::mainGun);
         const int second = MyPlayerPrefs::GetInt(soldier_keys::pistol);
@@ -52,11 +54,11 @@ void SoldierAnimator::Start() {
     }
 
     if (isPlayer || isLocalBot) {
-        if (rb) rb->SetUseGravity(true);
-        if (ownCollider) ownCollider->isTrigger = false;
-        if ((isLocalBot || useBotControls) && rb) rb->SetDrag(3.5f);
+        if (rb) rb->useGravity = true;
+        if (ownCollider) ownCollider->SetIsTrigger(false);
+        if ((isLocalBot || useBotControls) && rb) rb->drag = 3.5f;
     } else if (rb) {
-        rb->SetUseGravity(false);
+        rb->useGravity = false;
     }
 
     touchesStartInShoot.clear();
@@ -115,7 +117,7 @@ void SoldierAnimator::StartGame() {
         if (m->isMobile && m->mapicon) engine::Destroy(m->mapicon.get());
     }
 
-    if (rb) rb->SetUseGravity(true);
+    if (rb) rb->useGravity = true;
     const int main = MyPlayerPrefs::GetInt(soldier_keys::mainGun);
     const int second = MyPlayerPrefs::GetInt(soldier_keys::pistol);
     if (ValidWeapon(weapons, main)) gunPrefab = main;

@@ -55,7 +55,7 @@ void SoldierAnimator::PlayerMovements() {
     } else {
         if (Input::GetKeyDown(KeyCode::C) && !chat) crouching = !crouching;
 
-        if (MyPlayerPrefs::GetInt(soldier_keys::leaning) == 1) {
+        if (leanWhileHeld) {
             const bool q = Input::GetKey(KeyCode::Q), e = Input::GetKey(KeyCode::E);
             if (q && !e && !chat) {
                 leaningLeft = true;
@@ -170,7 +170,7 @@ void SoldierAnimator::GroundAndLadderTest() {
     const Vector3 at = transform().position();
     const engine::Quaternion facing = transform().rotation();
     const auto near = engine::Physics::OverlapBox(at, {0.35f, 0.25f, 0.52f}, facing);
-    if (rb) rb->SetUseGravity(true);
+    if (rb) rb->useGravity = true;
     for (engine::Collider* c : near) {
         if (!c->gameObject().CompareTag("Ladder")) continue;
         const Vector3 p = c->ClosestPoint(at);
@@ -179,7 +179,7 @@ void SoldierAnimator::GroundAndLadderTest() {
             isGrounded = true;
             if (rb) {
                 // On a ladder the soldier floats; a jump there becomes a climb of bounded speed.
-                if (!Paused()) rb->SetUseGravity(false);
+                if (!Paused()) rb->useGravity = false;
                 const Vector3 vel = rb->velocity();
                 if (vel.y > kLadderClimbLimit) rb->SetVelocity({vel.x, kLadderClimbSpeed, vel.z});
             }

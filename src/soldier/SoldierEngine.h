@@ -1,7 +1,6 @@
 #pragma once
 
-// The engine parts the soldier's sources use, in one place: while physics and the settings store are
-// being built, their stand-ins are included here instead.
+// The engine parts the soldier's sources use, in one place.
 #include "engine/animation/Animator.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
@@ -11,6 +10,6 @@
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
 #include "src/match/EngineStandIns.h"
-#include "src/match/PrefsStandIn.h"
-#include "src/soldier/PhysicsStandIn.h"
+#include "engine/physics/Physics.h"
+#include "src/profile/MyPlayerPrefs.h"
 #include "engine/render/MeshRenderer.h"

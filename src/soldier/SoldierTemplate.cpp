@@ -6,6 +6,8 @@
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/weapons/Hitbox.h"
+#include "engine/audio/GeneratedSounds.h"
+#include "src/models/SoldierModel.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,91 +27,60 @@ GameObject* Node(engine::World& world, const char* name, GameObject* parent, Vec
     return o;
 }
 
-void AddHitZone(GameObject* bone, SoldierAnimator* soldier, Vector3 size, Vector3 center, bool isHead, bool isBody) {
-    auto* box = bone->AddComponent<engine::BoxCollider>();
-    box->size = size;
-    box->center = center;
+void AddHitZone(engine::Transform* bone, SoldierAnimator* soldier, Vector3 size, Vector3 center, bool isHead,
+                bool isBody) {
+    if (!bone) return;
+    GameObject& o = bone->gameObject();
+    auto* box = o.AddComponent<engine::BoxCollider>();
+    box->SetSize(size);
+    box->SetCenter(center);
     // Hit zones only answer shots; the capsule is what stands on the ground.
-    box->isTrigger = true;
-    auto* hit = bone->AddComponent<Hitbox>();
+    box->SetIsTrigger(true);
+    auto* hit = o.AddComponent<Hitbox>();
     hit->isHead = isHead;
     hit->isBody = isBody;
     hit->parent = soldier;
 }
 
-struct Arm {
-    GameObject* upper;
-    GameObject* hand;
-};
-
-// upper → lower → hand: the pose code walks child 0 twice from the upper arm.
-Arm BuildArm(engine::World& world, const char* upper, const char* lower, const char* hand, GameObject* parent, float side,
-             SoldierAnimator* soldier) {
-    GameObject* u = Node(world, upper, parent, {0.2f * side, 0.22f, 0});
-    GameObject* l = Node(world, lower, u, {0, -0.28f, 0});
-    GameObject* h = Node(world, hand, l, {0, -0.26f, 0});
-    AddHitZone(u, soldier, {0.11f, 0.3f, 0.11f}, {0, -0.14f, 0}, false, false);
-    AddHitZone(l, soldier, {0.1f, 0.28f, 0.1f}, {0, -0.13f, 0}, false, false);
-    return {u, h};
+// An upper limb and its child 0, the lower limb, both hit as limbs.
+void AddLimbZones(engine::Transform* upper, SoldierAnimator* soldier, float thickness, float upperLength,
+                  float lowerLength) {
+    if (!upper) return;
+    AddHitZone(upper, soldier, {thickness, upperLength, thickness}, {0, -upperLength / 2, 0}, false, false);
+    if (upper->childCount() > 0)
+        AddHitZone(upper->GetChild(0), soldier, {thickness * 0.85f, lowerLength, thickness * 0.85f},
+                   {0, -lowerLength / 2, 0}, false, false);
 }
 
-// upper leg → lower leg → foot.
-GameObject* BuildLeg(engine::World& world, const char* upper, const char* lower, const char* foot, GameObject* parent,
-                     float side, SoldierAnimator* soldier, GameObject** footOut) {
-    GameObject* u = Node(world, upper, parent, {0.11f * side, -0.02f, 0});
-    GameObject* l = Node(world, lower, u, {0, -0.45f, 0});
-    *footOut = Node(world, foot, l, {0, -0.42f, 0.04f});
-    AddHitZone(u, soldier, {0.15f, 0.45f, 0.15f}, {0, -0.22f, 0}, false, false);
-    AddHitZone(l, soldier, {0.12f, 0.42f, 0.12f}, {0, -0.2f, 0}, false, false);
-    return u;
-}
-
-MeshOrganizer* BuildSkin(engine::World& world, const char* skinName, GameObject* root, SoldierAnimator* soldier,
+MeshOrganizer* BuildSkin(engine::World& world, const SoldierSkin& look, GameObject* root, SoldierAnimator* soldier,
                          const SoldierAssets& assets) {
-    GameObject* skin = Node(world, skinName, root, {});
+    SoldierRig rig = BuildSoldierSkin(world, &root->transform(), look);
+    GameObject* skin = rig.skin;
     auto* organizer = skin->AddComponent<MeshOrganizer>();
-    // The armature is the parent of the root bone: crouching sinks it.
-    GameObject* armature = Node(world, "Armature", skin, {});
-    GameObject* rootSpine = Node(world, "rootSpine", armature, {0, 0.95f, 0});
 
-    GameObject* leftFoot = nullptr;
-    GameObject* rightFoot = nullptr;
-    GameObject* leftLeg = BuildLeg(world, "leftUpLeg", "leftLowerLeg", "leftFoot", rootSpine, -1, soldier, &leftFoot);
-    GameObject* rightLeg = BuildLeg(world, "rightUpLeg", "rightLowerLeg", "rightFoot", rootSpine, 1, soldier, &rightFoot);
-    GameObject* spine = Node(world, "spine", rootSpine, {0, 0.1f, 0});
-    GameObject* lean = Node(world, "spine1", spine, {0, 0.2f, 0});
-    AddHitZone(lean, soldier, {0.42f, 0.55f, 0.26f}, {0, 0.1f, 0}, false, true);
-
-    GameObject* neck = Node(world, "neck", lean, {0, 0.38f, 0});
-    GameObject* head = Node(world, "head", neck, {0, 0.1f, 0});
-    AddHitZone(head, soldier, {0.22f, 0.25f, 0.24f}, {0, 0.08f, 0}, true, false);
-    GameObject* camAnchor = Node(world, "mainCamAnchor", head, {0, 0.1f, 0.12f});
-    GameObject* cam = Node(world, "mainCam", camAnchor, {});
-    cam->tag = "MainCamera";
-    auto* camera = cam->AddComponent<engine::Camera>();
-    camera->nearClipPlane = 0.05f;
-    // Only the local player's camera is looked through; it is switched on when its match starts.
-    camera->SetEnabled(false);
-
-    Arm left = BuildArm(world, "leftArm", "leftForeArm", "leftHand", lean, -1, soldier);
-    Arm right = BuildArm(world, "rightArm", "rightForeArm", "rightHand", lean, 1, soldier);
-    GameObject* gunAnchor = Node(world, "gunAnchor", right.hand, {0, -0.05f, 0.05f});
-    gunAnchor->tag = "Gun";
+    AddHitZone(rig.head, soldier, {0.24f, 0.27f, 0.26f}, {0, 0.09f, 0}, true, false);
+    AddHitZone(rig.leanSpine, soldier, {0.44f, 0.5f, 0.28f}, {0, 0.16f, 0}, false, true);
+    AddLimbZones(rig.rightArm, soldier, 0.12f, 0.28f, 0.26f);
+    AddLimbZones(rig.leftArm, soldier, 0.12f, 0.28f, 0.26f);
+    AddLimbZones(rig.rightLeg, soldier, 0.17f, 0.43f, 0.42f);
+    AddLimbZones(rig.leftLeg, soldier, 0.17f, 0.43f, 0.42f);
+    if (rig.gunAnchor) rig.gunAnchor->gameObject().tag = "Gun";
 
     auto* animator = skin->AddComponent<engine::Animator>();
     animator->SetController(assets.controller);
 
-    organizer->rootSpine = rootSpine;
-    organizer->head = head;
-    organizer->mainCam = cam;
-    organizer->mainCamAnchor = camAnchor;
-    organizer->gunAnchor = gunAnchor;
-    organizer->rightArm = right.upper;
-    organizer->leftArm = left.upper;
-    organizer->rightLeg = rightLeg;
-    organizer->leftLeg = leftLeg;
-    organizer->rightFoot = rightFoot;
-    organizer->leftFoot = leftFoot;
+    auto object = [](engine::Transform* t) { return t ? &t->gameObject() : nullptr; };
+    organizer->rootSpine = object(rig.rootSpine);
+    organizer->head = object(rig.head);
+    organizer->mainCam = rig.mainCam ? &rig.mainCam->gameObject() : nullptr;
+    organizer->mainCamAnchor = object(rig.mainCamAnchor);
+    organizer->gunAnchor = object(rig.gunAnchor);
+    organizer->rightArm = object(rig.rightArm);
+    organizer->leftArm = object(rig.leftArm);
+    organizer->rightLeg = object(rig.rightLeg);
+    organizer->leftLeg = object(rig.leftLeg);
+    organizer->rightFoot = object(rig.rightFoot);
+    organizer->leftFoot = object(rig.leftFoot);
     organizer->animator = animator;
     return organizer;
 }
@@ -118,9 +89,9 @@ GameObject* BotBox(engine::World& world, const char* name, GameObject* root, Vec
     GameObject* o = Node(world, name, root, {});
     o->SetLayer(kIgnoreRaycastLayer);
     auto* box = o->AddComponent<engine::BoxCollider>();
-    box->center = center;
-    box->size = size;
-    box->isTrigger = true;
+    box->SetCenter(center);
+    box->SetSize(size);
+    box->SetIsTrigger(true);
     return o;
 }
 
@@ -169,7 +140,16 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
     if (const nlohmann::json* list = r.Array(root, "", "weapons"))
         for (std::size_t i = 0; i < list->size() && r.ok(); ++i)
             a.weapons.push_back(ReadWeapon(r, (*list)[i], "/weapons/" + std::to_string(i)));
+    if (const nlohmann::json* pose = r.Member(root, "", "holdingPose", false)) {
+        a.rightArm = r.Vector(*pose, "/holdingPose", "rightArm");
+        a.leftArm = r.Vector(*pose, "/holdingPose", "leftArm");
+        a.rightLowerArm = r.Vector(*pose, "/holdingPose", "rightLowerArm");
+        a.leftLowerArm = r.Vector(*pose, "/holdingPose", "leftLowerArm");
+        a.rightHand = r.Vector(*pose, "/holdingPose", "rightHand", {}, false);
+        a.leftHand = r.Vector(*pose, "/holdingPose", "leftHand", {}, false);
+    }
     const std::string animation = r.String(root, "", "animation");
+    const std::string clips = r.String(root, "", "animationClips");
     if (!r.ok()) return {std::nullopt, r.message()};
 
     // Every id the soldier can be asked to hold must resolve to a template.
@@ -186,10 +166,11 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
     for (int id : {0, 8, 12, 7, 10, 1, 3, 11, 13, 15})
         if (!has(id)) return {std::nullopt, path + ": /weapons: bots draw weapon " + std::to_string(id) + ", which is missing"};
 
-    // The animation file is named relative to the asset root; it may not climb out of it.
-    if (animation.empty() || animation.find("..") != std::string::npos || animation.front() == '/')
-        return {std::nullopt, path + ": /animation: expected a file name inside the asset folder"};
-    auto controller = LoadSoldierController(assetRoot + "/" + animation);
+    // The animation files are named relative to the asset root; they may not climb out of it.
+    for (const auto& [key, name] : {std::pair{"animation", animation}, std::pair{"animationClips", clips}})
+        if (name.empty() || name.find("..") != std::string::npos || name.front() == '/')
+            return {std::nullopt, path + ": /" + key + ": expected a file name inside the asset folder"};
+    auto controller = LoadSoldierController(assetRoot + "/" + animation, assetRoot + "/" + clips);
     if (!controller) return {std::nullopt, controller.error};
     a.controller = *controller.value;
     return {std::move(a), {}};
@@ -200,19 +181,24 @@ GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool
     GameObject* root = world.CreateObject("Soldier");
     root->tag = "Player";
     auto* body = root->AddComponent<engine::Rigidbody>();
-    body->SetMass(assets.mass);
-    body->SetDrag(assets.drag);
+    body->mass = assets.mass;
+    body->drag = assets.drag;
+    // The soldier turns only by its yaw, which the game writes; contacts must not tip it over.
+    body->constraints = engine::RigidbodyConstraints::FreezeRotation;
     auto* capsule = root->AddComponent<engine::CapsuleCollider>();
-    capsule->radius = assets.capsuleRadius;
-    capsule->height = assets.capsuleHeight;
-    capsule->center = assets.capsuleCenter;
-    root->AddComponent<engine::AudioSource>();
+    capsule->SetRadius(assets.capsuleRadius);
+    capsule->SetHeight(assets.capsuleHeight);
+    capsule->SetCenter(assets.capsuleCenter);
+    // The soldier's own source only clicks on a dry trigger pull.
+    auto* click = root->AddComponent<engine::AudioSource>();
+    click->clip = engine::GeneratedSounds::EmptyClick();
+    click->playOnAwake = false;
     auto* weaponList = root->AddComponent<SoldierWeaponsManager>();
     weaponList->weapons = MakeWeaponTemplates(assets.weapons);
     auto* soldier = root->AddComponent<SoldierAnimator>();
 
-    MeshOrganizer* russian = BuildSkin(world, "Russian", root, soldier, assets);
-    MeshOrganizer* american = BuildSkin(world, "American", root, soldier, assets);
+    MeshOrganizer* russian = BuildSkin(world, SoldierSkin::Russian(), root, soldier, assets);
+    MeshOrganizer* american = BuildSkin(world, SoldierSkin::American(), root, soldier, assets);
 
     // The name tag: child 0 the plate, child 1 the name.
     GameObject* tag = Node(world, "NameTag", root, {0, 2.15f, 0});
@@ -241,6 +227,12 @@ GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool
     soldier->grenadePrefab = assets.grenadePrefab;
     soldier->gunPrefab = assets.gunPrefab;
     soldier->gun2Prefab = assets.gun2Prefab;
+    soldier->originalRightArmRotation = assets.rightArm;
+    soldier->originalLeftArmRotation = assets.leftArm;
+    soldier->originalRightLowerArmRotation = assets.rightLowerArm;
+    soldier->originalLeftLowerArmRotation = assets.leftLowerArm;
+    soldier->originalRightHandRotation = assets.rightHand;
+    soldier->originalLeftHandRotation = assets.leftHand;
     return root;
 }
 

@@ -31,6 +31,9 @@ struct SoldierAssets {
     float capsuleRadius = 0.3f;
     float capsuleHeight = 1.8f;
     engine::Vector3 capsuleCenter{0, 0.9f, 0};
+    // The arms' holding pose until a weapon brings its own: upper arms in world angles of the
+    // unrotated soldier, lower arms and hands in local angles.
+    engine::Vector3 rightArm, leftArm, rightLowerArm, leftLowerArm, rightHand, leftHand;
     std::vector<WeaponSpec> weapons;
     std::shared_ptr<const engine::AnimatorController> controller;
 };

@@ -31,7 +31,8 @@ struct AssetCopy {
         fs::remove_all(root);
         fs::create_directories(root / "animation");
         fs::copy_file(fs::path(KESTRUNE_ASSETS) / "soldier.json", root / "soldier.json");
-        fs::copy_file(fs::path(KESTRUNE_ASSETS) / "animation" / "soldier.json", root / "animation" / "soldier.json");
+        for (const char* f : {"soldier.json", "soldier_clips.json"})
+            fs::copy_file(fs::path(KESTRUNE_ASSETS) / "animation" / f, root / "animation" / f);
     }
     ~AssetCopy() { fs::remove_all(root); }
     void Edit(const std::string& file, const std::function<void(nlohmann::json&)>& change) {
@@ -82,19 +83,30 @@ TEST(SoldierAssets, BrokenFilesNameTheFileAndThePlace) {
         {"animation file outside the assets", [](AssetCopy& c) { c.Edit("soldier.json", [](auto& j) { j["animation"] = "../x.json"; }); },
          {"soldier.json", "/animation"}},
         {"animation state with an unknown clip",
-         [](AssetCopy& c) { c.Edit("animation/soldier.json", [](auto& j) { j["states"][1]["clip"] = "moonwalk"; }); },
-         {"animation/soldier.json", "/states/1/clip", "moonwalk"}},
+         [](AssetCopy& c) {
+             c.Edit("animation/soldier.json", [](auto& j) { j["layers"][0]["states"][1]["clip"] = "moonwalk"; });
+         },
+         {"animation/soldier.json", "states[1]", "moonwalk"}},
         {"transition to an unknown state",
-         [](AssetCopy& c) { c.Edit("animation/soldier.json", [](auto& j) { j["transitions"][0]["to"] = "nowhere"; }); },
+         [](AssetCopy& c) {
+             c.Edit("animation/soldier.json", [](auto& j) { j["layers"][0]["transitions"][0]["to"] = "nowhere"; });
+         },
          {"animation/soldier.json", "nowhere"}},
+        {"clip file missing", [](AssetCopy& c) { fs::remove(c.root / "animation" / "soldier_clips.json"); },
+         {"soldier_clips.json", "cannot open"}},
         {"key frames going back in time",
          [](AssetCopy& c) {
-             c.Edit("animation/soldier.json", [](auto& j) {
+             c.Edit("animation/soldier_clips.json", [](auto& j) {
                  for (auto& clip : j["clips"])
                      if (clip["name"] == "die") clip["channels"][0]["keys"] = {{0.5, 0, 0, 0}, {0.2, 1, 1, 1}};
              });
          },
-         {"animation/soldier.json", "/keys/1", "decrease"}},
+         {"animation/soldier_clips.json", "/keys/1", "decrease"}},
+        {"channel without motion",
+         [](AssetCopy& c) {
+             c.Edit("animation/soldier_clips.json", [](auto& j) { j["clips"][0]["channels"][0].erase("wave"); });
+         },
+         {"animation/soldier_clips.json", "/clips/0/channels/0", "wave"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

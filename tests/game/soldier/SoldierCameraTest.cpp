@@ -56,7 +56,7 @@ TEST(SoldierCamera, AWallBehindShortensThePullBackButNeverBelowSevenSteps) {
         wall->tag = "Ground";
         wall->transform().SetRotation(anchor.rotation());
         wall->transform().SetPosition(anchor.position() - anchor.forward() * (c.wallBehind + 0.5f));
-        wall->AddComponent<engine::BoxCollider>()->size = {10, 10, 1};
+        wall->AddComponent<engine::BoxCollider>()->SetSize({10, 10, 1});
         t.s->mainCam->transform().SetPosition(anchor.position());  // force a refit
         t.w.Step();
         const float steps = t.Distance() / (kFullDistance / 25);

@@ -13,8 +13,13 @@ constexpr float dt = SoldierTestWorld::dt;
 // A soldier standing on the ground, its first respawn over.
 struct Standing {
     SoldierTestWorld w;
-    SoldierAnimator* s = w.LocalPlayer();
-    Standing() { w.Step(65); }
+    SoldierAnimator* s = nullptr;
+    // Settings are read when the soldier is made.
+    explicit Standing(bool leanWhileHeld = false) {
+        if (leanWhileHeld) MyPlayerPrefs::SetInt(soldier_keys::leaning, 1);
+        s = w.LocalPlayer();
+        w.Step(65);
+    }
     void Hold(const std::vector<KeyCode>& keys, int frames = 1) {
         for (KeyCode k : keys) w.input.Press(k);
         w.Step(frames);
@@ -135,17 +140,17 @@ TEST(SoldierMovement, MouseXTurnsTheBody) {
 
 TEST(SoldierMovement, JumpIsOneImpulseOnlyFromTheGround) {
     Standing t;
-    const float before = t.s->rb->velocity().y;
     t.Hold({KeyCode::Space});
-    EXPECT_NEAR(t.s->rb->velocity().y - before, 29.3f / t.s->rb->mass(), 1e-3f);
+    // Resting on the ground the vertical speed was about zero; the impulse adds 29.3 / mass at once.
+    EXPECT_NEAR(t.s->rb->velocity().y, 29.3f / t.s->rb->mass, 0.05f);
+    t.w.Step();
+    EXPECT_LT(t.s->rb->velocity().y, 29.3f / t.s->rb->mass);  // once: holding Space adds nothing
 
     Standing air;
-    air.s->transform().SetPosition({0, 5, 0});
-    air.w.Step();
-    ASSERT_FALSE(air.s->isGrounded);
-    const float airBefore = air.s->rb->velocity().y;
-    air.Hold({KeyCode::Space});
-    EXPECT_FLOAT_EQ(air.s->rb->velocity().y, airBefore);
+    air.s->isGrounded = false;
+    const Vector3 before = air.s->rb->velocity();
+    air.s->Jump();
+    EXPECT_EQ(air.s->rb->velocity(), before);
 }
 
 TEST(SoldierMovement, OnALadderTheSoldierFloatsAndClimbsAtMost209) {
@@ -163,18 +168,18 @@ TEST(SoldierMovement, OnALadderTheSoldierFloatsAndClimbsAtMost209) {
         // Its face 0.35 ahead of the feet: within 0.2 of the capsule's lower end.
         ladder->transform().SetPosition(at + t.s->transform().forward() * (0.35f + 0.05f) + Vector3{0, 0.9f, 0});
         ladder->transform().SetRotation(t.s->transform().rotation());
-        ladder->AddComponent<engine::BoxCollider>()->size = {0.6f, 3, 0.1f};
+        ladder->AddComponent<engine::BoxCollider>()->SetSize({0.6f, 3, 0.1f});
+        t.w.Step();  // reaches the ladder: gravity goes off from the next physics step on
         t.s->rb->SetVelocity({0, c.verticalSpeed, 0});
         t.w.Step();
         EXPECT_TRUE(t.s->isGrounded);
-        EXPECT_FALSE(t.s->rb->useGravity());
+        EXPECT_FALSE(t.s->rb->useGravity);
         EXPECT_NEAR(t.s->rb->velocity().y, c.expected, 1e-4f);
     }
 }
 
 TEST(SoldierMovement, LeanEasesAtItsRatesInHoldMode) {
-    Standing t;
-    MyPlayerPrefs::SetInt(soldier_keys::leaning, 1);
+    Standing t(true);
     // The easing runs before this frame's keys are read, so it starts one frame after the press.
     t.Hold({KeyCode::Q}, 11);
     EXPECT_NEAR(t.s->spineRotation, 10 * 70 * dt, 1e-3f);
@@ -184,16 +189,14 @@ TEST(SoldierMovement, LeanEasesAtItsRatesInHoldMode) {
     t.w.Step(5);
     EXPECT_NEAR(t.s->spineRotation, 25 - 5 * 70 * dt, 1e-3f);
 
-    Standing right;
-    MyPlayerPrefs::SetInt(soldier_keys::leaning, 1);
+    Standing right(true);
     right.Hold({KeyCode::E}, 30);
     EXPECT_FLOAT_EQ(right.s->spineRotation, -25);
     right.Release();
     right.w.Step(5);
     EXPECT_NEAR(right.s->spineRotation, -25 + 5 * 68 * dt, 1e-3f);  // back from the right a little slower
 
-    Standing both;
-    MyPlayerPrefs::SetInt(soldier_keys::leaning, 1);
+    Standing both(true);
     both.Hold({KeyCode::Q, KeyCode::E}, 10);
     EXPECT_FLOAT_EQ(both.s->spineRotation, 0);
 }

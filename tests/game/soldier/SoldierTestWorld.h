@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/platform/Platform.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace kestrune::test {
@@ -26,7 +29,7 @@ public:
     Map* map = nullptr;
 
     SoldierTestWorld() {
-        MyPlayerPrefs::ClearForTests();
+        UseFreshSettings();
         engine::Log::SetEcho(false);
         engine::Random::InitState(7);
         // The manager's own start is not what these tests are about: keep it from running.
@@ -39,8 +42,19 @@ public:
         engine::GameObject* ground = world.CreateObject("Ground");
         ground->tag = "Ground";
         ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<engine::BoxCollider>()->size = {400, 1, 400};
+        ground->AddComponent<engine::BoxCollider>()->SetSize({400, 1, 400});
         SetSpawnPoints({{0, 0, 0}});
+    }
+
+    // A private settings file per test process, emptied for every world.
+    static void UseFreshSettings() {
+        static const std::filesystem::path dir = [] {
+            auto d = std::filesystem::temp_directory_path() / ("kestrune-soldier-tests-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(d);
+            return d;
+        }();
+        engine::Platform::SetDataDir(dir.string());
+        std::filesystem::remove(MyPlayerPrefs::FilePath());
     }
 
     static const SoldierAssets& Assets() {
