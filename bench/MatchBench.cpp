@@ -1,4 +1,5 @@
 #include "engine/log/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Runner.h"
 #include "engine/scene/World.h"
 #include "src/Game.h"
@@ -6,11 +7,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <string>
+
 namespace {
 
 // One frame of an offline match against 25 bots, after the start-up frames have passed.
 void OfflineMatchFrame25Bots(benchmark::State& state) {
     engine::Log::SetEcho(false);
+    // The settings the quick start writes go to a scratch folder, never the player's own.
+    const std::string dir = (std::filesystem::temp_directory_path() / "kestrune-bench-match").string();
+    engine::Platform::EnsureFolder(dir);
+    engine::Platform::SetDataDir(dir);
     engine::World world;
     kestrune::RegisterGame(world);
     kestrune::LaunchOptions options;

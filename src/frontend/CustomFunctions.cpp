@@ -1,7 +1,7 @@
 #include "src/frontend/CustomFunctions.h"
 
 #include "engine/platform/Platform.h"
-#include "src/match/PrefsStandIn.h"
+#include "src/profile/MyPlayerPrefs.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,9 @@
 
 #include "engine/scene/GameObject.h"
 #include "src/frontend/CustomFunctions.h"
-#include "src/match/EngineStandIns.h"
-#include "src/match/PrefsStandIn.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Text.h"
+#include "src/profile/MyPlayerPrefs.h"
 
 #include <algorithm>
 

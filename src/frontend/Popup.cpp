@@ -4,9 +4,15 @@
 #include "engine/platform/Platform.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
-#include "src/match/EngineStandIns.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Text.h"
 #include "src/match/NetworkManager.h"
-#include "src/match/PrefsStandIn.h"
+#include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 
 namespace kestrune {

@@ -2,7 +2,8 @@
 
 #include "engine/scene/GameObject.h"
 #include "src/frontend/CustomFunctions.h"
-#include "src/match/EngineStandIns.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Text.h"
 
 namespace kestrune {
 

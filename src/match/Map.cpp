@@ -1,6 +1,6 @@
 #include "src/match/Map.h"
 
-#include "src/match/EngineStandIns.h"
+#include "engine/physics/Collider.h"
 
 namespace kestrune {
 

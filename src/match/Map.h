@@ -9,7 +9,7 @@
 
 namespace engine {
 class GameObject;
-class PhysicMaterial;
+struct PhysicMaterial;
 }  // namespace engine
 
 namespace kestrune {

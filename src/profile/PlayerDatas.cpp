@@ -1,14 +1,16 @@
 #include "src/profile/PlayerDatas.h"
 
+#include "src/profile/BinaryPlayerSave.h"
+
 namespace kestrune {
 
-void PlayerDatas::Awake() {}
+void PlayerDatas::Awake() { saveData = BinaryPlayerSave::LoadData(); }
 
 void PlayerDatas::AddMatchExperience(int amount) {
-    xp += amount;
+    saveData.xp += amount;
     SaveFile();
 }
 
-void PlayerDatas::SaveFile() {}
+bool PlayerDatas::SaveFile() { return BinaryPlayerSave::SaveData(saveData); }
 
 }  // namespace kestrune

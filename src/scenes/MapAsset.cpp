@@ -3,7 +3,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/match/Map.h"
-#include "src/soldier/PhysicsStandIn.h"
+#include "engine/physics/Collider.h"
 
 #include <cmath>
 
@@ -100,6 +100,7 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
     root->transform().SetPosition(data.origin);
     Map* map = root->AddComponent<Map>();
     map->mapName = data.name;
+    map->zeroFriction = std::make_shared<engine::PhysicMaterial>();
 
     for (const MapBox& box : data.boxes) {
         engine::GameObject* o = world.CreateObject(box.name, &root->transform());
@@ -109,7 +110,9 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
         auto* block = o->AddComponent<MapBlock>();
         block->size = box.size;
         block->color = box.color;
-        o->AddComponent<engine::BoxCollider>()->size = box.size;
+        auto* collider = o->AddComponent<engine::BoxCollider>();
+        collider->SetSize(box.size);
+        collider->material = map->zeroFriction;
     }
     auto places = [&](const std::vector<MapPlace>& list, const char* prefix,
                       std::vector<engine::Ref<engine::GameObject>>& into) {

@@ -1,6 +1,7 @@
 #include "src/frontend/CustomFunctions.h"
 
-#include "src/match/PrefsStandIn.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "tests/game/match/TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ struct TranslateCase {
 };
 
 TEST(CustomFunctions, TranslateTextFollowsTheLanguageAndMatchesKeysExactly) {
+    testing::ResetTestSettings();
     const TranslateCase cases[] = {
         {"English", "Level", "Level"},
         {"", "Level", "Level"},
@@ -53,7 +55,7 @@ TEST(CustomFunctions, ConvertToUtf8ReplacesEveryBrokenSequence) {
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const auto& [in, out] : cases) {
-        SCOPED_TRACE(testing::PrintToString(in));
+        SCOPED_TRACE(::testing::PrintToString(in));
         EXPECT_EQ(CustomFunctions::ConvertToUtf8(in), out);
     }
 }

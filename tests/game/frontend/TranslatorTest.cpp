@@ -3,8 +3,10 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
-#include "src/match/EngineStandIns.h"
-#include "src/match/PrefsStandIn.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Text.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "tests/game/match/TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,8 @@ namespace {
 class Translation : public ::testing::Test {
 protected:
     engine::World world;
-    void SetUp() override { MyPlayerPrefs::ClearForTests(); }
-    void TearDown() override { MyPlayerPrefs::ClearForTests(); }
+    void SetUp() override { testing::ResetTestSettings(); }
+    void TearDown() override { testing::ResetTestSettings(); }
 
     engine::Text* LabelWith(Translator*& translator, const std::string& chinese, bool constant, bool thick) {
         engine::World::BuildScope scope(world);
@@ -75,12 +77,9 @@ TEST_F(Translation, DropdownSwitchesToChineseAndBackKeepingTheSelection) {
         engine::World::BuildScope scope(world);
         auto* o = world.CreateObject("MapDropdown");
         dropdown = o->AddComponent<engine::Dropdown>();
-        dropdown->options = {{"Shipment"}, {"Warehouse"}, {"Town"}};
+        dropdown->AddOptions({"Shipment", "Warehouse", "Town"});
         auto* caption = world.CreateObject("Label", &o->transform())->AddComponent<engine::Text>();
         dropdown->captionText = caption;
-        auto* list = world.CreateObject("Template", &o->transform());
-        dropdown->templateObject = list;
-        world.CreateObject("Item Label", &list->transform())->AddComponent<engine::Text>();
         dropdown->SetValue(2);
         dropdown->RefreshShownValue();
         translator = o->AddComponent<DropdownTranslator>();
@@ -108,7 +107,7 @@ TEST_F(Translation, DropdownWithoutChineseTextsKeepsItsOptions) {
     engine::World::BuildScope scope(world);
     auto* o = world.CreateObject("ModeDropdown");
     auto* dropdown = o->AddComponent<engine::Dropdown>();
-    dropdown->options = {{"TDM"}, {"TDM (Hard)"}};
+    dropdown->AddOptions({"TDM", "TDM (Hard)"});
     auto* translator = o->AddComponent<DropdownTranslator>();
     translator->chineseTranslation = {""};
     translator->TranslatePass();

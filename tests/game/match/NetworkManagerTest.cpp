@@ -7,9 +7,16 @@
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
-#include "src/match/EngineStandIns.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Text.h"
 #include "src/match/Map.h"
-#include "src/match/PrefsStandIn.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "tests/game/match/TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +41,11 @@ protected:
         engine::Log::SetEcho(false);
         engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
         engine::Screen::SetSize(1200, 600);
-        MyPlayerPrefs::ClearForTests();
+        testing::ResetTestSettings();
         MyPlayerPrefs::SetString("playerName", "Ann");
     }
     void TearDown() override {
-        MyPlayerPrefs::ClearForTests();
+        testing::ResetTestSettings();
         engine::Platform::Reset();
     }
 

@@ -7,7 +7,8 @@
 #include "src/LaunchOptions.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
-#include "src/match/PrefsStandIn.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "tests/game/match/TestSettings.h"
 #include "src/scenes/AssetFile.h"
 #include "src/scenes/MatchScene.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -28,11 +29,11 @@ protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         engine::Log::Clear();
-        MyPlayerPrefs::ClearForTests();
+        testing::ResetTestSettings();
         engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
     }
     void TearDown() override {
-        MyPlayerPrefs::ClearForTests();
+        testing::ResetTestSettings();
         SetAssetRoot(KESTRUNE_ASSETS);
         engine::Platform::Reset();
     }
@@ -174,7 +175,7 @@ TEST_F(MatchRun, QuickStartWritesTheLobbySettings) {
     EXPECT_EQ(MyPlayerPrefs::GetInt("difficulty"), 2);
 
     // No options at all: an offline match with eight bots.
-    MyPlayerPrefs::ClearForTests();
+    testing::ResetTestSettings();
     ASSERT_EQ(PrepareLaunch(world, LaunchOptions{}), 1);
     EXPECT_EQ(MyPlayerPrefs::GetInt("singlePlayer"), 1);
     EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 8);
