@@ -6,9 +6,9 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/UIBuilders.h"
-#include "src/frontend/Popup.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -34,30 +34,6 @@ std::optional<MatchAssets>& CachedAssets() {
 }
 
 using engine::ui::Layout;
-
-// A popup window: a message and its buttons, each bound to one of the popup's operations.
-engine::Template PopupTemplate(const std::string& name, const std::string& message, bool isDisconnect,
-                               bool resumable) {
-    return {name, [name, message, isDisconnect, resumable](engine::World& world) {
-                engine::GameObject* root = world.CreateObject(name);
-                engine::ui::Layout::Centered({520, 280}).ApplyTo(engine::RectOf(*root));
-                auto* popup = root->AddComponent<Popup>();
-                popup->isDisconnect = isDisconnect;
-                engine::ui::MakeImage(root->transform(), "Panel", Layout::Fill(), {0.08f, 0.08f, 0.1f, 0.88f});
-                popup->optionalText1 = engine::ui::MakeText(root->transform(), "Message",
-                                                            Layout::Centered({480, 80}, {0, 70}), message, 26);
-                if (resumable) {
-                    engine::ui::MakeButton(root->transform(), "Resume", Layout::Centered({220, 50}, {0, -10}),
-                                           "Resume", [popup] { popup->ResumeGame(); }, 20);
-                } else {
-                    engine::ui::MakeButton(root->transform(), "Rejoin", Layout::Centered({220, 50}, {0, -10}),
-                                           "Rejoin", [popup] { popup->ChangeScene(matchSceneIndex); }, 20);
-                }
-                engine::ui::MakeButton(root->transform(), "Leave", Layout::Centered({220, 50}, {0, -80}), "Leave",
-                                       [popup] { popup->ChangeScene(); }, 20);
-                return root;
-            }};
-}
 
 // The HUD under "Canvas", laid out against the screen corners so any window size works.
 void BuildHud(engine::Transform& canvas, NetworkManager& nm) {
@@ -133,8 +109,11 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm) {
 AssetResult<MatchAssets> LoadMatchAssets() {
     auto maps = LoadMatchMaps();
     if (!maps) return {std::nullopt, maps.error};
+    auto popups = LoadPopupAsset(AssetPath("ui/popups.json"));
+    if (!popups) return {std::nullopt, popups.error};
     MatchAssets assets;
     assets.maps = std::move(*maps.value);
+    assets.popups = std::move(*popups.value);
     return {std::move(assets), {}};
 }
 
@@ -147,10 +126,6 @@ NetworkManager* FindNetworkManager(engine::World& world) {
 
 void RegisterMatchScene(engine::World& world) {
     if (std::string error = RegisterSoldierTemplates(world); !error.empty()) engine::Log::Write(error);
-    world.RegisterTemplate(PopupTemplate("PausePopup", "Paused", false, true));
-    world.RegisterTemplate(PopupTemplate("ConnectionLostPopup", "Connection lost", true, false));
-    world.RegisterTemplate(PopupTemplate("ServerFullPopup", "The server is full", false, false));
-    world.RegisterTemplate(PopupTemplate("ClientTooOldPopup", "Please update the game to play online", false, false));
     world.RegisterScene(matchSceneIndex, "Match", [](engine::World& w) {
         if (!CachedAssets()) {
             auto loaded = LoadMatchAssets();
@@ -185,11 +160,16 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
     nm->maps = maps;
     nm->player = soldier;
     if (soldier) soldier->masterController = nm;
+    if (soldier && soldier->mapIcon) nm->mapicon = &soldier->mapIcon->gameObject();
     if (const engine::Template* t = world.FindTemplate("playerPrefab")) nm->playerPrefab = *t;
-    if (const engine::Template* t = world.FindTemplate("PausePopup")) nm->pausePrefab = *t;
-    if (const engine::Template* t = world.FindTemplate("ConnectionLostPopup")) nm->disconnectPrefab = *t;
-    if (const engine::Template* t = world.FindTemplate("ServerFullPopup")) nm->maxoutPrefab = *t;
-    if (const engine::Template* t = world.FindTemplate("ClientTooOldPopup")) nm->oldVersionPrefab = *t;
+    for (const PopupSpec& spec : assets.popups) {
+        engine::Template t = MakePopupTemplate(spec);
+        if (spec.role == "pause") nm->pausePrefab = t;
+        else if (spec.role == "disconnect") nm->disconnectPrefab = t;
+        else if (spec.role == "serverFull") nm->maxoutPrefab = t;
+        else if (spec.role == "clientTooOld") nm->oldVersionPrefab = t;
+        world.RegisterTemplate(std::move(t));
+    }
     BuildHud(canvas->transform(), *nm);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "src/scenes/MapAsset.h"
+#include "src/scenes/PopupAsset.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ inline constexpr int matchSceneIndex = 1;
 // stops the start with its message instead of leaving a half-built match.
 struct MatchAssets {
     std::vector<MapData> maps;
+    std::vector<PopupSpec> popups;
 };
 
 AssetResult<MatchAssets> LoadMatchAssets();

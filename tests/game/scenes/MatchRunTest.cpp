@@ -160,6 +160,29 @@ TEST_F(MatchRun, BrokenOrMissingDataStopsTheStartWithItsPlace) {
     fs::remove_all(root);
 }
 
+TEST_F(MatchRun, ABotSteeredClientRejoinsAtOnceAfterLosingTheConnection) {
+    for (int rejoin : {1, 0}) {
+        SCOPED_TRACE(rejoin);
+        LaunchOptions o = Offline(2, 1u);
+        o.botPlayer = true;
+        engine::World world;
+        RegisterGame(world);
+        ASSERT_EQ(PrepareLaunch(world, o), 1);
+        MyPlayerPrefs::SetInt("rejoin", rejoin);
+        ASSERT_TRUE(world.LoadSceneNow(1));
+        world.Step(0.02f);
+        engine::Ref<NetworkManager> first = FindNetworkManager(world);
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(first->player->useBotControls);
+        first->SpawnPopup(first->disconnectPrefab);
+        world.Step(0.02f);
+        world.Step(0.02f);
+        EXPECT_EQ(static_cast<bool>(first), rejoin == 0);  // a reload replaced the whole scene
+        EXPECT_NE(FindNetworkManager(world), nullptr);
+        EXPECT_EQ(world.Find("ConnectionLostPopup") != nullptr, rejoin == 0);
+    }
+}
+
 TEST_F(MatchRun, QuickStartWritesTheLobbySettings) {
     LaunchOptions o = Offline(5, 3u, 2, 4);
     o.mode = 1;

@@ -1,0 +1,125 @@
+#include "src/scenes/PopupAsset.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIBuilders.h"
+#include "src/frontend/Popup.h"
+#include "src/frontend/Translator.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::size_t maxPopups = 64;
+constexpr std::size_t maxButtons = 4;
+
+bool ActionFromName(const std::string& name, PopupAction& out) {
+    static const std::pair<const char*, PopupAction> names[] = {{"resume", PopupAction::Resume},
+                                                                {"leave", PopupAction::Leave},
+                                                                {"reload", PopupAction::Reload},
+                                                                {"dismiss", PopupAction::Dismiss},
+                                                                {"link", PopupAction::Link}};
+    for (const auto& [n, a] : names)
+        if (name == n) {
+            out = a;
+            return true;
+        }
+    return false;
+}
+
+void Translated(AssetReader& r, const nlohmann::json& object, const std::string& place, const char* key,
+                std::string& english, std::string& chinese) {
+    const nlohmann::json* text = r.Member(object, place, key);
+    if (!text) return;
+    english = r.String(*text, place + "/" + key, "en");
+    chinese = r.String(*text, place + "/" + key, "zh", {}, false);
+}
+
+void Bind(engine::Button& button, Popup* popup, PopupAction action) {
+    button.onClick.AddListener([popup, action] {
+        switch (action) {
+            case PopupAction::Resume: popup->ResumeGame(); break;
+            case PopupAction::Leave: popup->ChangeScene(); break;
+            case PopupAction::Reload: popup->ReloadCurrentScene(); break;
+            case PopupAction::Dismiss: popup->DismissPopup(); break;
+            case PopupAction::Link: popup->GoToLink(); break;
+        }
+    });
+}
+
+void AddChinese(engine::Text* label, const std::string& chinese) {
+    if (!label) return;
+    label->gameObject().AddComponent<Translator>()->chineseTranslation = chinese;
+}
+
+}  // namespace
+
+AssetResult<std::vector<PopupSpec>> ParsePopupSpecs(const nlohmann::json& root, const std::string& file) {
+    AssetReader r(file);
+    std::vector<PopupSpec> out;
+    const nlohmann::json* list = r.Array(root, "", "popups");
+    if (list && list->size() > maxPopups) r.Fail("/popups", "too many entries");
+    for (std::size_t i = 0; list && r.ok() && i < list->size(); ++i) {
+        const std::string place = "/popups/" + std::to_string(i);
+        const nlohmann::json& p = (*list)[i];
+        PopupSpec spec;
+        spec.name = r.String(p, place, "name");
+        spec.role = r.String(p, place, "role", {}, false);
+        spec.isDisconnect = r.Bool(p, place, "isDisconnect", false, false);
+        Translated(r, p, place, "message", spec.message, spec.messageChinese);
+        const nlohmann::json* buttons = r.Array(p, place, "buttons");
+        if (buttons && buttons->size() > maxButtons) r.Fail(place + "/buttons", "at most 4 buttons fit a popup");
+        for (std::size_t b = 0; buttons && r.ok() && b < buttons->size(); ++b) {
+            const std::string bplace = place + "/buttons/" + std::to_string(b);
+            PopupButtonSpec button;
+            Translated(r, (*buttons)[b], bplace, "label", button.label, button.labelChinese);
+            const std::string action = r.String((*buttons)[b], bplace, "action");
+            if (r.ok() && !ActionFromName(action, button.action))
+                r.Fail(bplace + "/action", "unknown action \"" + action + "\" (resume, leave, reload, dismiss, link)");
+            spec.buttons.push_back(button);
+        }
+        out.push_back(std::move(spec));
+    }
+    if (!r.ok()) return {std::nullopt, r.message()};
+    return {std::move(out), {}};
+}
+
+AssetResult<std::vector<PopupSpec>> LoadPopupAsset(const std::string& path) {
+    auto json = LoadJsonAsset(path);
+    if (!json) return {std::nullopt, json.error};
+    return ParsePopupSpecs(*json.value, path);
+}
+
+engine::Template MakePopupTemplate(const PopupSpec& spec) {
+    using engine::ui::Layout;
+    return {spec.name, [spec](engine::World& world) {
+                engine::World::BuildScope scope(world);
+                engine::GameObject* root = world.CreateObject(spec.name);
+                const float height = 160.0f + 60.0f * static_cast<float>(spec.buttons.size());
+                Layout::Centered({520, height}).ApplyTo(engine::RectOf(*root));
+                auto* popup = root->AddComponent<Popup>();
+                popup->isDisconnect = spec.isDisconnect;
+                engine::ui::MakeImage(root->transform(), "Panel", Layout::Fill(), {0.08f, 0.08f, 0.1f, 0.88f});
+                popup->optionalText1 = engine::ui::MakeText(root->transform(), "Message",
+                                                            Layout::Anchored({0.5f, 1}, {0, -30}, {480, 80}),
+                                                            spec.message, 26);
+                AddChinese(popup->optionalText1.get(), spec.messageChinese);
+                float y = height * 0.5f - 150;
+                for (const PopupButtonSpec& b : spec.buttons) {
+                    engine::Button* button = engine::ui::MakeButton(root->transform(), b.label,
+                                                                    Layout::Centered({240, 48}, {0, y}), b.label, {}, 20);
+                    Bind(*button, popup, b.action);
+                    if (b.action == PopupAction::Link) popup->primaryButton = button;
+                    AddChinese(engine::ui::LabelOf(button->gameObject()), b.labelChinese);
+                    y -= 60;
+                }
+                return root;
+            }};
+}
+
+}  // namespace kestrune
