@@ -172,7 +172,7 @@ NrbfValue NrbfBuilder::Dictionary(const NrbfType& key, const NrbfType& value, st
 
 const std::vector<NrbfValue>* NrbfArrayElements(const NrbfDocument& document, const NrbfValue& value) {
     const NrbfNode* node = document.ArrayNode(value);
-    if (!node || node->lengths.size() != 1) return nullptr;
+    if (!node || document.Shape(*node).lengths.size() != 1) return nullptr;
     return &node->values;
 }
 

@@ -44,6 +44,10 @@ public:
         : data(reinterpret_cast<const std::uint8_t*>(bytes.data())), size(bytes.size()) {
         valueBudget = limits.baseValues + limits.valuesPerByte * bytes.size();
         maxDepth = limits.maxDepth;
+        // Every object record takes at least six bytes; reserving for a typical density avoids
+        // moving the nodes over and over while reading.
+        doc.nodes.reserve(bytes.size() / 24 + 8);
+        idToNode.reserve(bytes.size() / 24 + 8);
     }
 
     NrbfResult<NrbfDocument> Run() {
@@ -168,9 +172,7 @@ private:
     }
 
     NrbfValue Primitive(NrbfPrimitive type) {
-        NrbfValue v;
-        v.kind = NrbfValue::Kind::Primitive;
-        v.type = type;
+        NrbfValue v = NrbfValue::Primitive(type, 0);
         switch (type) {
             case NrbfPrimitive::Boolean:
             case NrbfPrimitive::Byte:
@@ -407,6 +409,7 @@ private:
     std::uint32_t ReadArray(std::uint8_t kind, std::size_t depth) {
         NrbfNode node;
         node.kind = NrbfNode::Kind::Array;
+        NrbfArrayShape shape;
         std::int32_t id = I32();
         std::size_t total = 0;
         if (kind == BinaryArray) {
@@ -419,32 +422,34 @@ private:
             total = 1;
             for (std::int32_t i = 0; i < rank && !failed; ++i) {
                 std::int32_t length = Count("array length", 0);
-                node.lengths.push_back(length);
+                shape.lengths.push_back(length);
                 total = (length == 0 || total == 0) ? 0 : total * static_cast<std::size_t>(length);
                 if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) Fail("array too large");
             }
             if (node.binaryArrayType >= 3)
-                for (std::int32_t i = 0; i < rank && !failed; ++i) node.lowerBounds.push_back(I32());
-            node.elementType.binaryType = BinaryType();
-            ReadAdditionalInfo(node.elementType);
+                for (std::int32_t i = 0; i < rank && !failed; ++i) shape.lowerBounds.push_back(I32());
+            shape.elementType.binaryType = BinaryType();
+            ReadAdditionalInfo(shape.elementType);
         } else {
             total = static_cast<std::size_t>(Count("array length", 0));
-            node.lengths.push_back(static_cast<std::int32_t>(total));
+            shape.lengths.push_back(static_cast<std::int32_t>(total));
             if (kind == ArraySinglePrimitive) {
                 node.arrayForm = NrbfNode::ArrayForm::SinglePrimitive;
-                node.elementType.binaryType = NrbfBinaryType::Primitive;
-                node.elementType.primitive = PrimitiveType();
+                shape.elementType.binaryType = NrbfBinaryType::Primitive;
+                shape.elementType.primitive = PrimitiveType();
             } else if (kind == ArraySingleObject) {
                 node.arrayForm = NrbfNode::ArrayForm::SingleObject;
-                node.elementType.binaryType = NrbfBinaryType::Object;
+                shape.elementType.binaryType = NrbfBinaryType::Object;
             } else {
                 node.arrayForm = NrbfNode::ArrayForm::SingleString;
-                node.elementType.binaryType = NrbfBinaryType::String;
+                shape.elementType.binaryType = NrbfBinaryType::String;
             }
         }
         if (failed) return unresolved;
-        NrbfBinaryType elementKind = node.elementType.binaryType;
-        NrbfPrimitive primitive = node.elementType.primitive;
+        NrbfBinaryType elementKind = shape.elementType.binaryType;
+        NrbfPrimitive primitive = shape.elementType.primitive;
+        node.shape = static_cast<std::uint32_t>(doc.arrayShapes.size());
+        doc.arrayShapes.push_back(std::move(shape));
         std::uint32_t index = Register(id, std::move(node));
         if (failed) return unresolved;
         if (elementKind == NrbfBinaryType::Primitive)

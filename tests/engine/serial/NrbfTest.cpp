@@ -96,10 +96,10 @@ TEST(NrbfCodec, EveryRecordFormRoundTrips) {
     std::uint32_t stringArray = doc.AddArray(Member(NrbfBinaryType::String), {b.String("a"), NrbfValue::Null(), b.String("a")});
     doc.nodes[stringArray].arrayForm = NrbfNode::ArrayForm::SingleString;
 
-    NrbfValue charValue{NrbfValue::Kind::Primitive, NrbfPrimitive::Char, 0x4E2D, 0};
-    NrbfValue doubleValue{NrbfValue::Kind::Primitive, NrbfPrimitive::Double, std::bit_cast<std::uint64_t>(-0.0), 0};
+    NrbfValue charValue = NrbfValue::Primitive(NrbfPrimitive::Char, 0x4E2D);
+    NrbfValue doubleValue = NrbfValue::Primitive(NrbfPrimitive::Double, std::bit_cast<std::uint64_t>(-0.0));
     doc.decimals.push_back("79228162514264337593543950335");
-    NrbfValue decimalValue{NrbfValue::Kind::Primitive, NrbfPrimitive::Decimal, 0, 0};
+    NrbfValue decimalValue = NrbfValue::Primitive(NrbfPrimitive::Decimal, 0);
     NrbfValue root = b.Class("Everything", "Some.Library, Version=1.2.3.4", {"c", "d", "m", "o", "s", "j", "x"},
                              {Member(NrbfBinaryType::Primitive, NrbfPrimitive::Char),
                               Member(NrbfBinaryType::Primitive, NrbfPrimitive::Double),
