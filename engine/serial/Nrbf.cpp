@@ -4,9 +4,7 @@
 
 namespace engine {
 
-NrbfValue NrbfValue::Single(float v) {
-    return Primitive(NrbfPrimitive::Single, std::bit_cast<std::uint32_t>(v));
-}
+NrbfValue NrbfValue::Single(float v) { return Primitive(NrbfPrimitive::Single, std::bit_cast<std::uint32_t>(v)); }
 
 std::optional<std::int32_t> NrbfValue::asInt32() const {
     if (kind != Kind::Primitive || type != NrbfPrimitive::Int32) return std::nullopt;

@@ -74,7 +74,8 @@ public:
         for (const auto& [node, index] : pendingReferences) {
             NrbfValue& value = doc.nodes[node].values[index];
             auto found = idToNode.find(static_cast<std::int32_t>(value.bits));
-            if (found == idToNode.end()) return Fail("reference to object " + std::to_string(value.bits) + " that the stream does not hold");
+            if (found == idToNode.end())
+                return Fail("reference to object " + std::to_string(value.bits) + " that the stream does not hold");
             value.node = found->second;
             value.bits = 0;
         }
@@ -96,7 +97,7 @@ private:
     NrbfDocument doc;
     std::unordered_map<std::int32_t, std::uint32_t> idToNode;
     std::unordered_map<std::int32_t, std::string> libraries;
-    std::unordered_map<std::int32_t, std::uint32_t> classOfObject;  // object id → its class info
+    std::unordered_map<std::int32_t, std::uint32_t> classOfObject;           // object id → its class info
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pendingReferences;  // (node, value index)
 
     NrbfError Fail(std::string message) {
@@ -513,7 +514,8 @@ private:
                         Fail("run of nulls outside an array");
                         return item;
                     }
-                    std::uint32_t run = kind == ObjectNullMultiple256 ? U8() : static_cast<std::uint32_t>(Count("null count", 0));
+                    std::uint32_t run =
+                        kind == ObjectNullMultiple256 ? U8() : static_cast<std::uint32_t>(Count("null count", 0));
                     if (!failed && run == 0) Fail("empty run of nulls");
                     item.nullRun = run;
                     return item;
