@@ -325,7 +325,7 @@ private:
             NrbfClassInfo info;
             info.name = String();
             std::int32_t memberCount = Count("member count", 1);
-            if (failed) return unresolved;
+            if (failed || !Spend(static_cast<std::size_t>(memberCount))) return unresolved;
             info.memberNames.reserve(memberCount);
             for (std::int32_t i = 0; i < memberCount && !failed; ++i) info.memberNames.push_back(String());
             info.withTypes = (kind == SystemClassWithMembersAndTypes || kind == ClassWithMembersAndTypes);
