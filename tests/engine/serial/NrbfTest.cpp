@@ -197,6 +197,35 @@ TEST(NrbfCodec, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     EXPECT_NE(doc.error().message.find("deep"), std::string::npos);
 }
 
+// A graph read from a hostile file can hold shapes no serialiser makes; the writer must still
+// produce a stream that reads back to the same graph.
+TEST(NrbfCodec, WriterCopesWithGraphsNoSerialiserMakes) {
+    // Two different classes of one name: the second must not borrow the first one's metadata.
+    NrbfDocument twins;
+    NrbfClassInfo a{"C", "", {"x"}, {Member(NrbfBinaryType::Primitive, NrbfPrimitive::Int32)}, true};
+    NrbfClassInfo b{"C", "", {"y", "z"}, {Member(NrbfBinaryType::Object), Member(NrbfBinaryType::Object)}, true};
+    std::uint32_t second = twins.AddClass(b, {NrbfValue::Null(), NrbfValue::Null()});
+    twins.root = twins.AddClass(a, {NrbfValue::Int32(5)});
+    twins.nodes[second].values[0] = NrbfValue::Object(twins.root);
+    twins.root = second;
+    auto back = ReadNrbf(WriteNrbf(twins));
+    ASSERT_TRUE(back.ok()) << back.error().ToString();
+    const NrbfNode& root = back->nodes[back->root];
+    EXPECT_EQ(back->Info(root)->memberNames.size(), 2u);
+    EXPECT_EQ(back->ClassNode(root.values[0])->values[0].asInt32(), 5);
+
+    // Value types chained through references far deeper than the reader allows inline.
+    NrbfDocument chain;
+    NrbfClassInfo link{"L", "", {"next"}, {Member(NrbfBinaryType::Object)}, true};
+    NrbfValue next = NrbfValue::Null();
+    for (int i = 0; i < 10000; ++i) next = NrbfValue::Object(chain.AddClass(link, {next}, true));
+    chain.root = chain.AddClass(link, {next});
+    std::string bytes = WriteNrbf(chain);
+    back = ReadNrbf(bytes);
+    ASSERT_TRUE(back.ok()) << back.error().ToString();
+    EXPECT_EQ(back->nodes.size(), chain.nodes.size());
+}
+
 TEST(NrbfCodec, MalformedUtf8BecomesReplacementCharacters) {
     std::string body = Bytes({6, 1, 0, 0, 0, 6, 'a', 0xC3, 0x28, 0xED, 0xA0, 0x80, 11});
     auto doc = ReadNrbf(header + body);
