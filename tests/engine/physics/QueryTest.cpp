@@ -1,6 +1,7 @@
 #include "PhysicsFixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace physics_test {
 namespace {
@@ -52,6 +53,48 @@ TEST_F(QueryTest, RaycastLayersMasksAndDistance) {
         if (found) {
             EXPECT_EQ(hit.collider, row[static_cast<std::size_t>(c.expected)]->GetComponent<Collider>());
         }
+    }
+}
+
+TEST_F(QueryTest, RaycastMeetsEachKindOfShapeAtItsSurface) {
+    GameObject* ball = world.CreateObject("ball");
+    ball->transform().SetPosition({0, 0, 10});
+    ball->AddComponent<SphereCollider>()->SetRadius(1);
+    GameObject* pill = world.CreateObject("pill");
+    pill->transform().SetPosition({10, 0, 10});
+    auto* capsule = pill->AddComponent<CapsuleCollider>();
+    capsule->SetRadius(0.5f);
+    capsule->SetHeight(3);
+    capsule->SetDirection(0);  // lying along x: caps centred at x = 9 and 11
+    GameObject* crate = Box({-10, 0, 10}, {2, 2, 2}, Quaternion::Euler(0, 45, 0));
+    struct Case {
+        const char* name;
+        Vector3 from, direction;
+        GameObject* expected;
+        float distance;
+        Vector3 normal;
+    } cases[] = {
+        {"sphere, straight on", {0, 0, 0}, Vector3::forward(), ball, 9, {0, 0, -1}},
+        {"sphere, from above", {0, 5, 10}, Vector3::down(), ball, 4, {0, 1, 0}},
+        {"capsule side", {10, 0, 0}, Vector3::forward(), pill, 9.5f, {0, 0, -1}},
+        {"capsule cap end", {20, 0, 10}, Vector3::left(), pill, 8.5f, {1, 0, 0}},
+        {"turned box edge", {-10, 0, 0}, Vector3::forward(), crate, 10 - std::sqrt(2.0f),
+         Vector3(-1, 0, -1).normalized()},
+        {"past the capsule", {10, 0.6f, 0}, Vector3::forward(), nullptr, 0, {}},
+        {"from inside the sphere", {0, 0.5f, 10}, Vector3::forward(), nullptr, 0, {}},
+        {"from inside the capsule's cap", {11.2f, 0, 10}, Vector3::back(), nullptr, 0, {}},
+        {"from inside the turned box", {-10, 0, 10}, Vector3::back(), nullptr, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        bool found = Physics::Raycast(c.from, c.direction, hit);
+        ASSERT_EQ(found, c.expected != nullptr);
+        if (!found) continue;
+        EXPECT_EQ(&hit.collider->gameObject(), c.expected);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_NEAR(Vector3::Distance(hit.normal, c.normal), 0, 1e-3f) << hit.normal;
+        EXPECT_NEAR(Vector3::Distance(hit.point, c.from + c.direction * c.distance), 0, 1e-3f);
     }
 }
 
