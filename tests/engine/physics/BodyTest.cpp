@@ -157,6 +157,16 @@ TEST_F(PhysicsTest, ZeroMassIsTakenAsTinyInsteadOfStatic) {
     EXPECT_LT(ball->transform().position().y, 5.0f);
 }
 
+TEST_F(PhysicsTest, FastSmallBodyDoesNotTunnelThroughAThinWall) {
+    Box({0, 0, 5}, {4, 4, 0.1f});
+    GameObject* shell = Ball({0, 0, 0}, 0.1f);
+    auto* rb = shell->GetComponent<Rigidbody>();
+    rb->useGravity = false;
+    rb->SetVelocity({0, 0, 230});  // 4.6 units per step: no step ends inside the wall
+    Steps(10);
+    EXPECT_LT(shell->transform().position().z, 5.0f);
+}
+
 TEST_F(PhysicsTest, CompoundBodyRestsOnAllItsColliders) {
     Box({0, -0.5f, 0}, {20, 1, 20});
     GameObject* cart = world.CreateObject("cart");
