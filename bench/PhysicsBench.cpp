@@ -1,10 +1,10 @@
-#include "engine/math/Random.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/scene/World.h"
-
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include "engine/math/Random.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/World.h"
 
 using namespace engine;
 
@@ -29,7 +29,8 @@ struct Arena {
         box({0, -0.5f, 0}, {120, 1, 120}, 0);
         for (int i = 0; i < 4; ++i) {
             float s = i < 2 ? 1.0f : -1.0f;
-            box(i % 2 ? Vector3{60 * s, 2, 0} : Vector3{0, 2, 60 * s}, i % 2 ? Vector3{1, 5, 120} : Vector3{120, 5, 1}, 0);
+            box(i % 2 ? Vector3{60 * s, 2, 0} : Vector3{0, 2, 60 * s}, i % 2 ? Vector3{1, 5, 120} : Vector3{120, 5, 1},
+                0);
         }
         for (int i = 0; i < 295; ++i)
             box({Random::Range(-55.0f, 55.0f), Random::Range(0.5f, 3.0f), Random::Range(-55.0f, 55.0f)},

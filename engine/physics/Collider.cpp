@@ -1,9 +1,8 @@
-#include "engine/physics/detail/BulletWorld.h"
-
-#include "engine/scene/GameObject.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "engine/physics/detail/BulletWorld.h"
+#include "engine/scene/GameObject.h"
 
 namespace engine {
 
@@ -39,7 +38,6 @@ Vector3 ClosestOnSegment(Vector3 a, Vector3 b, Vector3 p) {
 
 }  // namespace
 
-Collider::Collider() : Collider(Kind::Box) {}
 Collider::Collider(Kind kind) : shapeKind(kind) {}
 
 Collider::~Collider() {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/math/Math.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
-
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace engine {
 

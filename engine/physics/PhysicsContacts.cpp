@@ -1,8 +1,7 @@
-#include "engine/physics/detail/BulletWorld.h"
-
-#include "engine/scene/GameObject.h"
-
 #include <algorithm>
+
+#include "engine/physics/detail/BulletWorld.h"
+#include "engine/scene/GameObject.h"
 
 namespace engine {
 using detail::ColliderNode;
@@ -37,9 +36,15 @@ void Deliver(World& world, Collider& self, Collider& other, Kind kind, const Col
         Component* c = ref.get();
         if (!c || c->isDestroying() || !c->isActiveAndEnabled()) continue;
         switch (kind) {
-            case Kind::TriggerEnter: world.Guard(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); }); break;
-            case Kind::TriggerStay: world.Guard(c, "OnTriggerStay", [&] { c->OnTriggerStay(other); }); break;
-            case Kind::TriggerExit: world.Guard(c, "OnTriggerExit", [&] { c->OnTriggerExit(other); }); break;
+            case Kind::TriggerEnter:
+                world.Guard(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
+                break;
+            case Kind::TriggerStay:
+                world.Guard(c, "OnTriggerStay", [&] { c->OnTriggerStay(other); });
+                break;
+            case Kind::TriggerExit:
+                world.Guard(c, "OnTriggerExit", [&] { c->OnTriggerExit(other); });
+                break;
             case Kind::CollisionEnter:
                 world.Guard(c, "OnCollisionEnter", [&] { c->OnCollisionEnter(*collision); });
                 break;

@@ -1,11 +1,10 @@
-#include "engine/physics/detail/BulletWorld.h"
-
-#include "engine/scene/GameObject.h"
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <tuple>
+
+#include "engine/physics/detail/BulletWorld.h"
+#include "engine/scene/GameObject.h"
 
 namespace engine {
 using detail::ColliderNode;
@@ -121,7 +120,8 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
     bool all;
     mutable std::vector<RaycastHit> hits;
 
-    RayCollector(const PhysicsWorld::Impl& w, int m, QueryTriggerInteraction t, btVector3 f, btVector3 d, float l, bool a)
+    RayCollector(const PhysicsWorld::Impl& w, int m, QueryTriggerInteraction t, btVector3 f, btVector3 d, float l,
+                 bool a)
         : world(w), mask(m), triggers(t), from(f), dir(d), length(l), all(a) {}
 
     // Bullet's broad phase finds the candidates; the shapes are tested here, exactly and faster
@@ -281,8 +281,9 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
 }
 
 namespace {
-std::vector<Collider*> Overlap(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& dynamics, btCollisionShape& shape,
-                               const btTransform& where, int layerMask, QueryTriggerInteraction triggers) {
+std::vector<Collider*> Overlap(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& dynamics,
+                               btCollisionShape& shape, const btTransform& where, int layerMask,
+                               QueryTriggerInteraction triggers) {
     btCollisionObject query;
     query.setCollisionShape(&shape);
     query.setWorldTransform(where);

@@ -1,9 +1,8 @@
-#include "engine/physics/detail/BulletWorld.h"
-
-#include "engine/scene/GameObject.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "engine/physics/detail/BulletWorld.h"
+#include "engine/scene/GameObject.h"
 
 namespace engine {
 using detail::BodyNode;
@@ -145,7 +144,8 @@ bool PhysicsWorld::Impl::LayerSetsMeet(std::uint32_t a, std::uint32_t b) const {
 
 bool PhysicsWorld::Impl::ObjectsMeet(const btCollisionObject* o0, const btCollisionObject* o1) const {
     auto layersOf = [](const btCollisionObject* o) -> std::uint32_t {
-        if (o->getUserIndex() == detail::kColliderObject) return 1u << static_cast<ColliderNode*>(o->getUserPointer())->layer;
+        if (o->getUserIndex() == detail::kColliderObject)
+            return 1u << static_cast<ColliderNode*>(o->getUserPointer())->layer;
         if (o->getUserIndex() == detail::kBodyObject) return static_cast<BodyNode*>(o->getUserPointer())->layers;
         return ~0u;
     };
@@ -171,9 +171,15 @@ btTransform PhysicsWorld::Impl::ColliderWorld(const Collider& c) {
     const Transform& t = c.transform();
     Vector3 centre;
     switch (c.kind()) {
-        case Collider::Kind::Box: centre = static_cast<const BoxCollider&>(c).center(); break;
-        case Collider::Kind::Sphere: centre = static_cast<const SphereCollider&>(c).center(); break;
-        case Collider::Kind::Capsule: centre = static_cast<const CapsuleCollider&>(c).center(); break;
+        case Collider::Kind::Box:
+            centre = static_cast<const BoxCollider&>(c).center();
+            break;
+        case Collider::Kind::Sphere:
+            centre = static_cast<const SphereCollider&>(c).center();
+            break;
+        case Collider::Kind::Capsule:
+            centre = static_cast<const CapsuleCollider&>(c).center();
+            break;
     }
     return ToBt(t.TransformPoint(centre), t.rotation());
 }
@@ -208,8 +214,10 @@ ShapeKey PhysicsWorld::Impl::KeyOf(const Collider& c, Vector3 lossyScale) {
 
 std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(const ShapeKey& k) {
     switch (k.kind) {
-        case Collider::Kind::Box: return std::make_unique<btBoxShape>(ToBt(k.a));
-        case Collider::Kind::Sphere: return std::make_unique<btSphereShape>(k.a.x);
+        case Collider::Kind::Box:
+            return std::make_unique<btBoxShape>(ToBt(k.a));
+        case Collider::Kind::Sphere:
+            return std::make_unique<btSphereShape>(k.a.x);
         case Collider::Kind::Capsule:
             if (k.a.z == 0) return std::make_unique<btCapsuleShapeX>(k.a.x, k.a.y);
             if (k.a.z == 2) return std::make_unique<btCapsuleShapeZ>(k.a.x, k.a.y);
@@ -221,9 +229,12 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(const ShapeKey& 
 namespace {
 float VolumeOf(const ShapeKey& k) {
     switch (k.kind) {
-        case Collider::Kind::Box: return 8.0f * k.a.x * k.a.y * k.a.z;
-        case Collider::Kind::Sphere: return 4.18879f * k.a.x * k.a.x * k.a.x;
-        case Collider::Kind::Capsule: return 3.14159265f * k.a.x * k.a.x * (k.a.y + 1.33333f * k.a.x);
+        case Collider::Kind::Box:
+            return 8.0f * k.a.x * k.a.y * k.a.z;
+        case Collider::Kind::Sphere:
+            return 4.18879f * k.a.x * k.a.x * k.a.x;
+        case Collider::Kind::Capsule:
+            return 3.14159265f * k.a.x * k.a.x * (k.a.y + 1.33333f * k.a.x);
     }
     return 0;
 }
@@ -373,10 +384,12 @@ void PhysicsWorld::Impl::SetBodyMode(BodyNode& b) {
     bool inWorld = b.body->isInWorld();
     if (inWorld) dynamics->removeRigidBody(b.body.get());
     b.kinematic = rb.isKinematic;
-    int flags = b.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    // setMassProps(0) marks a body static as well; neither flag may linger from the last mode.
+    int flags =
+        b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.kinematic) {
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-        b.body->setMassProps(0, btVector3(0, 0, 0));
+        b.body->setMassProps(0, btVector3(0, 0, 0));  // before the flags: it sets the static one
         b.body->setLinearVelocity(btVector3(0, 0, 0));
         b.body->setAngularVelocity(btVector3(0, 0, 0));
     }

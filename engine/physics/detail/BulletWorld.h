@@ -2,17 +2,17 @@
 
 // Private to engine/physics: the only header that sees Bullet. Never include it from outside.
 
-#include "engine/physics/PhysicsWorld.h"
-
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
@@ -63,8 +63,8 @@ struct BodyNode {
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderNode*> solids;
     std::vector<ColliderNode*> triggers;
-    Vector3 com;                    // local centre of mass in use
-    Vector3 lastPosition;           // the transform as we last left it
+    Vector3 com;           // local centre of mass in use
+    Vector3 lastPosition;  // the transform as we last left it
     Quaternion lastRotation;
     Vector3 preStepVelocity;
     std::optional<Vector3> movePosition;
@@ -130,9 +130,9 @@ struct PhysicsWorld::Impl {
     void Attach(detail::ColliderNode& n);  // into a body or the world, as its transforms say
     void Detach(detail::ColliderNode& n);
     static detail::BodyNode* NearestBody(const Collider& c);
-    void RefreshBody(detail::BodyNode& b);  // mass, inertia, centre of mass, compound placements
+    void RefreshBody(detail::BodyNode& b);   // mass, inertia, centre of mass, compound placements
     void SyncSettings(detail::BodyNode& b);  // mass, kinematic, constraints from the fields
-    void SetBodyMode(detail::BodyNode& b);  // kinematic or dynamic, in and out of the world
+    void SetBodyMode(detail::BodyNode& b);   // kinematic or dynamic, in and out of the world
     void Refilter(btCollisionObject* object);
     void SyncCollider(detail::ColliderNode& n);
     void SyncBody(detail::BodyNode& b);

@@ -1,8 +1,8 @@
-#include "PhysicsFixture.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "PhysicsFixture.h"
 
 namespace physics_test {
 namespace {
@@ -167,6 +167,39 @@ TEST_F(ContactTest, FrictionFollowsTheMaterialChangedAtRunTime) {
     };
     EXPECT_NEAR(slide(0), 4.0f, 0.05f);
     EXPECT_LT(slide(0.8f), 0.5f);
+}
+
+// Reacts to contacts by changing the world in the middle of the callbacks.
+struct Bouncer : Component {
+    int overlapsSeen = 0;
+    void OnTriggerEnter(Collider& other) override { other.gameObject().SetActive(false); }
+    void OnCollisionEnter(const Collision&) override {
+        overlapsSeen = static_cast<int>(Physics::OverlapSphere(transform().position(), 2).size());
+        GameObject* blast = GameObject::Create("blast");
+        blast->transform().SetPosition(transform().position());
+        blast->AddComponent<SphereCollider>()->SetIsTrigger(true);
+        Destroy(&gameObject());
+    }
+};
+
+TEST_F(ContactTest, CallbacksMayChangeTheWorldWhileContactsAreSent) {
+    MakeZone();
+    zone->AddComponent<Bouncer>();
+    std::vector<Ref<GameObject>> drifters;
+    for (float y : {-0.5f, 0.0f, 0.5f}) drifters.emplace_back(Drifter({0, y, 0}, 0));
+    Steps(3);
+    EXPECT_EQ(volume->Count("enter:drifter"), 3);
+    EXPECT_EQ(volume->Count("exit:drifter"), 3);
+    EXPECT_EQ(volume->Count("stay:drifter"), 0);
+    for (auto& d : drifters) EXPECT_FALSE(d->activeSelf());
+
+    Box({10, -0.5f, 0}, {4, 1, 4});
+    GameObject* shell = Ball({10, 1, 0}, 0.2f);
+    shell->AddComponent<Bouncer>();
+    Ref<GameObject> alive = shell;
+    Steps(60);
+    EXPECT_FALSE(alive);
+    EXPECT_NE(GameObject::Find("blast"), nullptr);
 }
 
 }  // namespace
