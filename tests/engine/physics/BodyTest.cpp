@@ -72,6 +72,25 @@ TEST_F(PhysicsTest, KinematicBodyIgnoresGravityAndIsNotPushed) {
     EXPECT_NEAR(rock->transform().position().y, 2.0f, 0.05f);
 }
 
+TEST_F(PhysicsTest, SwitchingKinematicAtRunTimeStopsAndStartsTheBody) {
+    GameObject* plane = Ball({0, 10, 0}, 0.5f);
+    auto* rb = plane->GetComponent<Rigidbody>();
+    rb->isKinematic = true;
+    Steps(10);
+    EXPECT_EQ(plane->transform().position(), Vector3(0, 10, 0));
+    rb->isKinematic = false;
+    rb->AddForce({0, 0, 5}, ForceMode::VelocityChange);  // takes effect: the switch counts at once
+    Steps(10);
+    EXPECT_LT(plane->transform().position().y, 9.9f);
+    EXPECT_GT(plane->transform().position().z, 0.5f);
+    rb->isKinematic = true;
+    Steps(1);
+    Vector3 parked = plane->transform().position();
+    Steps(10);
+    EXPECT_EQ(plane->transform().position(), parked);
+    EXPECT_EQ(rb->velocity(), Vector3::zero());
+}
+
 TEST_F(PhysicsTest, KinematicMovePositionArrivesAfterOneStepAndPushes) {
     GameObject* pusher = world.CreateObject("pusher");
     pusher->AddComponent<BoxCollider>()->SetSize({1, 1, 1});

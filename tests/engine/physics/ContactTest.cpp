@@ -129,6 +129,34 @@ TEST_F(ContactTest, IgnoredLayersPassThroughEachOther) {
     EXPECT_LT(ghost->transform().position().y, -1.0f);
     EXPECT_NEAR(solid->transform().position().y, 0.5f, 0.05f);
     EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 8));
+    // A body already resting on the box starts falling once its layer is ignored too.
+    solid->SetLayer(9);
+    Steps(60);
+    EXPECT_LT(solid->transform().position().y, -1.0f);
+}
+
+TEST_F(ContactTest, BouncinessAveragesOverBothMaterials) {
+    auto rubber = std::make_shared<PhysicMaterial>();
+    rubber->bounciness = 1;
+    GameObject* floor = Box({0, -0.5f, 0}, {10, 1, 10});
+    floor->GetComponent<Collider>()->material = rubber;
+    GameObject* ball = Ball({0, 2, 0}, 0.5f);
+    ball->GetComponent<Collider>()->material = rubber;
+    GameObject* dull = Ball({3, 2, 0}, 0.5f);
+    // The highest point each reaches after its first landing.
+    float highest = 0, highestDull = 0;
+    bool landed = false, landedDull = false;
+    for (int i = 0; i < 80; ++i) {
+        Steps(1);
+        float y = ball->transform().position().y, yDull = dull->transform().position().y;
+        landed = landed || y < 0.55f;
+        landedDull = landedDull || yDull < 0.55f;
+        if (landed) highest = std::max(highest, y);
+        if (landedDull) highestDull = std::max(highestDull, yDull);
+    }
+    EXPECT_GT(highest, 1.5f);
+    EXPECT_GT(highestDull, 0.7f);  // half as bouncy against the rubber floor
+    EXPECT_LT(highestDull, 1.2f);
 }
 
 TEST_F(ContactTest, CompoundChildNamesItselfAndTheBodyObjectHearsToo) {
