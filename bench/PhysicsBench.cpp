@@ -1,10 +1,10 @@
-#include <benchmark/benchmark.h>
-
-#include <vector>
-
 #include "engine/math/Random.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/World.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
 
 using namespace engine;
 

@@ -1,8 +1,9 @@
+#include "engine/physics/detail/BulletWorld.h"
+
+#include "engine/scene/GameObject.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "engine/physics/detail/BulletWorld.h"
-#include "engine/scene/GameObject.h"
 
 namespace engine {
 

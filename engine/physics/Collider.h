@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "engine/math/Math.h"
-#include "engine/scene/Component.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
+#include "engine/physics/PhysicsWorld.h"
+
 #include <array>
 #include <mutex>
-
-#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 

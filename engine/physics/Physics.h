@@ -1,13 +1,14 @@
 #pragma once
 
+#include "engine/math/Math.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/math/Math.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
 
 namespace engine {
 

@@ -1,7 +1,8 @@
-#include <algorithm>
-
 #include "engine/physics/detail/BulletWorld.h"
+
 #include "engine/scene/GameObject.h"
+
+#include <algorithm>
 
 namespace engine {
 using detail::ColliderNode;

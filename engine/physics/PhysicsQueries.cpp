@@ -1,10 +1,11 @@
+#include "engine/physics/detail/BulletWorld.h"
+
+#include "engine/scene/GameObject.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <tuple>
-
-#include "engine/physics/detail/BulletWorld.h"
-#include "engine/scene/GameObject.h"
 
 namespace engine {
 using detail::ColliderNode;

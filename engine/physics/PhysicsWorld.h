@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "engine/physics/Physics.h"
 #include "engine/scene/World.h"
+
+#include <memory>
 
 namespace engine {
 

@@ -1,4 +1,5 @@
 #include "engine/physics/detail/BulletWorld.h"
+
 #include "engine/scene/GameObject.h"
 
 namespace engine {

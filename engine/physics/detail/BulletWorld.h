@@ -2,6 +2,8 @@
 
 // Private to engine/physics: the only header that sees Bullet. Never include it from outside.
 
+#include "engine/physics/PhysicsWorld.h"
+
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <btBulletCollisionCommon.h>
@@ -11,8 +13,6 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 

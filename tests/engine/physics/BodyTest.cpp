@@ -1,6 +1,6 @@
-#include <cmath>
-
 #include "PhysicsFixture.h"
+
+#include <cmath>
 
 namespace physics_test {
 namespace {

@@ -1,8 +1,8 @@
+#include "PhysicsFixture.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "PhysicsFixture.h"
 
 namespace physics_test {
 namespace {

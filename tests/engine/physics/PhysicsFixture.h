@@ -1,9 +1,9 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/World.h"
+
+#include <gtest/gtest.h>
 
 namespace physics_test {
 

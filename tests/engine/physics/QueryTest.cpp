@@ -1,7 +1,7 @@
+#include "PhysicsFixture.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "PhysicsFixture.h"
 
 namespace physics_test {
 namespace {
