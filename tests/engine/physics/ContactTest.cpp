@@ -197,6 +197,50 @@ TEST_F(ContactTest, FrictionFollowsTheMaterialChangedAtRunTime) {
     EXPECT_LT(slide(0.8f), 0.5f);
 }
 
+TEST_F(ContactTest, TriggerRidingAKinematicBodyMeetsStaticColliders) {
+    GameObject* wall = Box({5, 0, 0}, {1, 4, 4});
+    wall->name = "wall";
+    GameObject* car = world.CreateObject("car");
+    auto* carLog = car->AddComponent<Recorder>();
+    GameObject* volume = world.CreateObject("volume", &car->transform());
+    volume->SetLayer(2);
+    auto* sensor = volume->AddComponent<BoxCollider>();
+    sensor->SetSize({2, 2, 2});
+    sensor->SetIsTrigger(true);
+    auto* rb = car->AddComponent<Rigidbody>();
+    rb->isKinematic = true;
+    for (int i = 0; i < 40; ++i) {
+        rb->MovePosition(rb->position() + Vector3(0.25f, 0, 0));
+        Steps(1);
+    }
+    EXPECT_EQ(carLog->Count("enter:wall"), 1);
+    EXPECT_EQ(carLog->Count("exit:wall"), 1);  // 10 units on: past the wall again
+}
+
+TEST_F(ContactTest, SameSceneRunsTheSameEveryTime) {
+    auto run = [] {
+        World w;
+        GameObject* floor = w.CreateObject("floor");
+        floor->transform().SetPosition({0, -0.5f, 0});
+        floor->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+        std::vector<Transform*> balls;
+        for (int i = 0; i < 12; ++i) {
+            GameObject* g = w.CreateObject("ball");
+            g->transform().SetPosition({0.3f * (i % 3), 1.0f + i * 1.1f, 0.2f * (i % 4)});
+            g->AddComponent<SphereCollider>()->SetRadius(0.5f);
+            g->AddComponent<Rigidbody>();
+            balls.push_back(&g->transform());
+        }
+        for (int i = 0; i < 200; ++i) w.Step(Time::fixedStep);
+        std::vector<float> out;
+        for (Transform* t : balls)
+            for (float v : {t->position().x, t->position().y, t->position().z}) out.push_back(v);
+        return out;
+    };
+    std::vector<float> first = run();
+    EXPECT_EQ(first, run());  // bit for bit: replays depend on it
+}
+
 // Reacts to contacts by changing the world in the middle of the callbacks.
 struct Bouncer : Component {
     int overlapsSeen = 0;
