@@ -14,8 +14,11 @@ struct Texture {
     std::vector<std::uint8_t> rgba;  // width * height * 4, first row at the bottom
     std::uint32_t version = 1;        // bump after changing the pixels
     bool filterNearest = false;
+    bool repeat = false;  // tile beyond 0…1 (ground textures) instead of clamping
     // Renderer-owned GPU handle; 0 until uploaded.
     std::uint32_t gpuHandle = 0;
+    std::uint32_t uploadedVersion = 0;  // renderer-owned: the version the GPU copy holds
+    bool isRenderTarget = false;        // drawn by a camera; its pixels live only on the GPU
 };
 
 // A texture a camera draws into (overhead maps). Headless it stays blank.
@@ -23,6 +26,7 @@ struct RenderTexture : Texture {
     RenderTexture(int w, int h) {
         width = w;
         height = h;
+        isRenderTarget = true;
     }
     std::uint32_t framebuffer = 0;  // renderer-owned
     std::uint32_t depthBuffer = 0;  // renderer-owned

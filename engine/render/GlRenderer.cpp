@@ -1,0 +1,645 @@
+#include "engine/log/Log.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Font.h"
+#include "engine/render/GlShaders.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Painter2D.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace engine {
+namespace {
+
+GLuint CompileStage(GLenum type, const char* source) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Write(std::string("shader failed to compile: ") + log);
+    }
+    return s;
+}
+
+GLuint Program(const char* vs, const char* fs) {
+    GLuint p = glCreateProgram();
+    GLuint v = CompileStage(GL_VERTEX_SHADER, vs), f = CompileStage(GL_FRAGMENT_SHADER, fs);
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::Write(std::string("shader failed to link: ") + log);
+    }
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return p;
+}
+
+// Uploads a texture when its pixels changed; the GPU fields of Texture belong to the renderer.
+GLuint TextureHandle(const Texture& constTexture) {
+    auto& t = const_cast<Texture&>(constTexture);
+    if (t.isRenderTarget) return t.gpuHandle;
+    const std::size_t needed = static_cast<std::size_t>(std::max(t.width, 0)) * std::max(t.height, 0) * 4;
+    if (t.width <= 0 || t.height <= 0 || t.rgba.size() < needed) return 0;
+    if (t.gpuHandle && t.uploadedVersion == t.version) return t.gpuHandle;
+    if (!t.gpuHandle) glGenTextures(1, &t.gpuHandle);
+    glBindTexture(GL_TEXTURE_2D, t.gpuHandle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
+    GLint filter = t.filterNearest ? GL_NEAREST : GL_LINEAR;
+    GLint wrap = t.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    if (t.repeat && !t.filterNearest) {
+        // Tiled ground seen at a grazing angle shimmers without mipmaps.
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    t.uploadedVersion = t.version;
+    return t.gpuHandle;
+}
+
+struct Instance {
+    float model[16];
+    float color[4];
+};
+
+// The 2D layer: quads batched per texture and clip rectangle.
+class GlPainter final : public Painter2D {
+public:
+    GlPainter() {
+        program = Program(glsl::uiVertex, glsl::uiFragment);
+        screenUniform = glGetUniformLocation(program, "uScreen");
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(8));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
+        glBindVertexArray(0);
+        white.width = white.height = 1;
+        white.rgba = {255, 255, 255, 255};
+        font = Font::Default();
+    }
+
+    void Begin(Vector2 size) {
+        screen = size;
+        clips.clear();
+        glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    void End() {
+        Flush();
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+    }
+
+    Vector2 screenSize() const override { return screen; }
+
+    void FillRect(const Rect& r, Color c) override { Quad(r, {0, 0, 1, 1}, c, &white); }
+
+    void DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv) override { Quad(r, uv, tint, &t); }
+
+    void DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
+                  bool wrap) override {
+        if (!font || utf8.empty() || fontSize <= 0) return;
+        Font::Layout layout = font->LayOut(utf8, fontSize, bold, wrap ? r.width : 0);
+        int a = static_cast<int>(anchor);
+        int column = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+        float top = row == 0 ? r.yMax() : (row == 1 ? r.center().y + layout.size.y * 0.5f : r.y + layout.size.y);
+        top = std::round(top);
+        for (const Font::PlacedGlyph& g : layout.glyphs) {
+            Font::GlyphImage image = font->Glyph(g.codepoint, fontSize, bold);
+            if (image.empty) continue;
+            float lineWidth = layout.lineWidths[g.line];
+            float left = column == 0 ? r.x : (column == 1 ? r.x + (r.width - lineWidth) * 0.5f : r.xMax() - lineWidth);
+            float x = std::round(left + g.x) + image.quad.x;
+            float y = std::round(top + g.baseline) + image.quad.y;
+            Quad({x, y, image.quad.width, image.quad.height}, image.uv, c, &font->atlas());
+        }
+    }
+
+    Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold) override {
+        return font ? font->Measure(utf8, fontSize, bold) : Vector2{};
+    }
+
+    void PushClip(const Rect& r) override {
+        Flush();
+        clips.push_back(clips.empty() ? r : clips.back().Intersect(r));
+        ApplyClip();
+    }
+    void PopClip() override {
+        Flush();
+        if (!clips.empty()) clips.pop_back();
+        ApplyClip();
+    }
+
+private:
+    struct Vertex {
+        float x, y, u, v, r, g, b, a;
+    };
+
+    void ApplyClip() {
+        if (clips.empty()) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        const Rect& c = clips.back();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(std::floor(c.x)), static_cast<GLint>(std::floor(c.y)),
+                  static_cast<GLsizei>(std::max(0.0f, std::ceil(c.width))), static_cast<GLsizei>(std::max(0.0f, std::ceil(c.height))));
+    }
+
+    void Quad(const Rect& r, const Rect& uv, Color c, const Texture* t) {
+        if (r.width <= 0 || r.height <= 0 || c.a <= 0) return;
+        if (t != batchTexture) {
+            Flush();
+            batchTexture = t;
+        }
+        float x0 = r.x, y0 = r.y, x1 = r.xMax(), y1 = r.yMax();
+        float u0 = uv.x, v0 = uv.y, u1 = uv.x + uv.width, v1 = uv.y + uv.height;
+        Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a};
+        Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
+        for (const Vertex& v : {a, b, d, a, d, e}) vertices.push_back(v);
+    }
+
+    void Flush() {
+        if (vertices.empty() || !batchTexture) {
+            vertices.clear();
+            return;
+        }
+        GLuint handle = TextureHandle(*batchTexture);
+        if (handle) {
+            glUseProgram(program);
+            glUniform2f(screenUniform, screen.x, screen.y);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, handle);
+            glBindVertexArray(vao);
+            glBindBuffer(GL_ARRAY_BUFFER, vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+            glBindVertexArray(0);
+        }
+        vertices.clear();
+    }
+
+    GLuint program = 0, vao = 0, vbo = 0;
+    GLint screenUniform = -1;
+    Vector2 screen;
+    std::vector<Vertex> vertices;
+    const Texture* batchTexture = nullptr;
+    std::vector<Rect> clips;
+    Texture white;
+    std::shared_ptr<Font> font;
+};
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> owner;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    std::uint32_t version = 0;
+};
+
+struct DrawItem {
+    const Mesh* mesh;
+    const Texture* texture;
+    bool unlit;
+    bool castShadows;
+    int layer;
+    Matrix4x4 model;
+    Color color;
+    Vector3 centre;
+    float radius;
+};
+
+struct Planes {
+    float p[6][4];
+    // Gribb–Hartmann planes of a view-projection matrix; a sphere outside any plane is not seen.
+    explicit Planes(const Matrix4x4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int s = 0; s < 2; ++s) {
+                float sign = s == 0 ? 1.0f : -1.0f;
+                float* q = p[i * 2 + s];
+                for (int c = 0; c < 4; ++c) q[c] = m(3, c) + sign * m(i, c);
+                float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+                if (len > 0)
+                    for (int c = 0; c < 4; ++c) q[c] /= len;
+            }
+    }
+    bool Sees(Vector3 c, float r) const {
+        for (const auto& q : p)
+            if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -r) return false;
+        return true;
+    }
+};
+
+class GlDevice final : public RenderDevice {
+public:
+    GlDevice() {
+        meshProgram = Program(glsl::meshVertex, glsl::meshFragment);
+        shadowProgram = Program(glsl::shadowVertex, glsl::shadowFragment);
+        skyProgram = Program(glsl::skyVertex, glsl::skyFragment);
+        glGenBuffers(1, &instanceBuffer);
+        glGenVertexArrays(1, &emptyVao);
+        whiteTexture.width = whiteTexture.height = 1;
+        whiteTexture.rgba = {255, 255, 255, 255};
+        glUseProgram(meshProgram);
+        glUniform1i(U("uShadowMap"), 1);
+        glUniform1i(U("uTexture"), 0);
+        CreateShadowMap();
+    }
+
+    void DrawFrame(World& world, Renderer& renderer) override {
+        CollectItems(renderer);
+        Camera* main = renderer.LookedThrough();
+        const RenderSettings& settings = renderer.settings;
+
+        for (Camera* c : renderer.cameras())
+            if (c->targetTexture && c->isActiveAndEnabled()) {
+                RenderTexture& rt = *c->targetTexture;
+                if (!EnsureTarget(rt)) continue;
+                glBindFramebuffer(GL_FRAMEBUFFER, rt.framebuffer);
+                glViewport(0, 0, rt.width, rt.height);
+                DrawScene(*c, renderer, false);
+            }
+
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const int width = Screen::width(), height = Screen::height();
+        bool shadowed = false;
+        if (main && settings.shadows) shadowed = DrawShadowMap(*main, settings);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        if (main) {
+            DrawScene(*main, renderer, shadowed);
+        } else {
+            glClearColor(0.08f, 0.08f, 0.09f, 1);
+            glDepthMask(GL_TRUE);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+
+        if (!painter) painter = std::make_unique<GlPainter>();
+        std::vector<Overlay2D*> overlays;
+        for (WorldSystem* s : world.Systems())
+            if (auto* o = dynamic_cast<Overlay2D*>(s)) overlays.push_back(o);
+        std::stable_sort(overlays.begin(), overlays.end(),
+                         [](Overlay2D* a, Overlay2D* b) { return a->overlayOrder() < b->overlayOrder(); });
+        painter->Begin({static_cast<float>(width), static_cast<float>(height)});
+        for (Overlay2D* o : overlays) o->Paint(*painter);
+        if (renderer.showFrameRate) renderer.PaintFrameRate(*painter);
+        painter->End();
+    }
+
+private:
+    GLint U(const char* name) {
+        auto it = uniforms.find(name);
+        if (it != uniforms.end()) return it->second;
+        GLint loc = glGetUniformLocation(meshProgram, name);
+        uniforms.emplace(name, loc);
+        return loc;
+    }
+
+    void CollectItems(Renderer& renderer) {
+        items.clear();
+        for (MeshRenderer* r : renderer.meshRenderers()) {
+            if (!r->mesh || !r->isActiveAndEnabled() || r->material.color.a <= 0) continue;
+            const Mesh& mesh = *r->mesh;
+            if (mesh.indices.empty()) continue;
+            GameObject& g = r->gameObject();
+            DrawItem item{&mesh, r->material.mainTexture.get(), r->material.unlit, r->castShadows, g.layer(),
+                          g.transform().localToWorldMatrix(), r->material.color, {}, 0};
+            Vector3 localCentre = (mesh.boundsMin + mesh.boundsMax) * 0.5f;
+            Vector3 half = (mesh.boundsMax - mesh.boundsMin) * 0.5f;
+            item.centre = item.model.MultiplyPoint3x4(localCentre);
+            float sx = item.model.MultiplyVector({1, 0, 0}).magnitude();
+            float sy = item.model.MultiplyVector({0, 1, 0}).magnitude();
+            float sz = item.model.MultiplyVector({0, 0, 1}).magnitude();
+            item.radius = Vector3{half.x * sx, half.y * sy, half.z * sz}.magnitude();
+            items.push_back(item);
+            meshOwners[&mesh] = r->mesh;
+        }
+        // Grouped so each mesh and texture pair is one instanced draw.
+        std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            if (a.texture != b.texture) return a.texture < b.texture;
+            return a.unlit < b.unlit;
+        });
+    }
+
+    GpuMesh& Upload(const Mesh* mesh) {
+        GpuMesh& g = meshes[mesh];
+        auto owner = meshOwners[mesh].lock();
+        bool stale = g.owner.lock() != owner;  // a new mesh at the address of a freed one
+        if (g.vao && !stale && g.version == mesh->version) return g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
+        g.owner = owner;
+        g.version = mesh->version;
+        g.count = static_cast<GLsizei>(mesh->indices.size());
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Mesh::Vertex)),
+                     mesh->vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Mesh::Vertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Mesh::Vertex), reinterpret_cast<void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Mesh::Vertex), reinterpret_cast<void*>(24));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
+                     mesh->indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        for (int i = 0; i < 4; ++i) {
+            glEnableVertexAttribArray(3 + i);
+            glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(16 * i));
+            glVertexAttribDivisor(3 + i, 1);
+        }
+        glEnableVertexAttribArray(7);
+        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(64));
+        glVertexAttribDivisor(7, 1);
+        glBindVertexArray(0);
+        return g;
+    }
+
+    void DrawInstances(const Mesh* mesh, const std::vector<Instance>& instances) {
+        if (instances.empty()) return;
+        GpuMesh& g = Upload(mesh);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+        glBindVertexArray(g.vao);
+        glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances.size()));
+        glBindVertexArray(0);
+    }
+
+    static Instance MakeInstance(const Matrix4x4& m, Color c) {
+        Instance in;
+        std::memcpy(in.model, m.m, sizeof in.model);
+        in.color[0] = c.r;
+        in.color[1] = c.g;
+        in.color[2] = c.b;
+        in.color[3] = c.a;
+        return in;
+    }
+
+    void CreateShadowMap() {
+        glGenTextures(1, &shadowTexture);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Write("shadow map unavailable: shadows are off");
+            shadowFramebuffer = 0;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // A square of the world around the view, seen along the light, snapped to whole texels so
+    // shadow edges hold still while the camera moves.
+    bool DrawShadowMap(const Camera& camera, const RenderSettings& s) {
+        if (!shadowFramebuffer) return false;
+        const Transform& t = camera.transform();
+        float d = std::max(5.0f, s.shadowDistance);
+        Vector3 dir = s.lightDirection.normalized();
+        if (dir == Vector3{}) return false;
+        Vector3 centre = t.position() + t.forward() * (d * 0.6f);
+        Quaternion lightRotation = Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up());
+        Vector3 local = Quaternion::Inverse(lightRotation) * centre;
+        float texel = 2 * d / shadowSize;
+        local.x = std::floor(local.x / texel) * texel;
+        local.y = std::floor(local.y / texel) * texel;
+        centre = lightRotation * local;
+        const float depthRange = 300;
+        Matrix4x4 view = Matrix4x4::TRS(centre - dir * (depthRange * 0.5f), lightRotation, Vector3::one()).inverse();
+        lightViewProj = Matrix4x4::Orthographic(-d, d, -d, d, 0.1f, depthRange) * view;
+
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // Thin parts (helmets, barrels) would leak light with back faces culled.
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(shadowProgram);
+        glUniformMatrix4fv(glGetUniformLocation(shadowProgram, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+        Planes planes(lightViewProj);
+        std::vector<Instance>& batch = scratch;
+        batch.clear();
+        const Mesh* current = nullptr;
+        for (const DrawItem& item : items) {
+            if (!item.castShadows || item.unlit || !camera.SeesLayer(item.layer)) continue;
+            if (!planes.Sees(item.centre, item.radius)) continue;
+            if (item.mesh != current) {
+                DrawInstances(current, batch);
+                batch.clear();
+                current = item.mesh;
+            }
+            batch.push_back(MakeInstance(item.model, item.color));
+        }
+        DrawInstances(current, batch);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        return true;
+    }
+
+    bool EnsureTarget(RenderTexture& rt) {
+        if (rt.width <= 0 || rt.height <= 0) return false;
+        auto& size = targetSizes[&rt];
+        if (rt.framebuffer && size == std::pair{rt.width, rt.height}) return true;
+        if (!rt.framebuffer) {
+            glGenFramebuffers(1, &rt.framebuffer);
+            glGenTextures(1, &rt.gpuHandle);
+            glGenRenderbuffers(1, &rt.depthBuffer);
+        }
+        size = {rt.width, rt.height};
+        glBindTexture(GL_TEXTURE_2D, rt.gpuHandle);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width, rt.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, rt.depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, rt.width, rt.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, rt.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rt.gpuHandle, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rt.depthBuffer);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!ok) Log::Write("render texture unavailable: the camera draws nothing");
+        return ok;
+    }
+
+    void DrawScene(const Camera& camera, Renderer& renderer, bool shadowed) {
+        const RenderSettings& s = renderer.settings;
+        Matrix4x4 view = camera.worldToCameraMatrix();
+        Matrix4x4 viewProj = camera.projectionMatrix() * view;
+        Vector3 eye = camera.transform().position();
+
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        Color bg = camera.backgroundColor;
+        bool sky = camera.clearFlags == CameraClearFlags::Skybox && !camera.orthographic;
+        if (camera.clearFlags == CameraClearFlags::Depth) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        } else {
+            glClearColor(bg.r, bg.g, bg.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        if (sky) {
+            glDisable(GL_DEPTH_TEST);
+            glUseProgram(skyProgram);
+            glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uInverseViewProj"), 1, GL_FALSE, viewProj.inverse().m);
+            glUniform3f(glGetUniformLocation(skyProgram, "uCameraPosition"), eye.x, eye.y, eye.z);
+            auto rgb = [&](const char* n, Color c) { glUniform3f(glGetUniformLocation(skyProgram, n), c.r, c.g, c.b); };
+            rgb("uTop", s.skyTopColor);
+            rgb("uHorizon", s.skyHorizonColor);
+            rgb("uGround", s.groundColor);
+            glBindVertexArray(emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glBindVertexArray(0);
+        }
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        glUseProgram(meshProgram);
+        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, viewProj.m);
+        glUniformMatrix4fv(U("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+        Vector3 toLight = -s.lightDirection.normalized();
+        glUniform3f(U("uToLight"), toLight.x, toLight.y, toLight.z);
+        float li = std::max(0.0f, s.lightIntensity);
+        glUniform3f(U("uLightColor"), s.lightColor.r * li, s.lightColor.g * li, s.lightColor.b * li);
+        glUniform3f(U("uAmbient"), s.ambientLight.r, s.ambientLight.g, s.ambientLight.b);
+        glUniform3f(U("uGroundAmbient"), s.ambientLight.r * 0.55f, s.ambientLight.g * 0.5f, s.ambientLight.b * 0.45f);
+        glUniform3f(U("uCameraPosition"), eye.x, eye.y, eye.z);
+        glUniform3f(U("uFogColor"), s.fogColor.r, s.fogColor.g, s.fogColor.b);
+        glUniform2f(U("uFogRange"), s.fogStartDistance, s.fogEndDistance);
+        glUniform1i(U("uFog"), s.fog && !camera.orthographic);
+        glUniform1i(U("uShadows"), shadowed);
+        glUniform1f(U("uShadowStrength"), std::clamp(s.shadowStrength, 0.0f, 1.0f));
+        glUniform2f(U("uShadowTexel"), 1.0f / shadowSize, 1.0f / shadowSize);
+        glUniform4f(U("uUvRect"), 0, 0, 1, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glActiveTexture(GL_TEXTURE0);
+
+        Planes planes(viewProj);
+        std::vector<Instance>& batch = scratch;
+        batch.clear();
+        const DrawItem* head = nullptr;
+        auto flush = [&] {
+            if (!head || batch.empty()) return;
+            GLuint tex = head->texture ? TextureHandle(*head->texture) : 0;
+            glUniform1i(U("uUseTexture"), tex != 0);
+            glUniform1i(U("uUnlit"), head->unlit);
+            if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+            DrawInstances(head->mesh, batch);
+            batch.clear();
+        };
+        for (const DrawItem& item : items) {
+            if (!camera.SeesLayer(item.layer) || !planes.Sees(item.centre, item.radius)) continue;
+            if (!head || head->mesh != item.mesh || head->texture != item.texture || head->unlit != item.unlit) {
+                flush();
+                head = &item;
+            }
+            batch.push_back(MakeInstance(item.model, item.color));
+        }
+        flush();
+        DrawSprites(camera, renderer);
+        glDisable(GL_CULL_FACE);
+    }
+
+    void DrawSprites(const Camera& camera, Renderer& renderer) {
+        const auto& sprites = renderer.sprites();
+        if (sprites.empty()) return;
+        const Mesh* quad = Mesh::Primitive(PrimitiveType::Quad).get();
+        meshOwners[quad] = Mesh::Primitive(PrimitiveType::Quad);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glUniform1i(U("uUnlit"), 1);
+        Quaternion facing = camera.transform().rotation();
+        std::vector<Instance> one(1);
+        for (SpriteRenderer* s : sprites) {
+            if (!s->isActiveAndEnabled() || !camera.SeesLayer(s->gameObject().layer()) || s->color.a <= 0) continue;
+            const Transform& t = s->transform();
+            Vector3 scale = t.lossyScale();
+            scale.x *= s->size.x * (s->flipX ? -1.0f : 1.0f);
+            scale.y *= s->size.y;
+            one[0] = MakeInstance(Matrix4x4::TRS(t.position(), s->billboard ? facing : t.rotation(), scale), s->color);
+            GLuint tex = s->sprite.texture ? TextureHandle(*s->sprite.texture) : 0;
+            glUniform1i(U("uUseTexture"), tex != 0);
+            if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+            const Sprite& sp = s->sprite;
+            glUniform4f(U("uUvRect"), sp.u0, sp.v0, sp.u1 - sp.u0, sp.v1 - sp.v0);
+            DrawInstances(quad, one);
+        }
+        glUniform4f(U("uUvRect"), 0, 0, 1, 1);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    static constexpr int shadowSize = 1024;
+    GLuint meshProgram = 0, shadowProgram = 0, skyProgram = 0;
+    GLuint instanceBuffer = 0, emptyVao = 0;
+    GLuint shadowTexture = 0, shadowFramebuffer = 0;
+    Matrix4x4 lightViewProj;
+    std::unordered_map<const char*, GLint> uniforms;  // keyed by the literals passed to U()
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Mesh*, std::weak_ptr<Mesh>> meshOwners;
+    std::unordered_map<const RenderTexture*, std::pair<int, int>> targetSizes;
+    std::vector<DrawItem> items;
+    std::vector<Instance> scratch;
+    Texture whiteTexture;
+    std::unique_ptr<GlPainter> painter;
+};
+
+}  // namespace
+
+void AttachRenderer(World& world, Window&) { world.Service<Renderer>().SetDevice(std::make_unique<GlDevice>()); }
+
+}  // namespace engine

@@ -1,0 +1,146 @@
+#include "engine/render/Renderer.h"
+
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Painter2D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace engine {
+namespace {
+template <class T>
+void Erase(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+template <class T>
+void Insert(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+}  // namespace
+
+Renderer::~Renderer() = default;
+
+void Renderer::Add(Camera* c) {
+    c->enabledSerial = ++serial;
+    Insert(cameraList, c);
+}
+void Renderer::Remove(Camera* c) { Erase(cameraList, c); }
+void Renderer::Add(MeshRenderer* r) { Insert(meshList, r); }
+void Renderer::Remove(MeshRenderer* r) { Erase(meshList, r); }
+void Renderer::Add(SpriteRenderer* s) { Insert(spriteList, s); }
+void Renderer::Remove(SpriteRenderer* s) { Erase(spriteList, s); }
+
+Camera* Renderer::LookedThrough() const {
+    Camera* best = nullptr;
+    for (Camera* c : cameraList) {
+        if (c->targetTexture || !c->isActiveAndEnabled()) continue;
+        if (!best || c->depth > best->depth || (c->depth == best->depth && c->enabledSerial > best->enabledSerial))
+            best = c;
+    }
+    return best;
+}
+
+void Renderer::SetDevice(std::unique_ptr<RenderDevice> device) { renderDevice = std::move(device); }
+
+void Renderer::Render() {
+    const TimeState& t = world.time();
+    windowSeconds += t.unscaledDeltaTime;
+    ++windowFrames;
+    if (windowSeconds >= 1.0f) {
+        meanFrameMs = 1000.0f * windowSeconds / static_cast<float>(windowFrames);
+        windowSeconds = 0;
+        windowFrames = 0;
+    }
+    if (world.input().GetKeyDown(KeyCode::F3)) showFrameRate = !showFrameRate;
+    if (renderDevice) renderDevice->DrawFrame(world, *this);
+}
+
+void Renderer::PaintFrameRate(Painter2D& painter) const {
+    char text[64];
+    if (meanFrameMs > 0)
+        std::snprintf(text, sizeof text, "%.0f FPS  %.1f ms", 1000.0f / meanFrameMs, meanFrameMs);
+    else
+        std::snprintf(text, sizeof text, "-- FPS");
+    Vector2 size = painter.screenSize();
+    Rect box{8, size.y - 34, 170, 26};
+    painter.FillRect(box, {0, 0, 0, 0.55f});
+    painter.DrawText({box.x + 8, box.y, box.width - 8, box.height}, text, 16, false, {1, 1, 0.6f, 1},
+                     TextAnchor::MiddleLeft, false);
+}
+
+// Registration follows OnEnable/OnDisable, so inactive objects and disabled components are never drawn.
+namespace {
+Renderer* Find(Component& c) { return c.gameObject().world().FindService<Renderer>(); }
+}  // namespace
+
+void MeshRenderer::OnEnable() { gameObject().world().Service<Renderer>().Add(this); }
+void MeshRenderer::OnDisable() {
+    if (Renderer* r = Find(*this)) r->Remove(this);
+}
+void SpriteRenderer::OnEnable() { gameObject().world().Service<Renderer>().Add(this); }
+void SpriteRenderer::OnDisable() {
+    if (Renderer* r = Find(*this)) r->Remove(this);
+}
+void Camera::OnEnable() { gameObject().world().Service<Renderer>().Add(this); }
+void Camera::OnDisable() {
+    if (Renderer* r = Find(*this)) r->Remove(this);
+}
+
+Camera* Camera::main() {
+    World* w = World::current();
+    Renderer* r = w ? w->FindService<Renderer>() : nullptr;
+    return r ? r->LookedThrough() : nullptr;
+}
+
+Vector2 Camera::pixelSize() const {
+    if (targetTexture) return {static_cast<float>(targetTexture->width), static_cast<float>(targetTexture->height)};
+    return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+}
+
+float Camera::aspect() const {
+    Vector2 s = pixelSize();
+    return s.y > 0 ? s.x / s.y : 1.0f;
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    const Transform& t = transform();
+    return Matrix4x4::TRS(t.position(), t.rotation(), Vector3::one()).inverse();
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+    float n = std::max(nearClipPlane, 1e-4f);
+    float f = std::max(farClipPlane, n + 1e-3f);
+    if (orthographic) {
+        float h = orthographicSize, w = h * aspect();
+        return Matrix4x4::Orthographic(-w, w, -h, h, n, f);
+    }
+    return Matrix4x4::Perspective(std::clamp(fieldOfView, 1.0f, 179.0f), aspect(), n, f);
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    Vector3 view = worldToCameraMatrix().MultiplyPoint3x4(world);
+    Vector3 ndc = projectionMatrix().MultiplyPoint(view);
+    Vector2 s = pixelSize();
+    return {(ndc.x * 0.5f + 0.5f) * s.x, (ndc.y * 0.5f + 0.5f) * s.y, view.z};
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    Vector2 s = pixelSize();
+    float nx = s.x > 0 ? screen.x / s.x * 2 - 1 : 0;
+    float ny = s.y > 0 ? screen.y / s.y * 2 - 1 : 0;
+    Vector3 view;
+    if (orthographic) {
+        view = {nx * orthographicSize * aspect(), ny * orthographicSize, screen.z};
+    } else {
+        float t = std::tan(std::clamp(fieldOfView, 1.0f, 179.0f) * Mathf::Deg2Rad * 0.5f);
+        view = {nx * t * aspect() * screen.z, ny * t * screen.z, screen.z};
+    }
+    const Transform& tr = transform();
+    return tr.position() + tr.rotation() * view;
+}
+
+}  // namespace engine

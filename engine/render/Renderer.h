@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/math/Vector.h"
+#include "engine/scene/World.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Camera;
+class MeshRenderer;
+class SpriteRenderer;
+class Painter2D;
+
+// The look of the world: one directional light, ambient light, distance fog and the sky.
+struct RenderSettings {
+    Vector3 lightDirection = Vector3{-0.45f, -0.8f, 0.35f}.normalized();  // the way the light travels
+    Color lightColor = {1.0f, 0.96f, 0.88f, 1};
+    float lightIntensity = 1.0f;
+    Color ambientLight = {0.42f, 0.46f, 0.54f, 1};
+    bool fog = true;
+    Color fogColor = {0.70f, 0.78f, 0.86f, 1};
+    float fogStartDistance = 40;
+    float fogEndDistance = 180;
+    Color skyTopColor = {0.30f, 0.50f, 0.80f, 1};
+    Color skyHorizonColor = {0.72f, 0.80f, 0.88f, 1};
+    Color groundColor = {0.36f, 0.36f, 0.33f, 1};
+    bool shadows = true;
+    float shadowDistance = 45;  // half the width of the shadowed square around the view
+    float shadowStrength = 0.6f;
+};
+
+// What draws a frame when a window exists (OpenGL). Headless runs have none.
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+    virtual void DrawFrame(World& world, class Renderer& renderer) = 0;
+};
+
+// The world's renderer: keeps the enabled cameras, mesh renderers and sprites, picks the camera
+// looked through, and hands the frame to the device after the late frame updates. Without a
+// device (headless) it only keeps the lists.
+class Renderer final : public WorldSystem {
+public:
+    explicit Renderer(World& world) : world(world) {}
+    ~Renderer() override;
+    int order() const override { return 1000; }
+    void Render() override;
+
+    RenderSettings settings;
+    // F3 toggles a frame-rate readout in the top left corner.
+    bool showFrameRate = false;
+
+    Camera* LookedThrough() const;
+    const std::vector<Camera*>& cameras() const { return cameraList; }
+    const std::vector<MeshRenderer*>& meshRenderers() const { return meshList; }
+    const std::vector<SpriteRenderer*>& sprites() const { return spriteList; }
+
+    void SetDevice(std::unique_ptr<RenderDevice> device);
+    RenderDevice* device() const { return renderDevice.get(); }
+
+    // Frame-rate readout (what F3 shows): mean frame time over the last second of real time.
+    float meanFrameMilliseconds() const { return meanFrameMs; }
+    void PaintFrameRate(Painter2D& painter) const;
+
+    void Add(Camera* c);
+    void Remove(Camera* c);
+    void Add(MeshRenderer* r);
+    void Remove(MeshRenderer* r);
+    void Add(SpriteRenderer* s);
+    void Remove(SpriteRenderer* s);
+
+private:
+    World& world;
+    std::vector<Camera*> cameraList;
+    std::vector<MeshRenderer*> meshList;
+    std::vector<SpriteRenderer*> spriteList;
+    std::unique_ptr<RenderDevice> renderDevice;
+    std::uint64_t serial = 0;
+    float meanFrameMs = 0;
+    float windowSeconds = 0;
+    int windowFrames = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,148 @@
+#include "engine/render/Window.h"
+
+#include "engine/platform/Screen.h"
+#include "engine/render/Png.h"
+#include "engine/scene/World.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+namespace engine {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool fullScreen = false;
+    ~Impl() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start the video system: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    w->impl = std::make_unique<Impl>();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    w->impl->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    if (!w->impl->window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    w->impl->context = SDL_GL_CreateContext(w->impl->window);
+    if (!w->impl->context) {
+        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w->impl->window, w->impl->context);
+    w->SetVSync(o.vsync);
+    Screen::SetSize(w->drawableWidth(), w->drawableHeight());
+    // The window starts windowed; a full-screen wish made before it existed is applied on the first poll.
+    return w;
+}
+
+Window::~Window() = default;
+
+SDL_Window* Window::handle() const { return impl->window; }
+
+void Window::SetVSync(bool on) {
+    // Adaptive first (tears instead of halving the rate when a frame is late), then plain vsync.
+    if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
+    SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+int Window::drawableWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl->window, &w, &h);
+    return w;
+}
+
+int Window::drawableHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl->window, &w, &h);
+    return h;
+}
+
+bool Window::PollEvents(SdlInput& input) {
+    bool open = true;
+    auto updateSize = [&] {
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(impl->window, &ww, &wh);
+        SDL_GL_GetDrawableSize(impl->window, &dw, &dh);
+        input.SetWindowSize(ww, wh, dw, dh);
+        Screen::SetSize(dw, dh);
+    };
+    updateSize();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) open = false;
+        if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateSize();
+        }
+        input.HandleEvent(e);
+    }
+    if (Screen::fullScreen() != impl->fullScreen) {
+        impl->fullScreen = Screen::fullScreen();
+        SDL_SetWindowFullscreen(impl->window, impl->fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
+        updateSize();
+    }
+    return open;
+}
+
+void Window::Present() { SDL_GL_SwapWindow(impl->window); }
+
+bool Window::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
+    width = drawableWidth();
+    height = drawableHeight();
+    if (width <= 0 || height <= 0) return false;
+    rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool Window::SaveScreenshot(const std::string& path, std::string& error) const {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!ReadPixels(rgba, w, h)) {
+        error = "cannot read the picture back from OpenGL";
+        return false;
+    }
+    if (!WritePng(path, rgba, w, h)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool WindowFrameDriver::NextFrame(RawInput& raw, float& frameTime) {
+    if (!first) window.Present();
+    const InputState& state = world.input();
+    input.ApplyCursor(state.cursorLock, state.cursorVisible, window.handle());
+    if (!window.PollEvents(input)) return false;
+    raw = input.NextFrame();
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (first) {
+        frameTime = 1.0f / 60.0f;
+        first = false;
+    } else {
+        frameTime = static_cast<float>(static_cast<double>(now - lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency()));
+    }
+    lastCounter = now;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/input/SdlInput.h"
+#include "engine/platform/Runner.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class World;
+
+struct WindowOptions {
+    std::string title = "Kestrune";
+    int width = 1280, height = 720;
+    bool vsync = true;
+    bool resizable = true;
+};
+
+// An SDL2 window with an OpenGL 3.3 core context. Only windowed runs make one; headless runs never
+// load SDL video or OpenGL.
+class Window {
+public:
+    // Null with `error` set when no window or no OpenGL 3.3 context can be had.
+    static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Feeds the pending events to `input`; false once the window was asked to close. Keeps Screen's
+    // size in step with the drawable and applies Screen::SetFullScreen requests.
+    bool PollEvents(SdlInput& input);
+    void Present();
+    void SetVSync(bool on);
+    int drawableWidth() const;
+    int drawableHeight() const;
+    SDL_Window* handle() const;
+
+    // The picture last drawn (before Present), bottom row first, RGBA.
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
+    bool SaveScreenshot(const std::string& path, std::string& error) const;
+
+private:
+    Window() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+// Gives the world's renderer an OpenGL device drawing into this window.
+void AttachRenderer(World& world, Window& window);
+
+// Real frame times from the clock and input from the window's events; ends when the window closes.
+class WindowFrameDriver final : public FrameDriver {
+public:
+    WindowFrameDriver(Window& window, World& world) : window(window), world(world) {}
+    bool NextFrame(RawInput& input, float& frameTime) override;
+
+private:
+    Window& window;
+    World& world;
+    SdlInput input;
+    std::uint64_t lastCounter = 0;
+    bool first = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,228 @@
+#include "engine/ui/EventSystem.h"
+
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace engine {
+
+EventSystem* EventSystem::current() {
+    World* w = World::current();
+    return w ? &w->Service<EventSystem>() : nullptr;
+}
+
+void EventSystem::AddCanvas(Canvas* canvas) {
+    if (std::find(canvases.begin(), canvases.end(), canvas) == canvases.end()) canvases.push_back(canvas);
+}
+void EventSystem::RemoveCanvas(Canvas* canvas) { std::erase(canvases, canvas); }
+void EventSystem::AddInputField(InputField* field) {
+    if (std::find(inputFields.begin(), inputFields.end(), field) == inputFields.end()) inputFields.push_back(field);
+}
+void EventSystem::RemoveInputField(InputField* field) { std::erase(inputFields, field); }
+
+std::vector<Canvas*> EventSystem::Layers() const {
+    std::vector<Canvas*> out;
+    for (Canvas* c : canvases)
+        if (c->isActiveAndEnabled() && c->isLayer()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return out;
+}
+
+namespace {
+// Collects hits in drawing order (bottom first), through the same tree walk as drawing.
+void CollectHits(GameObject& go, Vector2 point, bool layerRoot, std::optional<Rect> clip,
+                 std::vector<EventSystem::RaycastResult>& out) {
+    if (!go.activeInHierarchy()) return;
+    if (!layerRoot && Canvas::StartsLayer(go)) return;
+    RectTransform* rt = go.GetComponent<RectTransform>();
+    if (rt) rt->SyncLocal();
+    if (clip && !clip->Contains(point)) return;
+    if (rt) {
+        Rect r = rt->PixelRectNoSync();
+        for (Graphic* g : go.GetComponents<Graphic>())
+            if (g->isActiveAndEnabled() && g->raycastTarget && r.Contains(point)) out.push_back({&go, g});
+        if (auto* mask = go.GetComponent<RectMask2D>(); mask && mask->isActiveAndEnabled())
+            clip = clip ? clip->Intersect(r) : r;
+    }
+    for (Transform* child : go.transform().Children()) CollectHits(child->gameObject(), point, false, clip, out);
+}
+
+// The first enabled control from the object upward, which decides whether the object takes events.
+Selectable* OwningSelectable(GameObject* o) {
+    for (; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
+        for (Selectable* s : o->GetComponents<Selectable>())
+            if (s->isActiveAndEnabled()) return s;
+    return nullptr;
+}
+}  // namespace
+
+std::vector<EventSystem::RaycastResult> EventSystem::RaycastAll(Vector2 point) {
+    std::vector<RaycastResult> out;
+    for (Canvas* c : Layers()) {
+        RectTransform* rt = c->GetComponent<RectTransform>();
+        if (rt) rt->SyncChain();
+        CollectHits(c->gameObject(), point, true, std::nullopt, out);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+GameObject* EventSystem::PointerTarget(Vector2 point) {
+    for (const RaycastResult& hit : RaycastAll(point)) {
+        Selectable* s = OwningSelectable(hit.gameObject);
+        if (s && !s->interactable) continue;
+        return hit.gameObject;
+    }
+    return nullptr;
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) {
+    if (pointerId < 0) return !RaycastAll(world.input().mousePosition()).empty();
+    for (const Touch& t : world.input().touches())
+        if (t.fingerId == pointerId) return !RaycastAll(t.position).empty();
+    return false;
+}
+
+void EventSystem::SetSelectedGameObject(GameObject* object) {
+    if (selected.get() == object) return;
+    GameObject* old = selected.get();
+    selected = object;
+    if (old) Execute<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
+    if (object && selected.get() == object) Execute<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
+}
+
+void EventSystem::Press(PointerEventData& p, Vector2 position) {
+    p.delta = {};
+    p.position = p.pressPosition = position;
+    GameObject* go = PointerTarget(position);
+    p.pointerCurrentRaycast = go;
+
+    GameObject* toSelect = GetEventHandler<ISelectHandler>(go);
+    if (toSelect != selected.get()) SetSelectedGameObject(toSelect);
+
+    GameObject* press = ExecuteHierarchy<IPointerDownHandler>(go, [&p](IPointerDownHandler& h) { h.OnPointerDown(p); });
+    if (!press) press = GetEventHandler<IPointerClickHandler>(go);
+    p.pointerPress = press;
+    p.rawPointerPress = go;
+    p.eligibleForClick = true;
+    p.dragging = false;
+    p.useDragThreshold = true;
+    p.pointerDrag = GetEventHandler<IDragHandler>(go);
+    if (p.pointerDrag)
+        Execute<IInitializePotentialDragHandler>(p.pointerDrag.get(),
+                                                 [&p](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
+}
+
+void EventSystem::Move(PointerEventData& p, Vector2 position) {
+    p.delta = position - p.position;
+    p.position = position;
+    if (!p.pointerDrag || p.delta == Vector2::zero()) return;
+    if (!p.dragging) {
+        if (p.useDragThreshold && Vector2::Distance(position, p.pressPosition) < pixelDragThreshold) return;
+        Execute<IBeginDragHandler>(p.pointerDrag.get(), [&p](IBeginDragHandler& h) { h.OnBeginDrag(p); });
+        p.dragging = true;
+        // A drag taken by another object (a list scrolled by a press on one of its rows) ends the press.
+        if (p.pointerPress && p.pointerPress != p.pointerDrag) {
+            Execute<IPointerUpHandler>(p.pointerPress.get(), [&p](IPointerUpHandler& h) { h.OnPointerUp(p); });
+            p.eligibleForClick = false;
+            p.pointerPress = nullptr;
+        }
+    }
+    Execute<IDragHandler>(p.pointerDrag.get(), [&p](IDragHandler& h) { h.OnDrag(p); });
+}
+
+void EventSystem::Release(PointerEventData& p, Vector2 position, bool allowClick) {
+    p.delta = position - p.position;
+    p.position = position;
+    GameObject* go = PointerTarget(position);
+    p.pointerCurrentRaycast = go;
+    if (GameObject* press = p.pointerPress.get()) {
+        Execute<IPointerUpHandler>(press, [&p](IPointerUpHandler& h) { h.OnPointerUp(p); });
+        if (allowClick && p.eligibleForClick && GetEventHandler<IPointerClickHandler>(go) == press)
+            Execute<IPointerClickHandler>(press, [&p](IPointerClickHandler& h) { h.OnPointerClick(p); });
+    }
+    if (p.dragging && p.pointerDrag)
+        Execute<IEndDragHandler>(p.pointerDrag.get(), [&p](IEndDragHandler& h) { h.OnEndDrag(p); });
+    p.pointerPress = p.rawPointerPress = p.pointerDrag = nullptr;
+    p.eligibleForClick = p.dragging = false;
+}
+
+void EventSystem::ProcessTouches() {
+    const std::vector<Touch> touches = world.input().touches();
+    std::vector<int> seen;
+    for (const Touch& t : touches) {
+        seen.push_back(t.fingerId);
+        auto it = pointers.find(t.fingerId);
+        bool ending = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        if (it == pointers.end()) {
+            if (ending) continue;  // never saw it held
+            PointerEventData& p = pointers[t.fingerId];
+            p.pointerId = t.fingerId;
+            Press(p, t.position);
+            continue;
+        }
+        if (ending) {
+            Release(it->second, t.position, t.phase == TouchPhase::Ended);
+            pointers.erase(it);
+        } else {
+            Move(it->second, t.position);
+        }
+    }
+    // A finger that vanished without ending is let go without a click, so nothing stays pressed.
+    for (auto it = pointers.begin(); it != pointers.end();) {
+        if (it->first >= 0 && std::find(seen.begin(), seen.end(), it->first) == seen.end()) {
+            Release(it->second, it->second.position, false);
+            it = pointers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void EventSystem::ProcessMouse() {
+    const InputState& in = world.input();
+    // Touch screens may also report the mouse; while fingers are down only the fingers count.
+    if (in.touchCount() > 0) return;
+    Vector2 pos = in.mousePosition();
+    bool down = in.GetMouseButton(0);
+    auto it = pointers.find(-1);
+    if (down && it == pointers.end()) {
+        PointerEventData& p = pointers[-1];
+        p.pointerId = -1;
+        Press(p, pos);
+    } else if (down) {
+        Move(it->second, pos);
+    } else if (it != pointers.end()) {
+        Release(it->second, pos, true);
+        pointers.erase(it);
+    }
+    if (float wheel = in.raw().scroll; wheel != 0) {
+        PointerEventData p;
+        p.pointerId = -1;
+        p.position = pos;
+        p.scrollDelta = {0, wheel};
+        ExecuteHierarchy<IScrollHandler>(PointerTarget(pos), [&p](IScrollHandler& h) { h.OnScroll(p); });
+    }
+}
+
+void EventSystem::ProcessTyping() {
+    std::vector<Ref<InputField>> fields(inputFields.begin(), inputFields.end());
+    for (auto& f : fields)
+        if (f && f->isFocused()) f->ProcessInput(world.input());
+    // Activation takes effect after this frame's typing, so the key that opened a field is not typed into it.
+    for (auto& f : fields)
+        if (f) f->CompleteActivation();
+}
+
+void EventSystem::BeforeLateUpdate() {
+    ProcessTouches();
+    ProcessMouse();
+    ProcessTyping();
+}
+
+}  // namespace engine
