@@ -5,9 +5,9 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiWalk.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace engine {
 
@@ -34,24 +34,6 @@ std::vector<Canvas*> EventSystem::Layers() const {
 }
 
 namespace {
-// Collects hits in drawing order (bottom first), through the same tree walk as drawing.
-void CollectHits(GameObject& go, Vector2 point, bool layerRoot, std::optional<Rect> clip,
-                 std::vector<EventSystem::RaycastResult>& out) {
-    if (!go.activeInHierarchy()) return;
-    if (!layerRoot && Canvas::StartsLayer(go)) return;
-    RectTransform* rt = go.GetComponent<RectTransform>();
-    if (rt) rt->SyncLocal();
-    if (clip && !clip->Contains(point)) return;
-    if (rt) {
-        Rect r = rt->PixelRectNoSync();
-        for (Graphic* g : go.GetComponents<Graphic>())
-            if (g->isActiveAndEnabled() && g->raycastTarget && r.Contains(point)) out.push_back({&go, g});
-        if (auto* mask = go.GetComponent<RectMask2D>(); mask && mask->isActiveAndEnabled())
-            clip = clip ? clip->Intersect(r) : r;
-    }
-    for (Transform* child : go.transform().Children()) CollectHits(child->gameObject(), point, false, clip, out);
-}
-
 // The first enabled control from the object upward, which decides whether the object takes events.
 Selectable* OwningSelectable(GameObject* o) {
     for (; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
@@ -62,11 +44,26 @@ Selectable* OwningSelectable(GameObject* o) {
 }  // namespace
 
 std::vector<EventSystem::RaycastResult> EventSystem::RaycastAll(Vector2 point) {
+    // Hits are collected in drawing order (bottom first) and reversed; a clip stack mirrors the masks.
     std::vector<RaycastResult> out;
+    std::vector<Rect> clips;
     for (Canvas* c : Layers()) {
-        RectTransform* rt = c->GetComponent<RectTransform>();
-        if (rt) rt->SyncChain();
-        CollectHits(c->gameObject(), point, true, std::nullopt, out);
+        clips.clear();
+        detail::UiWalker::Walk(
+            *c,
+            [&](detail::UiNode& n) {
+                if (!clips.empty() && !clips.back().Contains(point)) return false;
+                if (!n.rect) return true;
+                if (n.pixelRect.Contains(point))
+                    for (Graphic* g : n.graphics)
+                        if (g->raycastTarget && g->isActiveAndEnabled()) out.push_back({n.object, g});
+                if (n.mask && n.mask->isActiveAndEnabled())
+                    clips.push_back(clips.empty() ? n.pixelRect : clips.back().Intersect(n.pixelRect));
+                return true;
+            },
+            [&](detail::UiNode& n) {
+                if (n.rect && n.mask && n.mask->isActiveAndEnabled()) clips.pop_back();
+            });
     }
     std::reverse(out.begin(), out.end());
     return out;

@@ -64,6 +64,14 @@ RectTransform* MakeObject(Transform& parent, std::string name, const Layout& lay
     return rt;
 }
 
+RectTransform* MakeObject(World& world, std::string name, const Layout& layout) {
+    World::BuildScope scope(world);
+    GameObject* go = world.CreateObject(std::move(name));
+    auto* rt = go->AddComponent<RectTransform>();
+    layout.ApplyTo(*rt);
+    return rt;
+}
+
 Text* MakeText(Transform& parent, std::string name, const Layout& layout, std::string text, int fontSize,
                TextAnchor alignment, Color color) {
     World::BuildScope scope(parent.gameObject().world());

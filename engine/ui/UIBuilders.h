@@ -56,6 +56,9 @@ struct Layout {
 Canvas* MakeCanvas(World& world, std::string name = "Canvas", int sortingOrder = 0, float referenceWidth = 0);
 // An empty object with a rectangle (a panel to group controls).
 RectTransform* MakeObject(Transform& parent, std::string name, const Layout& layout);
+// The same without a parent: the root of a template (a popup) placed under a canvas when spawned.
+// Its layout applies against the parent it is spawned under.
+RectTransform* MakeObject(World& world, std::string name, const Layout& layout);
 // Labels do not catch the pointer (raycastTarget false), so they never block what lies below.
 Text* MakeText(Transform& parent, std::string name, const Layout& layout, std::string text, int fontSize = 14,
                TextAnchor alignment = TextAnchor::MiddleCenter, Color color = Color::white());

@@ -93,3 +93,23 @@ TEST_F(UiTest, AnchoredControlsStayAnchoredWhenTheScreenChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiTest, ATemplateRootKeepsItsLayoutWhenSpawnedUnderACanvas) {
+    Canvas* canvas = ui::MakeCanvas(world, "Canvas", 0, 1200);
+    Template popup{"popup", [](World& w) {
+                       RectTransform* root = ui::MakeObject(w, "Popup", ui::Layout::Anchored({1, 1}, {-10, -10}, {300, 150}));
+                       ui::MakeText(root->transform(), "Message", ui::Layout::Fill(), "Connection lost");
+                       return &root->gameObject();
+                   }};
+    GameObject* made = world.Instantiate(popup, &canvas->transform());
+    auto* rt = made->GetComponent<RectTransform>();
+    const float s = 1280.0f / 1200;
+    ExpectRect({1280 - 10 * s - 300 * s, 720 - 10 * s - 150 * s, 300 * s, 150 * s}, rt->pixelRect());
+    // Placed by world position, as popups are: the pivot (its top-right corner here) goes there.
+    made->transform().SetPosition({640, 360, 1});
+    ExpectRect({640 - 300 * s, 360 - 150 * s, 300 * s, 150 * s}, rt->pixelRect());
+}
+
+}  // namespace
