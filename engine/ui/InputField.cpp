@@ -82,7 +82,10 @@ void InputField::ActivateInputField() {
 void InputField::CompleteActivation() {
     if (!pendingActivation) return;
     pendingActivation = false;
-    if (IsInteractable()) focused = true;
+    if (!IsInteractable()) return;
+    focused = true;
+    // One field takes the keyboard at a time: selecting this one ends the edit of any other.
+    gameObject().world().Service<EventSystem>().SetSelectedGameObject(&gameObject());
 }
 
 void InputField::DeactivateInputField() {

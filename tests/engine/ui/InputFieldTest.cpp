@@ -137,3 +137,21 @@ TEST_F(InputFieldTest, ContentTypeAndCharacterLimitFilterTextAndTyping) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputFieldTest, ActivatingAnotherFieldEndsTheFirstOnesEdit) {
+    InputField* other = ui::MakeInputField(canvas->transform(), "name", Rect{100, 300, 300, 30});
+    field->ActivateInputField();
+    Step();
+    other->ActivateInputField();
+    Type("a");  // the switch happens after this frame's typing
+    EXPECT_EQ("a", field->text());
+    EXPECT_FALSE(field->isFocused());
+    Type("b");
+    EXPECT_TRUE(other->isFocused());
+    EXPECT_EQ("b", other->text());
+    EXPECT_EQ(std::vector<std::string>{"a"}, ended);
+}
+
+}  // namespace
