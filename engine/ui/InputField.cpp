@@ -104,7 +104,13 @@ void InputField::OnEnable() {
 
 void InputField::OnDisable() {
     Selectable::OnDisable();
-    DeactivateInputField();
+    // While the field is being destroyed (a scene unloading), its listeners may already be gone:
+    // the edit ends without onEndEdit.
+    if (isDestroying()) {
+        focused = pendingActivation = false;
+    } else {
+        DeactivateInputField();
+    }
     if (auto* es = gameObject().world().FindService<EventSystem>()) es->RemoveInputField(this);
 }
 

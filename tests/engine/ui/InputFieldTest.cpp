@@ -155,3 +155,37 @@ TEST_F(InputFieldTest, ActivatingAnotherFieldEndsTheFirstOnesEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listener that lives on another object of the same scene.
+struct ChatLog : Component {
+    std::vector<std::string>* lines = nullptr;
+    void OnDestroy() override { lines = nullptr; }
+};
+
+TEST_F(InputFieldTest, DestroyingAFocusedFieldSendsNoEndEditButHidingItDoes) {
+    field->ActivateInputField();
+    Step();
+    field->gameObject().SetActive(false);
+    EXPECT_EQ(std::vector<std::string>{""}, ended);
+    field->gameObject().SetActive(true);
+    field->ActivateInputField();
+    Step();
+    // Unloading the scene destroys the listener's object first; the field must not call into it.
+    GameObject* holder = world.CreateObject("chat log");
+    auto* log = holder->AddComponent<ChatLog>();
+    std::vector<std::string> lines;
+    log->lines = &lines;
+    Ref<ChatLog> alive(log);
+    field->onEndEdit.AddListener([alive](const std::string& t) {
+        ASSERT_TRUE(alive) << "end edit after the listener was destroyed";
+        alive->lines->push_back(t);
+    });
+    world.Destroy(holder);
+    world.Destroy(&canvas->gameObject());
+    Step();
+    EXPECT_EQ(1u, ended.size());
+}
+
+}  // namespace
