@@ -93,6 +93,25 @@ void EventSystem::SetSelectedGameObject(GameObject* object) {
     if (object && selected.get() == object) Execute<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
 }
 
+void EventSystem::UpdateHover(PointerEventData& p, GameObject* target) {
+    GameObject* old = p.pointerEnter.get();
+    if (old == target) return;
+    auto chain = [](GameObject* o) {
+        std::vector<Ref<GameObject>> out;
+        for (; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) out.emplace_back(o);
+        return out;
+    };
+    std::vector<Ref<GameObject>> before = chain(old), after = chain(target);
+    auto contains = [](const std::vector<Ref<GameObject>>& v, const Ref<GameObject>& o) {
+        return std::find(v.begin(), v.end(), o) != v.end();
+    };
+    p.pointerEnter = target;
+    for (auto& o : before)
+        if (o && !contains(after, o)) Execute<IPointerExitHandler>(o.get(), [&p](IPointerExitHandler& h) { h.OnPointerExit(p); });
+    for (auto& o : after)
+        if (o && !contains(before, o)) Execute<IPointerEnterHandler>(o.get(), [&p](IPointerEnterHandler& h) { h.OnPointerEnter(p); });
+}
+
 void EventSystem::Press(PointerEventData& p, Vector2 position) {
     p.delta = {};
     p.position = p.pressPosition = position;
@@ -161,10 +180,12 @@ void EventSystem::ProcessTouches() {
             PointerEventData& p = pointers[t.fingerId];
             p.pointerId = t.fingerId;
             Press(p, t.position);
+            UpdateHover(p, p.pointerCurrentRaycast.get());
             continue;
         }
         if (ending) {
             Release(it->second, t.position, t.phase == TouchPhase::Ended);
+            UpdateHover(it->second, nullptr);
             pointers.erase(it);
         } else {
             Move(it->second, t.position);
@@ -174,6 +195,7 @@ void EventSystem::ProcessTouches() {
     for (auto it = pointers.begin(); it != pointers.end();) {
         if (it->first >= 0 && std::find(seen.begin(), seen.end(), it->first) == seen.end()) {
             Release(it->second, it->second.position, false);
+            UpdateHover(it->second, nullptr);
             it = pointers.erase(it);
         } else {
             ++it;
@@ -187,6 +209,14 @@ void EventSystem::ProcessMouse() {
     if (in.touchCount() > 0) return;
     Vector2 pos = in.mousePosition();
     bool down = in.GetMouseButton(0);
+    // Hover follows the mouse; it is looked up again only when the mouse moved.
+    if (!mouseSeen || pos != mouseHover.position || in.GetMouseButtonDown(0) || in.GetMouseButtonUp(0)) {
+        mouseSeen = true;
+        mouseHover.pointerId = -1;
+        mouseHover.delta = pos - mouseHover.position;
+        mouseHover.position = pos;
+        UpdateHover(mouseHover, PointerTarget(pos));
+    }
     auto it = pointers.find(-1);
     if (down && it == pointers.end()) {
         PointerEventData& p = pointers[-1];

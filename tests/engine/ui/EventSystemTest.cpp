@@ -245,3 +245,34 @@ TEST_F(EventSystemTest, APressIsHandledAfterTheFrameUpdatesSoItShowsForOneFrame)
 }
 
 }  // namespace
+
+namespace {
+
+struct HoverRecorder : Component, IPointerEnterHandler, IPointerExitHandler {
+    std::vector<std::string> events;
+    void OnPointerEnter(PointerEventData& e) override { events.push_back("enter " + std::to_string(e.pointerId)); }
+    void OnPointerExit(PointerEventData& e) override { events.push_back("exit " + std::to_string(e.pointerId)); }
+};
+
+TEST_F(EventSystemTest, EnterAndExitFollowTheMouseAndAFingersPress) {
+    Canvas* canvas = ui::MakeCanvas(world);
+    RectTransform* panel = ui::MakeObject(canvas->transform(), "panel", Rect{0, 0, 400, 400});
+    auto* panelRec = panel->gameObject().AddComponent<HoverRecorder>();
+    Button* b = AddButton(panel->transform(), "b", {0, 0, 100, 100});
+    auto* rec = b->gameObject().AddComponent<HoverRecorder>();
+    input.SetMousePosition({50, 50});
+    Step();
+    EXPECT_TRUE(b->isHighlighted());
+    input.SetMousePosition({60, 60});  // still over it: nothing new
+    Step();
+    input.SetMousePosition({900, 50});
+    Step();
+    EXPECT_FALSE(b->isHighlighted());
+    EXPECT_EQ((std::vector<std::string>{"enter -1", "exit -1"}), rec->events);
+    // The panel holds the button, so it was entered once and left once.
+    EXPECT_EQ((std::vector<std::string>{"enter -1", "exit -1"}), panelRec->events);
+    Tap(5, {50, 50});
+    EXPECT_EQ((std::vector<std::string>{"enter -1", "exit -1", "enter 5", "exit 5"}), rec->events);
+}
+
+}  // namespace
