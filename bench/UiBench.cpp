@@ -1,10 +1,10 @@
-#include "engine/render/Painter2D.h"
-#include "engine/scene/World.h"
-#include "engine/ui/UI.h"
-
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#include "engine/render/Painter2D.h"
+#include "engine/scene/World.h"
+#include "engine/ui/UI.h"
 
 using namespace engine;
 
@@ -29,7 +29,8 @@ void BuildHud(World& world) {
     for (int p = 0; p < 10; ++p) {
         RectTransform* panel = ui::MakeObject(canvas->transform(), "panel", Rect{p * 110.0f, 0, 100, 600});
         for (int i = 0; i < 10; ++i) ui::MakeButton(panel->transform(), "b", Rect{0, i * 60.0f, 100, 50}, "Fire");
-        for (int i = 0; i < 10; ++i) ui::MakeText(panel->transform(), "t", Rect{0, i * 60.0f + 50, 100, 10}, "120 / 30", 10);
+        for (int i = 0; i < 10; ++i)
+            ui::MakeText(panel->transform(), "t", Rect{0, i * 60.0f + 50, 100, 10}, "120 / 30", 10);
     }
     ScrollRect* list = ui::MakeScrollView(canvas->transform(), "list", Rect{800, 100, 300, 400}, 50 * 40);
     for (int i = 0; i < 50; ++i)

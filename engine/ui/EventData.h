@@ -9,10 +9,10 @@ namespace engine {
 // One pointer (the mouse, id −1, or a finger, by its id) as the event system tracks it.
 struct PointerEventData {
     int pointerId = -1;
-    Vector2 position;       // pixels, origin bottom left
-    Vector2 delta;          // since the last frame
+    Vector2 position;  // pixels, origin bottom left
+    Vector2 delta;     // since the last frame
     Vector2 pressPosition;
-    Vector2 scrollDelta;    // wheel notches, y up
+    Vector2 scrollDelta;                    // wheel notches, y up
     Ref<GameObject> pointerCurrentRaycast;  // the object under the pointer
     Ref<GameObject> pointerEnter;           // the object the pointer is over, for enter and exit
     Ref<GameObject> pointerPress;           // receives up and click

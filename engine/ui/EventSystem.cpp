@@ -1,13 +1,13 @@
 #include "engine/ui/EventSystem.h"
 
+#include <algorithm>
+
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiWalk.h"
-
-#include <algorithm>
 
 namespace engine {
 
@@ -107,9 +107,11 @@ void EventSystem::UpdateHover(PointerEventData& p, GameObject* target) {
     };
     p.pointerEnter = target;
     for (auto& o : before)
-        if (o && !contains(after, o)) Execute<IPointerExitHandler>(o.get(), [&p](IPointerExitHandler& h) { h.OnPointerExit(p); });
+        if (o && !contains(after, o))
+            Execute<IPointerExitHandler>(o.get(), [&p](IPointerExitHandler& h) { h.OnPointerExit(p); });
     for (auto& o : after)
-        if (o && !contains(before, o)) Execute<IPointerEnterHandler>(o.get(), [&p](IPointerEnterHandler& h) { h.OnPointerEnter(p); });
+        if (o && !contains(before, o))
+            Execute<IPointerEnterHandler>(o.get(), [&p](IPointerEnterHandler& h) { h.OnPointerEnter(p); });
 }
 
 void EventSystem::Press(PointerEventData& p, Vector2 position) {
@@ -130,8 +132,8 @@ void EventSystem::Press(PointerEventData& p, Vector2 position) {
     p.useDragThreshold = true;
     p.pointerDrag = GetEventHandler<IDragHandler>(go);
     if (p.pointerDrag)
-        Execute<IInitializePotentialDragHandler>(p.pointerDrag.get(),
-                                                 [&p](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
+        Execute<IInitializePotentialDragHandler>(
+            p.pointerDrag.get(), [&p](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
 }
 
 void EventSystem::Move(PointerEventData& p, Vector2 position) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/scene/World.h"
-#include "engine/ui/EventData.h"
-
 #include <map>
 #include <vector>
+
+#include "engine/scene/World.h"
+#include "engine/ui/EventData.h"
 
 namespace engine {
 

@@ -44,7 +44,8 @@ std::string InputField::Filter(std::string_view in) const {
         char c = ch[0];
         bool digit = n == 1 && c >= '0' && c <= '9';
         switch (contentType) {
-            case ContentType::Standard: break;
+            case ContentType::Standard:
+                break;
             case ContentType::IntegerNumber:
                 if (!digit && !(c == '-' && out.empty())) continue;
                 break;
@@ -133,7 +134,8 @@ void InputField::ProcessInput(const InputState& input) {
         }
         std::string_view ch = typed.substr(i, n);
         i += n;
-        if (ch == "\r" || ch == "\n") submit = true;
+        if (ch == "\r" || ch == "\n")
+            submit = true;
         else if (ch == "\b") {
             if (!readOnly) EraseLastCharacter(edited);
         } else if (!readOnly) {

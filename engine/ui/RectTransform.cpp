@@ -1,11 +1,11 @@
 #include "engine/ui/RectTransform.h"
 
+#include <cmath>
+#include <vector>
+
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
-
-#include <cmath>
-#include <vector>
 
 namespace engine {
 
@@ -77,8 +77,10 @@ void RectTransform::SyncLocal() {
         if (t.rotation() != Quaternion::identity()) t.SetRotation(Quaternion::identity());
         return;
     }
-    if (RectTransform* p = parentRect()) SyncLocalWith(p->size(), p->pivot);
-    else SyncLocalWith(ScreenSize(), {});
+    if (RectTransform* p = parentRect())
+        SyncLocalWith(p->size(), p->pivot);
+    else
+        SyncLocalWith(ScreenSize(), {});
 }
 
 void RectTransform::SyncLocalWith(Vector2 parentSize, Vector2 parentPivot) {

@@ -40,7 +40,8 @@ public:
     // The same, given the parent's size and pivot (tree walks that already know them).
     void SyncLocalWith(Vector2 parentSize, Vector2 parentPivot);
     Vector2 SizeIn(Vector2 parentSize) const {
-        return {parentSize.x * (anchorMax.x - anchorMin.x) + sizeDelta.x, parentSize.y * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+        return {parentSize.x * (anchorMax.x - anchorMin.x) + sizeDelta.x,
+                parentSize.y * (anchorMax.y - anchorMin.y) + sizeDelta.y};
     }
     // The pixel rectangle from the Transform as it stands (after a sync).
     Rect PixelRectNoSync();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/math/Rect.h"
-#include "engine/render/Painter2D.h"
-#include "engine/render/Texture.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/math/Rect.h"
+#include "engine/render/Painter2D.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -35,7 +35,7 @@ struct Layout {
     Vector2 anchorMin{0, 0};
     Vector2 anchorMax{0, 0};
     Vector2 pivot{0.5f, 0.5f};
-    Vector2 position;  // anchoredPosition
+    Vector2 position;        // anchoredPosition
     Vector2 size{100, 100};  // sizeDelta
 
     Layout() = default;

@@ -1,13 +1,13 @@
 #include "engine/ui/UIPainter.h"
 
+#include <cmath>
+
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiWalk.h"
-
-#include <cmath>
 
 namespace engine {
 

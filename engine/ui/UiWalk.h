@@ -1,15 +1,15 @@
 #pragma once
 
+#include <cmath>
+#include <typeinfo>
+#include <vector>
+
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
-
-#include <cmath>
-#include <typeinfo>
-#include <vector>
 
 namespace engine::detail {
 
@@ -66,11 +66,16 @@ private:
             Component* p = c.get();
             if (p->isDestroying()) continue;
             const std::type_info& type = typeid(*p);
-            if (type == typeid(RectTransform)) node.rect = static_cast<RectTransform*>(p);
-            else if (type == typeid(RectMask2D)) node.mask = static_cast<RectMask2D*>(p);
-            else if (type == typeid(Canvas)) canvas = static_cast<Canvas*>(p);
-            else if (auto* g = dynamic_cast<Graphic*>(p)) node.graphics.push_back(g);
-            else if (auto* s = dynamic_cast<Selectable*>(p)) node.selectables.push_back(s);
+            if (type == typeid(RectTransform))
+                node.rect = static_cast<RectTransform*>(p);
+            else if (type == typeid(RectMask2D))
+                node.mask = static_cast<RectMask2D*>(p);
+            else if (type == typeid(Canvas))
+                canvas = static_cast<Canvas*>(p);
+            else if (auto* g = dynamic_cast<Graphic*>(p))
+                node.graphics.push_back(g);
+            else if (auto* s = dynamic_cast<Selectable*>(p))
+                node.selectables.push_back(s);
         }
         if (!layerRoot && canvas && canvas->isActiveAndEnabled() && canvas->overrideSorting) return;
 

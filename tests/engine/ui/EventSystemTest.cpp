@@ -1,5 +1,7 @@
-#include "UiTestSupport.h"
+#include <string>
+#include <vector>
 
+#include "UiTestSupport.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -7,9 +9,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
-
-#include <string>
-#include <vector>
 
 using namespace engine;
 using uitest::UiTest;
@@ -56,8 +55,8 @@ TEST_F(EventSystemTest, ClickOnOverlappingButtonsReachesTheTopmostInteractableOn
         Canvas* front = ui::MakeCanvas(w, "Front", 0);
         // Both buttons overlap at (150, 150); "upper" is made later, on the canvas enabled later.
         ui::MakeButton(back->transform(), "lower", Rect{100, 100, 100, 100}, "", [&] { got.push_back("lower"); });
-        Button* upper = ui::MakeButton(front->transform(), "upper", Rect{120, 120, 100, 100}, "",
-                                       [&] { got.push_back("upper"); });
+        Button* upper =
+            ui::MakeButton(front->transform(), "upper", Rect{120, 120, 100, 100}, "", [&] { got.push_back("upper"); });
         upper->interactable = c.topInteractable;
         upper->gameObject().SetActive(c.topActive);
         auto step = [&] {
@@ -177,7 +176,8 @@ TEST_F(EventSystemTest, ATapIsAClickAndTheMouseIsIgnoredWhileFingersAreDown) {
 
 TEST_F(EventSystemTest, ListenerExceptionsAreContained) {
     Canvas* canvas = ui::MakeCanvas(world);
-    Button* b = ui::MakeButton(canvas->transform(), "b", Rect{0, 0, 200, 200}, "", [] { throw std::runtime_error("boom"); });
+    Button* b =
+        ui::MakeButton(canvas->transform(), "b", Rect{0, 0, 200, 200}, "", [] { throw std::runtime_error("boom"); });
     Click({50, 50});
     EXPECT_TRUE(b->gameObject().activeInHierarchy());
 }

@@ -1,13 +1,12 @@
-#include "UiTestSupport.h"
+#include <string>
+#include <vector>
 
+#include "UiTestSupport.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
-
-#include <string>
-#include <vector>
 
 using namespace engine;
 using uitest::UiTest;
@@ -121,7 +120,10 @@ TEST_F(InputFieldTest, ContentTypeAndCharacterLimitFilterTextAndTyping) {
         {"decimal allows one point", InputField::ContentType::DecimalNumber, 0, "", "1.2.5", "1.25"},
         {"limit counts characters, not bytes", InputField::ContentType::Standard, 3, "", "中文字符", "中文字"},
         {"limit truncates text set in code", InputField::ContentType::Standard, 2, "abc", "", "ab"},
-        {"malformed bytes are dropped", InputField::ContentType::Standard, 0, "", "a\xff\xc3" "b", "ab"},
+        {"malformed bytes are dropped", InputField::ContentType::Standard, 0, "",
+         "a\xff\xc3"
+         "b",
+         "ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
