@@ -2,14 +2,28 @@
 #include "engine/math/Random.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Runner.h"
+#include "engine/render/WindowRun.h"
 #include "engine/scene/World.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/models/DemoScene.h"
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace {
+engine::WindowRunOptions WindowRunFrom(const kestrune::LaunchOptions& options) {
+    engine::WindowRunOptions run;
+    run.seconds = options.seconds;
+    run.frames = options.frames;
+    run.screenshot = options.screenshot;
+    run.screenshotAt = options.screenshotAt;
+    run.reportFrameTimes = options.frames.has_value();
+    return run;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -42,14 +56,14 @@ int main(int argc, char** argv) {
                        stderr);
             return 1;
         }
-        std::fputs("kestrune: the window is not built yet; run with --headless.\n", stderr);
-        return 1;
     }
 
     engine::World world;
     kestrune::RegisterGame(world);
-    int scene = kestrune::PrepareLaunch(world, options);
+    int scene = options.demo ? kestrune::RegisterDemoScene(world) : kestrune::PrepareLaunch(world, options);
     if (scene < 0 || !world.LoadSceneNow(scene)) return 1;
+
+    if (!options.headless) return engine::RunInWindow(world, WindowRunFrom(options));
 
     engine::FixedFrameDriver driver(options.frameTime);
     engine::RunLimits limits;

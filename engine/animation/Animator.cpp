@@ -36,7 +36,7 @@ void AnimationPose::SetLocalRotation(std::string_view bone, Quaternion rotation)
     if (!owner) return;
     Entry& e = At(owner->BoneIndex(bone));
     e.hasRotation = true;
-    e.rotation = rotation.normalized();
+    e.rotation = rotation;  // the transform normalises what is finally written
 }
 
 void AnimationPose::SetLocalPosition(std::string_view bone, Vector3 position) {
@@ -93,7 +93,6 @@ void AnimationSystem::BeforeLateUpdate() {
 // ---- animator: life cycle ----
 
 void Animator::Awake() {
-    layerPose.owner = fromPose.owner = toPose.owner = this;
     gameObject().world().Service<AnimationSystem>().Add(this);
 }
 
@@ -490,7 +489,7 @@ void Blend(const std::vector<Entry>& a, const std::vector<Entry>& b, float w, bo
             e.hasRotation = true;
             Quaternion from = x && x->hasRotation ? x->rotation : restRotation;
             Quaternion to = y && y->hasRotation ? y->rotation : (keepA ? from : restRotation);
-            e.rotation = Quaternion::Slerp(from, to, w);
+            e.rotation = w <= 0 ? from : (w >= 1 ? to : Quaternion::Slerp(from, to, w));
         }
         if ((x && x->hasPosition) || (y && y->hasPosition)) {
             e.hasPosition = true;
@@ -524,7 +523,6 @@ void Animator::Evaluate(float deltaTime) {
         BoneTransform(bone);
         return std::pair{bones[bone].restRotation, bones[bone].restPosition};
     };
-    std::vector<Entry> merged;
     finalPose.clear();
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const Layer& layer = layers[i];
@@ -532,7 +530,6 @@ void Animator::Evaluate(float deltaTime) {
         layerPose.Clear();
         PoseState(layer, layer.current, layer.time, layerPose);
         const std::vector<Entry>* own = &layerPose.written;
-        std::vector<Entry> faded;
         if (layer.next >= 0) {
             toPose.Clear();
             PoseState(layer, layer.next, layer.nextTime, toPose);
@@ -542,6 +539,10 @@ void Animator::Evaluate(float deltaTime) {
         }
         float weight = i == 0 ? 1.0f : layer.weight;
         if (weight <= 0) continue;
+        if (finalPose.empty() && weight >= 1) {
+            finalPose = *own;  // the usual case: the base layer alone
+            continue;
+        }
         Blend(finalPose, *own, weight, true, rest, merged);
         finalPose.swap(merged);
     }

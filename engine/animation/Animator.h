@@ -62,6 +62,8 @@ private:
 // bones each frame before late frame updates, so LateUpdate code can overwrite the pose afterwards.
 class Animator final : public Component {
 public:
+    Animator() { layerPose.owner = fromPose.owner = toPose.owner = this; }
+
     float speed = 1;
     // Deactivating the object (or disabling this) rewinds states and parameters unless this is set.
     bool keepAnimatorStateOnDisable = false;
@@ -172,7 +174,7 @@ private:
     std::vector<Bone> bones;
     std::map<std::string, int, std::less<>> boneIndex;
     AnimationPose layerPose, fromPose, toPose;
-    std::vector<AnimationPose::Entry> finalPose;
+    std::vector<AnimationPose::Entry> finalPose, merged, faded;  // kept to reuse their memory each frame
     bool needsRewind = false;
 };
 

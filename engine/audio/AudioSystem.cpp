@@ -16,6 +16,7 @@ struct OutputChoice {
     std::mutex mutex;
     Audio::Output output = Audio::Output::Null;
     std::string deviceName;
+    int generation = 0;  // counts the choices made, so running systems see a new one
 };
 
 OutputChoice& Choice() {
@@ -26,9 +27,10 @@ OutputChoice& Choice() {
 float Unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
 // Opens what was asked for; a device that will not open leaves the run silent, said once.
-std::unique_ptr<AudioBackend> OpenOutput() {
+std::unique_ptr<AudioBackend> OpenOutput(int& generation) {
     OutputChoice& c = Choice();
     std::lock_guard lock(c.mutex);
+    generation = c.generation;
     if (c.output == Audio::Output::Device) {
         std::string error;
         if (auto device = CreateOpenAlBackend(c.deviceName, &error)) return device;
@@ -48,6 +50,13 @@ void Audio::SetOutput(Output output, std::string deviceName) {
     std::lock_guard lock(c.mutex);
     c.output = output;
     c.deviceName = std::move(deviceName);
+    ++c.generation;
+}
+
+static int ChoiceGeneration() {
+    OutputChoice& c = Choice();
+    std::lock_guard lock(c.mutex);
+    return c.generation;
 }
 
 Audio::Output Audio::output() {
@@ -56,7 +65,7 @@ Audio::Output Audio::output() {
     return c.output;
 }
 
-AudioSystem::AudioSystem(World& w) : world(w), output(OpenOutput()) {}
+AudioSystem::AudioSystem(World& w) : world(w), output(OpenOutput(choice)) {}
 
 AudioSystem::~AudioSystem() = default;
 
@@ -88,17 +97,17 @@ void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
 }
 
 void AudioSystem::EndFrame() {
+    // The output was chosen after this world's audio started (a scene built before the choice).
+    if (ChoiceGeneration() != choice) SetBackend(OpenOutput(choice));
     const float dt = world.time().unscaledDeltaTime;
 
     Vector3 listenerPosition;
     Quaternion listenerRotation;
-    for (AudioListener* l : world.FindObjectsOfType<AudioListener>())
-        if (l->enabled()) {
-            listenerPosition = l->transform().position();
-            listenerRotation = l->transform().rotation();
-            break;
-        }
-    output->SetListener(listenerPosition, listenerRotation, AudioListener::pause ? 0.0f : Unit(AudioListener::volume));
+    if (AudioListener* l = world.FindObjectOfType<AudioListener>(); l && l->enabled()) {
+        listenerPosition = l->transform().position();
+        listenerRotation = l->transform().rotation();
+    }
+    output->SetListener(listenerPosition, listenerRotation, Unit(AudioListener::volume));
 
     for (AudioSource* s : sources) {
         if (!s || !s->isActiveAndEnabled() || (!s->main && s->oneShots.empty())) continue;
@@ -106,7 +115,7 @@ void AudioSystem::EndFrame() {
         AudioVoiceParams base;
         base.gain = s->mute ? 0.0f : Unit(s->volume);
         base.pitch = pitch;
-        base.paused = s->paused;
+        base.paused = s->paused || AudioListener::pause;
         base.spatial = s->spatialBlend >= 0.5f;
         base.position = s->transform().position();
         base.minDistance = std::isfinite(s->minDistance) ? std::max(s->minDistance, 0.01f) : 1.0f;
@@ -114,7 +123,7 @@ void AudioSystem::EndFrame() {
 
         // Moves a voice on by this frame; false once a voice that does not loop has played out.
         auto advance = [&](AudioSource::Voice& v, bool loops) {
-            if (v.fresh || s->paused) {
+            if (v.fresh || base.paused) {
                 v.fresh = false;
                 return true;
             }

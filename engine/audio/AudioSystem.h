@@ -11,9 +11,9 @@ namespace engine {
 
 class AudioSource;
 
-// Which backend the next audio system opens. The default is Null, so tests and headless runs never
-// touch a sound device; a windowed run asks for Device before its first frame. When no device opens
-// the run falls back to Null with one console line, and later worlds do not try again.
+// Which backend audio plays on. The default is Null, so tests and headless runs never touch a sound
+// device; a windowed run asks for Device (running worlds switch at the end of their next frame). When
+// no device opens the run falls back to Null with one console line, and does not try again.
 struct Audio {
     enum class Output { Null, Device };
     static void SetOutput(Output output, std::string deviceName = {});
@@ -44,6 +44,7 @@ private:
     std::unique_ptr<AudioBackend> output;
     std::vector<AudioSource*> sources;
     bool dirty = false;
+    int choice = 0;  // the output choice the backend was opened for
 };
 
 }  // namespace engine

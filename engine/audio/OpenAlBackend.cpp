@@ -3,15 +3,47 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
 namespace engine {
 namespace {
+
+// Opening a device on a machine without one makes the sound libraries print a screenful to stderr;
+// the run reports it in one console line instead. Someone debugging sound sets ALSOFT_LOGLEVEL and
+// sees everything.
+class QuietStderr {
+public:
+    QuietStderr() {
+        if (std::getenv("ALSOFT_LOGLEVEL")) return;
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        std::fflush(stderr);
+        saved = ::dup(2);
+        if (saved >= 0) ::dup2(null, 2);
+        ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved = -1;
+};
 
 // OpenAL has one current context per process, so every backend shares one device and context.
 class Device {
@@ -21,7 +53,11 @@ public:
         static std::weak_ptr<Device> shared;
         std::lock_guard lock(mutex);
         if (auto d = shared.lock()) return d;
-        ALCdevice* device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
+        ALCdevice* device = nullptr;
+        {
+            QuietStderr quiet;
+            device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
+        }
         if (!device) {
             if (error) *error = name.empty() ? "the default device did not open" : "device \"" + name + "\" did not open";
             return nullptr;

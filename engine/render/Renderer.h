@@ -24,7 +24,7 @@ struct RenderSettings {
     bool fog = true;
     Color fogColor = {0.70f, 0.78f, 0.86f, 1};
     float fogStartDistance = 40;
-    float fogEndDistance = 220;
+    float fogEndDistance = 180;
     Color skyTopColor = {0.30f, 0.50f, 0.80f, 1};
     Color skyHorizonColor = {0.72f, 0.80f, 0.88f, 1};
     Color groundColor = {0.36f, 0.36f, 0.33f, 1};

@@ -14,6 +14,7 @@ struct Texture {
     std::vector<std::uint8_t> rgba;  // width * height * 4, first row at the bottom
     std::uint32_t version = 1;        // bump after changing the pixels
     bool filterNearest = false;
+    bool repeat = false;  // tile beyond 0…1 (ground textures) instead of clamping
     // Renderer-owned GPU handle; 0 until uploaded.
     std::uint32_t gpuHandle = 0;
     std::uint32_t uploadedVersion = 0;  // renderer-owned: the version the GPU copy holds

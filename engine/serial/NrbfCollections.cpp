@@ -32,7 +32,9 @@ bool IsPrime(std::int64_t n) {
     return true;
 }
 
-std::int32_t GetPrime(std::int64_t min) {
+}  // namespace
+
+std::int32_t NrbfPrimeAtLeast(std::int64_t min) {
     static constexpr std::int32_t primes[] = {
         3,      7,      11,     17,     23,     29,      37,      47,      59,      71,      89,      107,
         131,    163,    197,    239,    293,    353,     431,     521,     631,     761,     919,     1103,
@@ -46,8 +48,6 @@ std::int32_t GetPrime(std::int64_t min) {
         if (IsPrime(n) && (n - 1) % 101 != 0) return static_cast<std::int32_t>(n);
     return static_cast<std::int32_t>(min);
 }
-
-}  // namespace
 
 NrbfType NrbfType::Int32() {
     return {"System.Int32, " + std::string(nrbfCoreLibrary), Primitive(NrbfPrimitive::Int32)};
@@ -69,8 +69,8 @@ NrbfType NrbfType::Class(std::string_view name, std::string_view library) {
 }
 
 std::int32_t NrbfHashSizeForAdd(std::int32_t hashSize, std::size_t count) {
-    if (hashSize <= 0) return GetPrime(0);
-    if (count >= static_cast<std::size_t>(hashSize)) return GetPrime(2 * static_cast<std::int64_t>(count));
+    if (hashSize <= 0) return NrbfPrimeAtLeast(0);
+    if (count >= static_cast<std::size_t>(hashSize)) return NrbfPrimeAtLeast(2 * static_cast<std::int64_t>(count));
     return hashSize;
 }
 

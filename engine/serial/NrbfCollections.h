@@ -72,5 +72,7 @@ const std::vector<NrbfValue>* NrbfArrayElements(const NrbfDocument& document, co
 // The bucket count the runtime's Dictionary has after one more entry is added (it grows through a
 // fixed table of primes), so dictionaries we write carry the HashSize the runtime would write.
 std::int32_t NrbfHashSizeForAdd(std::int32_t hashSize, std::size_t count);
+// The smallest bucket count of that table (or beyond it, the next such prime) not below min.
+std::int32_t NrbfPrimeAtLeast(std::int64_t min);
 
 }  // namespace engine

@@ -123,3 +123,23 @@ TEST_F(AudioDeviceTest, NoDeviceFallsBackToSilenceWithOneConsoleLine) {
     ASSERT_EQ(Log::Lines().size(), 1u);
     EXPECT_TRUE(Log::Contains("no sound device"));
 }
+
+TEST_F(AudioDeviceTest, AWorldBuiltBeforeTheChoiceMovesItsVoicesToTheDevice) {
+    World world;
+    auto* source = world.CreateObject("speaker")->AddComponent<AudioSource>();
+    source->clip = Tone("hum", 1.0f);
+    source->loop = true;
+    source->Play();
+    for (int i = 0; i < 10; ++i) world.Step(0.02f);
+    ASSERT_STREQ(world.Service<AudioSystem>().backendName(), "null");
+
+    Audio::SetOutput(Audio::Output::Device);
+    world.Step(0.02f);
+    AudioSystem& audio = world.Service<AudioSystem>();
+    ASSERT_STREQ(audio.backendName(), "openal");
+    world.Step(0.02f);
+    auto voices = audio.backend().Voices();
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_TRUE(voices[0].playing);
+    EXPECT_TRUE(voices[0].params.loop);
+}

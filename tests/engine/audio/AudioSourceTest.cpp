@@ -127,6 +127,18 @@ TEST_F(AudioSourceTest, PauseHoldsThePlaceAndTimeCanBeSet) {
     world.Step(0.05f);
     EXPECT_NEAR(source->time(), 0.25f, 1e-4f);
 
+    // A paused listener (a paused game) holds every source without stopping it.
+    AudioListener::pause = true;
+    world.Step(0.05f);
+    AudioListener::pause = false;
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_NEAR(source->time(), 0.25f, 1e-4f);
+    ASSERT_EQ(backend().Voices().size(), 1u);
+    EXPECT_TRUE(backend().Voices()[0].params.paused);
+    world.Step(0.05f);
+    EXPECT_FALSE(backend().Voices()[0].params.paused);
+    EXPECT_NEAR(source->time(), 0.3f, 1e-4f);
+
     // Seeking restarts the voice at the new place; out-of-range times are held inside the clip.
     for (float t : {0.75f, -4.0f, 9.0f}) {
         SCOPED_TRACE(t);
@@ -187,8 +199,11 @@ TEST_F(AudioSourceTest, VoicesCarryGainPositionAndTheListener) {
     source->spatialBlend = 1;
     source->volume = 3;  // held at full volume
     source->Play();
+    AudioListener::volume = 0.5f;
     world.Step(0.05f);
+    AudioListener::volume = 1;
     EXPECT_EQ(backend().listenerPosition, (Vector3{1, 2, 3}));
+    EXPECT_FLOAT_EQ(backend().listenerGain, 0.5f);
     const auto& h = backend().history();
     ASSERT_EQ(h.size(), 1u);
     EXPECT_FLOAT_EQ(h[0].gain, 1);

@@ -1,0 +1,60 @@
+#include "engine/render/WindowRun.h"
+
+#include "engine/render/Renderer.h"
+#include "engine/scene/World.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace engine {
+
+int RunInWindow(World& world, const WindowRunOptions& o) {
+    std::string error;
+    std::unique_ptr<Window> window = Window::Open(o.window, error);
+    if (!window) {
+        std::fprintf(stderr, "kestrune: %s\n", error.c_str());
+        return 1;
+    }
+    AttachRenderer(world, *window);
+    WindowFrameDriver driver(*window, world);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    double total = 0, worst = 0;
+    long measured = 0;
+    bool shotFailed = false;
+
+    RunLimits limits;
+    limits.seconds = o.seconds;
+    limits.frames = o.frames;
+    limits.afterFrame = [&] {
+        Clock::time_point now = Clock::now();
+        double ms = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        // The first frames upload meshes, textures and glyphs; they would only blur the figure.
+        if (world.time().frameCount > 3) {
+            total += ms;
+            worst = std::max(worst, ms);
+            ++measured;
+        }
+        if (!o.screenshot.empty() && world.time().time >= o.screenshotAt - 1e-6) {
+            std::string why;
+            if (!window->SaveScreenshot(o.screenshot, why)) {
+                std::fprintf(stderr, "kestrune: screenshot failed: %s\n", why.c_str());
+                shotFailed = true;
+            }
+            return false;
+        }
+        return true;
+    };
+    long frames = RunLoop(world, driver, limits);
+    if (o.reportFrameTimes && measured > 0)
+        std::printf("frames: %ld, mean frame time: %.2f ms, slowest: %.2f ms, at %d x %d\n", frames, total / measured, worst,
+                    window->drawableWidth(), window->drawableHeight());
+    // The renderer's GL objects go with the context: drop the device while it is still current.
+    if (auto* r = world.FindService<Renderer>()) r->SetDevice(nullptr);
+    return shotFailed ? 1 : 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/render/Window.h"
+
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class World;
+
+struct WindowRunOptions {
+    WindowOptions window;
+    std::optional<double> seconds;  // of game time
+    std::optional<long> frames;
+    // A PNG of the window at this much game time; the run ends once it is written.
+    std::string screenshot;
+    double screenshotAt = 0;
+    // Prints the mean frame time at the end (measured runs).
+    bool reportFrameTimes = false;
+};
+
+// Opens the window, draws the world through the renderer and runs frames with real frame times
+// until the window closes or a limit is reached. Returns the process exit code (1 when no window
+// could be opened or the screenshot could not be written, with the reason on stderr).
+int RunInWindow(World& world, const WindowRunOptions& options);
+
+}  // namespace engine

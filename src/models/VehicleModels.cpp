@@ -1,0 +1,83 @@
+#include "src/models/VehicleModels.h"
+
+#include "engine/render/Camera.h"
+#include "engine/render/ModelKit.h"
+
+namespace kestrune {
+
+using engine::Color;
+using engine::PrimitiveType;
+using engine::Vector3;
+namespace kit = engine::kit;
+
+TankModel BuildTankModel(engine::World& w, engine::Transform* parent) {
+    const Color hull{0.36f, 0.40f, 0.25f, 1}, dark{0.27f, 0.30f, 0.19f, 1}, track{0.13f, 0.13f, 0.12f, 1};
+    const Color wheel{0.22f, 0.23f, 0.2f, 1};
+    TankModel m;
+    m.root = kit::Node(w, parent, "Tank");
+    engine::Transform* t = &m.root->transform();
+    kit::Part(w, t, "hull", PrimitiveType::Box, {0, 0.95f, 0}, {2.7f, 0.7f, 5.0f}, hull);
+    kit::Part(w, t, "glacis", PrimitiveType::Wedge, {0, 0.95f, -2.9f}, {2.7f, 0.7f, 0.8f}, hull, {0, 180, 0});
+    kit::Part(w, t, "deck", PrimitiveType::Box, {0, 1.32f, 1.4f}, {2.3f, 0.12f, 1.8f}, dark);
+    for (int side = -1; side <= 1; side += 2) {
+        float x = 1.55f * side;
+        kit::Part(w, t, side < 0 ? "trackLeft" : "trackRight", PrimitiveType::Box, {x, 0.5f, 0}, {0.75f, 0.85f, 5.6f}, track);
+        kit::Part(w, t, side < 0 ? "fenderLeft" : "fenderRight", PrimitiveType::Box, {x, 0.97f, 0}, {0.85f, 0.06f, 5.8f}, dark);
+        for (int i = 0; i < 5; ++i)
+            kit::Part(w, t, "wheel", PrimitiveType::Cylinder, {x + 0.4f * side, 0.45f, -2.0f + i * 1.0f}, {0.66f, 0.1f, 0.66f},
+                      wheel, {0, 0, 90});
+    }
+    m.head = &kit::Node(w, t, "head", {0, 1.3f, 0.3f})->transform();
+    m.turret = &kit::Node(w, m.head, "turret", {0, 0.4f, -1.25f})->transform();
+    m.muzzle = &kit::Node(w, m.turret, "muzzle", {0, 0, -3.1f})->transform();
+    kit::Strut(w, m.turret, "barrel", PrimitiveType::Cylinder, {0, 0, 0}, {0, 0, -3.1f}, 0.17f, dark);
+    kit::Strut(w, m.turret, "muzzleBrake", PrimitiveType::Cylinder, {0, 0, -2.85f}, {0, 0, -3.1f}, 0.26f, track);
+    kit::Part(w, m.turret, "mantlet", PrimitiveType::Box, {0, 0, -0.05f}, {0.9f, 0.5f, 0.35f}, dark);
+    kit::Part(w, m.head, "turretBody", PrimitiveType::Box, {0, 0.38f, 0}, {2.1f, 0.62f, 2.5f}, hull);
+    kit::Part(w, m.head, "turretFront", PrimitiveType::Wedge, {0, 0.38f, -1.5f}, {2.1f, 0.62f, 0.5f}, hull, {0, 180, 0});
+    kit::Part(w, m.head, "hatch", PrimitiveType::Cylinder, {0.45f, 0.75f, 0.4f}, {0.6f, 0.14f, 0.6f}, dark);
+    kit::Part(w, m.head, "bustle", PrimitiveType::Box, {0, 0.38f, 1.45f}, {1.7f, 0.45f, 0.5f}, dark);
+    engine::GameObject* cam = kit::Node(w, m.head, "cam", {0, 2.4f, 5.5f}, {14, 180, 0});
+    m.cam = cam->AddComponent<engine::Camera>();
+    m.cam->fieldOfView = 62;
+    m.cam->SetEnabled(false);
+    m.playerSlot = &kit::Node(w, t, "playerSlot", {0, 1.6f, 0.3f})->transform();
+    m.getOutPoint = &kit::Node(w, t, "getOutPoint", {2.9f, 0.2f, 0})->transform();
+    return m;
+}
+
+PlaneModel BuildPlaneModel(engine::World& w, engine::Transform* parent) {
+    const Color body{0.52f, 0.58f, 0.6f, 1}, under{0.68f, 0.72f, 0.74f, 1}, dark{0.2f, 0.22f, 0.24f, 1};
+    const Color glass{0.25f, 0.42f, 0.55f, 1}, stripe{0.85f, 0.72f, 0.2f, 1};
+    PlaneModel m;
+    m.root = kit::Node(w, parent, "Plane");
+    engine::Transform* t = &m.root->transform();
+    kit::Strut(w, t, "fuselage", PrimitiveType::Capsule, {0, 0, -3.2f}, {0, 0, 2.6f}, 1.05f, body);
+    kit::Strut(w, t, "cowling", PrimitiveType::Cylinder, {0, 0, 2.4f}, {0, 0, 3.3f}, 1.0f, dark);
+    kit::Strut(w, t, "spinner", PrimitiveType::Cone, {0, 0, 3.3f}, {0, 0, 3.8f}, 0.4f, stripe);
+    kit::Part(w, t, "canopy", PrimitiveType::Sphere, {0, 0.5f, 0.3f}, {0.7f, 0.6f, 1.5f}, glass);
+    kit::Part(w, t, "wings", PrimitiveType::Box, {0, -0.2f, 0.6f}, {9.5f, 0.16f, 1.7f}, body);
+    kit::Part(w, t, "wingStripeLeft", PrimitiveType::Box, {-3.8f, -0.11f, 0.6f}, {0.5f, 0.02f, 1.72f}, stripe);
+    kit::Part(w, t, "wingStripeRight", PrimitiveType::Box, {3.8f, -0.11f, 0.6f}, {0.5f, 0.02f, 1.72f}, stripe);
+    kit::Part(w, t, "belly", PrimitiveType::Box, {0, -0.35f, 0}, {0.7f, 0.2f, 3.5f}, under);
+    kit::Part(w, t, "tailplane", PrimitiveType::Box, {0, 0.05f, -3.6f}, {3.4f, 0.1f, 0.9f}, body);
+    kit::Part(w, t, "fin", PrimitiveType::Box, {0, 0.7f, -3.7f}, {0.12f, 1.3f, 1.0f}, body);
+    m.propeller = &kit::Node(w, t, "propeller", {0, 0, 3.55f})->transform();
+    kit::Part(w, m.propeller, "blade0", PrimitiveType::Box, {0, 0, 0}, {0.16f, 2.6f, 0.05f}, dark);
+    kit::Part(w, m.propeller, "blade1", PrimitiveType::Box, {0, 0, 0}, {2.6f, 0.16f, 0.05f}, dark);
+    for (int i = 0; i < 2; ++i) {
+        float x = i == 0 ? -2.2f : 2.2f;
+        m.firePoints.push_back(&kit::Node(w, t, "firePoint" + std::to_string(i), {x, -0.2f, 1.6f})->transform());
+        kit::Strut(w, t, "gun", PrimitiveType::Cylinder, {x, -0.2f, 1.0f}, {x, -0.2f, 1.6f}, 0.07f, dark);
+    }
+    m.cam = &kit::Node(w, t, "cam", {0, 2.6f, -10.0f}, {10, 0, 0})->transform();
+    engine::GameObject* camera = kit::Node(w, m.cam, "camera");
+    m.camera = camera->AddComponent<engine::Camera>();
+    m.camera->fieldOfView = 62;
+    m.camera->SetEnabled(false);
+    m.playerSlot = &kit::Node(w, t, "playerSlot", {0, 0.3f, 0.3f})->transform();
+    m.getOutPoint = &kit::Node(w, t, "getOutPoint", {3.0f, 0, 0})->transform();
+    return m;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+namespace engine {
+class Camera;
+class GameObject;
+class Transform;
+class World;
+}  // namespace engine
+
+namespace kestrune {
+
+// A tank "Tank". Its forward axis points to its rear: the gun points along -Z. Children by name:
+// "head" (turns about the vertical axis), under it "turret" (the gun, tilts about X; its child 0
+// is "muzzle", facing -Z) and "cam" (a disabled Camera looking along the gun), plus "playerSlot"
+// and "getOutPoint" on the hull.
+struct TankModel {
+    engine::GameObject* root = nullptr;
+    engine::Transform* head = nullptr;
+    engine::Transform* turret = nullptr;
+    engine::Transform* muzzle = nullptr;
+    engine::Transform* playerSlot = nullptr;
+    engine::Transform* getOutPoint = nullptr;
+    engine::Camera* cam = nullptr;
+};
+TankModel BuildTankModel(engine::World& world, engine::Transform* parent = nullptr);
+
+// A fighter plane "Plane" flying along +Z. Children by name: "propeller" (spins about Z),
+// "firePoint0" and "firePoint1" (gun muzzles in the wings, facing +Z), "cam" (a rig behind and
+// above whose child 0, "camera", carries a disabled Camera), "playerSlot" and "getOutPoint".
+struct PlaneModel {
+    engine::GameObject* root = nullptr;
+    engine::Transform* propeller = nullptr;
+    std::vector<engine::Transform*> firePoints;
+    engine::Transform* cam = nullptr;
+    engine::Camera* camera = nullptr;
+    engine::Transform* playerSlot = nullptr;
+    engine::Transform* getOutPoint = nullptr;
+};
+PlaneModel BuildPlaneModel(engine::World& world, engine::Transform* parent = nullptr);
+
+}  // namespace kestrune
