@@ -39,7 +39,6 @@ Vector3 ClosestOnSegment(Vector3 a, Vector3 b, Vector3 p) {
 
 }  // namespace
 
-Collider::Collider() : Collider(Kind::Box) {}
 Collider::Collider(Kind kind) : shapeKind(kind) {}
 
 Collider::~Collider() {

@@ -46,7 +46,6 @@ struct Bounds {
 // contacts with exit callbacks.
 class Collider : public Component {
 public:
-    Collider();
     ~Collider() override;
 
     // Shared so that one material can change the friction of many colliders at run time; empty means
@@ -62,7 +61,7 @@ public:
     Bounds bounds() const;
     // The point on or in the shape nearest to `point`; a point inside is returned unchanged.
     Vector3 ClosestPoint(Vector3 point) const;
-    // Also called ClosestPointOnBounds in the familiar API: nearest point of bounds().
+    // The point of bounds() nearest to `point`.
     Vector3 ClosestPointOnBounds(Vector3 point) const;
 
     void OnEnable() override;

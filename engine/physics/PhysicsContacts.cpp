@@ -37,9 +37,15 @@ void Deliver(World& world, Collider& self, Collider& other, Kind kind, const Col
         Component* c = ref.get();
         if (!c || c->isDestroying() || !c->isActiveAndEnabled()) continue;
         switch (kind) {
-            case Kind::TriggerEnter: world.Guard(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); }); break;
-            case Kind::TriggerStay: world.Guard(c, "OnTriggerStay", [&] { c->OnTriggerStay(other); }); break;
-            case Kind::TriggerExit: world.Guard(c, "OnTriggerExit", [&] { c->OnTriggerExit(other); }); break;
+            case Kind::TriggerEnter:
+                world.Guard(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
+                break;
+            case Kind::TriggerStay:
+                world.Guard(c, "OnTriggerStay", [&] { c->OnTriggerStay(other); });
+                break;
+            case Kind::TriggerExit:
+                world.Guard(c, "OnTriggerExit", [&] { c->OnTriggerExit(other); });
+                break;
             case Kind::CollisionEnter:
                 world.Guard(c, "OnCollisionEnter", [&] { c->OnCollisionEnter(*collision); });
                 break;
@@ -75,26 +81,33 @@ struct Event {
 }  // namespace
 
 void PhysicsWorld::Impl::GatherContacts(std::unordered_map<std::uint64_t, Pair>& out) {
+    std::unordered_map<std::uint64_t, Vector3> near;
     int count = dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         int points = m->getNumContacts();
         for (int j = 0; j < points; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
-            if (pt.getDistance() > kTouching) continue;
             ColliderNode* n0 = NodeOf(m->getBody0(), pt.m_index0);
             ColliderNode* n1 = NodeOf(m->getBody1(), pt.m_index1);
             if (!n0 || !n1 || n0 == n1) continue;
             bool swapped = n0->id > n1->id;
             ColliderNode* a = swapped ? n1 : n0;
             ColliderNode* b = swapped ? n0 : n1;
-            auto [it, fresh] = out.try_emplace(PairKey(a->id, b->id));
+            std::uint64_t key = PairKey(a->id, b->id);
+            auto [seen, first] = near.try_emplace(key);
+            if (first) {
+                auto before = approach.find(key);
+                seen->second = before != approach.end() ? before->second : VelocityOf(*b) - VelocityOf(*a);
+            }
+            if (pt.getDistance() > kTouching) continue;
+            auto [it, fresh] = out.try_emplace(key);
             Pair& p = it->second;
             if (fresh) {
                 p.a = a->collider;
                 p.b = b->collider;
                 p.trigger = a->trigger || b->trigger;
-                p.relativeVelocity = VelocityOf(*b) - VelocityOf(*a);
+                p.relativeVelocity = seen->second;
             }
             if (p.trigger || p.points.size() >= kMaxPointsPerPair) continue;
             ContactPoint cp;
@@ -112,6 +125,7 @@ void PhysicsWorld::Impl::GatherContacts(std::unordered_map<std::uint64_t, Pair>&
             p.points.push_back(cp);
         }
     }
+    approach = std::move(near);
 }
 
 void PhysicsWorld::Impl::SendCallbacks(std::unordered_map<std::uint64_t, Pair>& next) {

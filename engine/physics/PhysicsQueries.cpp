@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 namespace engine {
 using detail::ColliderNode;
@@ -21,25 +23,6 @@ btTransform ShapeWorld(const ColliderNode& n) {
     return n.body->body->getWorldTransform() * n.childLocal;
 }
 
-// Strictly inside: a ray starting there must not hit this collider.
-bool Inside(const ColliderNode& n, const btVector3& worldPoint) {
-    btVector3 p = ShapeWorld(n).invXform(worldPoint);
-    constexpr btScalar e = 1e-5f;
-    switch (n.key.kind) {
-        case Collider::Kind::Box:
-            return std::fabs(p.x()) < n.key.a.x - e && std::fabs(p.y()) < n.key.a.y - e && std::fabs(p.z()) < n.key.a.z - e;
-        case Collider::Kind::Sphere: return p.length() < n.key.a.x - e;
-        case Collider::Kind::Capsule: {
-            int axis = static_cast<int>(n.key.a.z);
-            btScalar half = n.key.a.y * 0.5f;
-            btVector3 q = p;
-            q[axis] = std::clamp(p[axis], -half, half);
-            return (p - q).length() < n.key.a.x - e;
-        }
-    }
-    return false;
-}
-
 RaycastHit MakeHit(const ColliderNode& n, Vector3 point, Vector3 normal, float distance) {
     RaycastHit h;
     h.point = point;
@@ -51,45 +34,147 @@ RaycastHit MakeHit(const ColliderNode& n, Vector3 point, Vector3 normal, float d
     return h;
 }
 
+// Exact ray tests in the shape's own frame: o the origin, d the unit direction. They return the
+// distance to the entry point and its outward normal, or nothing (also when o is inside).
+std::optional<std::pair<btScalar, btVector3>> RayBox(const btVector3& o, const btVector3& d, const Vector3& half) {
+    btScalar enter = 0, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        btScalar h = half[i];
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < -h || o[i] > h) return std::nullopt;
+            continue;
+        }
+        btScalar t0 = (-h - o[i]) / d[i], t1 = (h - o[i]) / d[i];
+        btScalar s = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+            sign = s;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return std::nullopt;
+    }
+    if (axis < 0 || enter <= 0) return std::nullopt;  // inside, or behind
+    btVector3 normal(0, 0, 0);
+    normal[axis] = sign;
+    return std::make_pair(enter, normal);
+}
+
+std::optional<btScalar> RaySphere(const btVector3& o, const btVector3& d, btScalar r) {
+    btScalar b = o.dot(d);
+    btScalar c = o.length2() - r * r;
+    if (c <= 0) return std::nullopt;  // inside
+    btScalar disc = b * b - c;
+    if (disc < 0 || b > 0) return std::nullopt;
+    return -b - std::sqrt(disc);
+}
+
+std::optional<std::pair<btScalar, btVector3>> RayCapsule(const btVector3& o, const btVector3& d, int axis,
+                                                         btScalar half, btScalar r) {
+    btVector3 a(0, 0, 0), b(0, 0, 0);
+    a[axis] = -half;
+    b[axis] = half;
+    {
+        btVector3 q(0, 0, 0);
+        q[axis] = std::clamp(o[axis], -half, half);
+        if ((o - q).length2() <= r * r) return std::nullopt;  // inside
+    }
+    std::optional<std::pair<btScalar, btVector3>> best;
+    auto consider = [&](btScalar t, const btVector3& normal) {
+        if (t > 0 && (!best || t < best->first)) best = std::make_pair(t, normal);
+    };
+    // The side: the infinite cylinder, kept where the hit lies between the caps.
+    btVector3 op = o, dp = d;
+    op[axis] = 0;
+    dp[axis] = 0;
+    btScalar qa = dp.length2();
+    if (qa > 1e-12f) {
+        btScalar qb = op.dot(dp), qc = op.length2() - r * r;
+        btScalar disc = qb * qb - qa * qc;
+        if (disc >= 0) {
+            btScalar t = (-qb - std::sqrt(disc)) / qa;
+            btVector3 p = o + d * t;
+            if (p[axis] >= -half && p[axis] <= half) {
+                btVector3 n = p;
+                n[axis] = 0;
+                consider(t, n.normalized());
+            }
+        }
+    }
+    for (const btVector3& centre : {a, b})
+        if (auto t = RaySphere(o - centre, d, r)) consider(*t, (o + d * *t - centre).normalized());
+    return best;
+}
+
 struct RayCollector final : btCollisionWorld::RayResultCallback {
     const PhysicsWorld::Impl& world;
     int mask;
     QueryTriggerInteraction triggers;
-    btVector3 from, to;
+    btVector3 from, dir;
     float length;
     bool all;
-    std::vector<RaycastHit> hits;
+    mutable std::vector<RaycastHit> hits;
 
-    RayCollector(const PhysicsWorld::Impl& w, int m, QueryTriggerInteraction t, btVector3 f, btVector3 e, float l, bool a)
-        : world(w), mask(m), triggers(t), from(f), to(e), length(l), all(a) {}
+    RayCollector(const PhysicsWorld::Impl& w, int m, QueryTriggerInteraction t, btVector3 f, btVector3 d, float l,
+                 bool a)
+        : world(w), mask(m), triggers(t), from(f), dir(d), length(l), all(a) {}
 
+    // Bullet's broad phase finds the candidates; the shapes are tested here, exactly and faster
+    // than its general convex cast, so Bullet's own narrow phase is never asked.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (o->getUserIndex() == detail::kColliderObject)
-            return world.Accepts(*static_cast<ColliderNode*>(o->getUserPointer()), mask, triggers);
-        return o->getUserIndex() == detail::kBodyObject;
+        if (o->getUserIndex() == detail::kColliderObject) {
+            Test(*static_cast<ColliderNode*>(o->getUserPointer()));
+        } else if (o->getUserIndex() == detail::kBodyObject) {
+            for (ColliderNode* n : static_cast<detail::BodyNode*>(o->getUserPointer())->solids) Test(*n);
+        }
+        return false;
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderNode* n = PhysicsWorld::Impl::NodeOf(r.m_collisionObject, child);
-        if (!n || !world.Accepts(*n, mask, triggers) || Inside(*n, from)) return m_closestHitFraction;
-        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        btVector3 point = from.lerp(to, r.m_hitFraction);
-        RaycastHit hit = MakeHit(*n, FromBt(point), FromBt(normal), r.m_hitFraction * length);
-        if (all) {
-            hits.push_back(hit);
-            return m_closestHitFraction;
+    void Test(const ColliderNode& n) const {
+        if (!world.Accepts(n, mask, triggers)) return;
+        btTransform w = ShapeWorld(n);
+        btVector3 o = w.invXform(from);
+        btVector3 d = w.getBasis().transpose() * dir;
+        btScalar t = 0;
+        btVector3 normal;
+        switch (n.key.kind) {
+            case Collider::Kind::Box: {
+                auto r = RayBox(o, d, n.key.a);
+                if (!r) return;
+                std::tie(t, normal) = *r;
+                break;
+            }
+            case Collider::Kind::Sphere: {
+                auto r = RaySphere(o, d, n.key.a.x);
+                if (!r) return;
+                t = *r;
+                normal = (o + d * t).normalized();
+                break;
+            }
+            case Collider::Kind::Capsule: {
+                auto r = RayCapsule(o, d, static_cast<int>(n.key.a.z), n.key.a.y * 0.5f, n.key.a.x);
+                if (!r) return;
+                std::tie(t, normal) = *r;
+                break;
+            }
         }
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        if (hits.empty())
+        if (t > length) return;
+        if (!all && !hits.empty() && t >= hits[0].distance) return;
+        RaycastHit hit = MakeHit(n, FromBt(from + dir * t), FromBt(w.getBasis() * normal), t);
+        if (all || hits.empty())
             hits.push_back(hit);
         else
             hits[0] = hit;
-        return r.m_hitFraction;
     }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return m_closestHitFraction; }
 };
 
 struct SweepCollector final : btCollisionWorld::ConvexResultCallback {
@@ -161,7 +246,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     if (!Finite(origin) || !Finite(dir) || dir == Vector3::zero() || !(maxDistance > 0)) return false;
     float length = std::min(maxDistance, kLongestRay);
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    RayCollector cb(*impl, layerMask, triggers, from, to, length, false);
+    RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, false);
     impl->dynamics->rayTest(from, to, cb);
     if (cb.hits.empty()) return false;
     hit = cb.hits[0];
@@ -174,7 +259,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     if (!Finite(origin) || !Finite(dir) || dir == Vector3::zero() || !(maxDistance > 0)) return {};
     float length = std::min(maxDistance, kLongestRay);
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    RayCollector cb(*impl, layerMask, triggers, from, to, length, true);
+    RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, true);
     impl->dynamics->rayTest(from, to, cb);
     std::stable_sort(cb.hits.begin(), cb.hits.end(),
                      [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
@@ -197,8 +282,9 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
 }
 
 namespace {
-std::vector<Collider*> Overlap(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& dynamics, btCollisionShape& shape,
-                               const btTransform& where, int layerMask, QueryTriggerInteraction triggers) {
+std::vector<Collider*> Overlap(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& dynamics,
+                               btCollisionShape& shape, const btTransform& where, int layerMask,
+                               QueryTriggerInteraction triggers) {
     btCollisionObject query;
     query.setCollisionShape(&shape);
     query.setWorldTransform(where);

@@ -47,17 +47,13 @@ bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
 }
 
 struct Dispatcher final : btCollisionDispatcher {
-    explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) {}
-    // Called for every overlapping pair on every step, so layer changes count at once; bodies
-    // never sleep, so the base class's activity test is not needed.
+    Dispatcher(btCollisionConfiguration* c, const PhysicsWorld::Impl& w) : btCollisionDispatcher(c), world(w) {}
+    // Called for every overlapping pair on every step (and by continuous collision), so layer
+    // changes count at once; bodies never sleep, so the base class's activity test is not needed.
     bool needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) override {
-        if (o0->getUserIndex() == detail::kColliderObject && o1->getUserIndex() == detail::kColliderObject) {
-            auto* a = static_cast<ColliderNode*>(o0->getUserPointer());
-            auto* b = static_cast<ColliderNode*>(o1->getUserPointer());
-            return a->world->Collides(*a, *b);
-        }
-        return true;
+        return world.ObjectsMeet(o0, o1);
     }
+    const PhysicsWorld::Impl& world;
 };
 
 struct PairFilter final : btOverlapFilterCallback {
@@ -94,7 +90,7 @@ struct PairFilter final : btOverlapFilterCallback {
 }  // namespace
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
-    dispatcher = std::make_unique<Dispatcher>(&configuration);
+    dispatcher = std::make_unique<Dispatcher>(&configuration, *this);
     dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), &broadphase, &solver, &configuration);
     // Gravity and drag are applied by hand so that drag follows v / (1 + drag · dt).
     dynamics->setGravity(btVector3(0, 0, 0));
@@ -135,13 +131,30 @@ ColliderNode* PhysicsWorld::Impl::NodeOf(const btCollisionObject* object, int ch
     if (!object) return nullptr;
     if (object->getUserIndex() == detail::kColliderObject) return static_cast<ColliderNode*>(object->getUserPointer());
     if (object->getUserIndex() != detail::kBodyObject) return nullptr;
+    if (!object->getCollisionShape()->isCompound()) return NodeOfShape(object->getCollisionShape());
     auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
     if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return nullptr;
     return NodeOfShape(compound->getChildShape(childIndex));
 }
 
+bool PhysicsWorld::Impl::LayerSetsMeet(std::uint32_t a, std::uint32_t b) const {
+    for (int layer = 0; layer < 32; ++layer)
+        if ((a & (1u << layer)) && (~ignoreMatrix[layer] & b)) return true;
+    return false;
+}
+
+bool PhysicsWorld::Impl::ObjectsMeet(const btCollisionObject* o0, const btCollisionObject* o1) const {
+    auto layersOf = [](const btCollisionObject* o) -> std::uint32_t {
+        if (o->getUserIndex() == detail::kColliderObject)
+            return 1u << static_cast<ColliderNode*>(o->getUserPointer())->layer;
+        if (o->getUserIndex() == detail::kBodyObject) return static_cast<BodyNode*>(o->getUserPointer())->layers;
+        return ~0u;
+    };
+    return LayerSetsMeet(layersOf(o0), layersOf(o1));
+}
+
 bool PhysicsWorld::Impl::Collides(const ColliderNode& a, const ColliderNode& b) const {
-    return LayersCollide(a.collider->gameObject().layer(), b.collider->gameObject().layer());
+    return LayersCollide(a.layer, b.layer);
 }
 
 bool PhysicsWorld::Impl::Accepts(const ColliderNode& n, int layerMask, QueryTriggerInteraction triggers) const {
@@ -159,9 +172,15 @@ btTransform PhysicsWorld::Impl::ColliderWorld(const Collider& c) {
     const Transform& t = c.transform();
     Vector3 centre;
     switch (c.kind()) {
-        case Collider::Kind::Box: centre = static_cast<const BoxCollider&>(c).center(); break;
-        case Collider::Kind::Sphere: centre = static_cast<const SphereCollider&>(c).center(); break;
-        case Collider::Kind::Capsule: centre = static_cast<const CapsuleCollider&>(c).center(); break;
+        case Collider::Kind::Box:
+            centre = static_cast<const BoxCollider&>(c).center();
+            break;
+        case Collider::Kind::Sphere:
+            centre = static_cast<const SphereCollider&>(c).center();
+            break;
+        case Collider::Kind::Capsule:
+            centre = static_cast<const CapsuleCollider&>(c).center();
+            break;
     }
     return ToBt(t.TransformPoint(centre), t.rotation());
 }
@@ -196,8 +215,10 @@ ShapeKey PhysicsWorld::Impl::KeyOf(const Collider& c, Vector3 lossyScale) {
 
 std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(const ShapeKey& k) {
     switch (k.kind) {
-        case Collider::Kind::Box: return std::make_unique<btBoxShape>(ToBt(k.a));
-        case Collider::Kind::Sphere: return std::make_unique<btSphereShape>(k.a.x);
+        case Collider::Kind::Box:
+            return std::make_unique<btBoxShape>(ToBt(k.a));
+        case Collider::Kind::Sphere:
+            return std::make_unique<btSphereShape>(k.a.x);
         case Collider::Kind::Capsule:
             if (k.a.z == 0) return std::make_unique<btCapsuleShapeX>(k.a.x, k.a.y);
             if (k.a.z == 2) return std::make_unique<btCapsuleShapeZ>(k.a.x, k.a.y);
@@ -209,9 +230,12 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(const ShapeKey& 
 namespace {
 float VolumeOf(const ShapeKey& k) {
     switch (k.kind) {
-        case Collider::Kind::Box: return 8.0f * k.a.x * k.a.y * k.a.z;
-        case Collider::Kind::Sphere: return 4.18879f * k.a.x * k.a.x * k.a.x;
-        case Collider::Kind::Capsule: return 3.14159265f * k.a.x * k.a.x * (k.a.y + 1.33333f * k.a.x);
+        case Collider::Kind::Box:
+            return 8.0f * k.a.x * k.a.y * k.a.z;
+        case Collider::Kind::Sphere:
+            return 4.18879f * k.a.x * k.a.x * k.a.x;
+        case Collider::Kind::Capsule:
+            return 3.14159265f * k.a.x * k.a.x * (k.a.y + 1.33333f * k.a.x);
     }
     return 0;
 }
@@ -324,6 +348,22 @@ void PhysicsWorld::Impl::RefreshBody(BodyNode& b) {
     }
     if (b.solids.empty()) inertia = btVector3(1, 1, 1) * mass;
     compound.recalculateLocalAabb();
+    b.layers = 0;
+    float thinnest = BT_LARGE_FLOAT;
+    for (ColliderNode* s : b.solids) {
+        b.layers |= 1u << s->layer;
+        const Vector3& a = s->key.a;
+        thinnest = std::min(thinnest, s->key.kind == Collider::Kind::Box ? std::min({a.x, a.y, a.z}) : a.x);
+    }
+    // A lone collider at the centre of mass is the body's shape itself: cheaper, and Bullet sweeps
+    // only convex shapes, so fast small bodies (shells) do not pass through thin walls.
+    bool lone = b.solids.size() == 1 && b.solids[0]->childLocal.getOrigin().length2() < 1e-12f &&
+                std::fabs(b.solids[0]->childLocal.getRotation().w()) > 1.0f - 1e-7f;
+    b.body->setCollisionShape(lone ? b.solids[0]->shape.get() : static_cast<btCollisionShape*>(b.compound.get()));
+    if (!b.solids.empty()) {
+        b.body->setCcdMotionThreshold(thinnest);
+        b.body->setCcdSweptSphereRadius(thinnest * 0.9f);
+    }
     b.mass = mass;
     if (!b.kinematic) {
         b.body->setMassProps(mass, inertia);
@@ -345,10 +385,12 @@ void PhysicsWorld::Impl::SetBodyMode(BodyNode& b) {
     bool inWorld = b.body->isInWorld();
     if (inWorld) dynamics->removeRigidBody(b.body.get());
     b.kinematic = rb.isKinematic;
-    int flags = b.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    // setMassProps(0) marks a body static as well; neither flag may linger from the last mode.
+    int flags =
+        b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.kinematic) {
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-        b.body->setMassProps(0, btVector3(0, 0, 0));
+        b.body->setMassProps(0, btVector3(0, 0, 0));  // before the flags: it sets the static one
         b.body->setLinearVelocity(btVector3(0, 0, 0));
         b.body->setAngularVelocity(btVector3(0, 0, 0));
     }
@@ -490,6 +532,10 @@ void PhysicsWorld::Impl::SyncCollider(ColliderNode& n) {
     int layer = c.gameObject().layer();
     if (layer != n.layer) {
         n.layer = layer;
+        if (!n.object) {
+            n.body->layers = 0;
+            for (ColliderNode* s : n.body->solids) n.body->layers |= 1u << s->layer;
+        }
         Refilter(n.object ? n.object.get() : n.body->body.get());
     }
     if (n.object) {
@@ -509,6 +555,10 @@ void PhysicsWorld::Impl::SyncCollider(ColliderNode& n) {
     btTransform local = BodyFrame(*n.body).inverse() * ColliderWorld(c);
     if (Near(local, n.childLocal)) return;
     n.childLocal = local;
+    if (!n.body->body->getCollisionShape()->isCompound()) {
+        RefreshBody(*n.body);  // no longer a lone shape at the centre
+        return;
+    }
     btCompoundShape& compound = *n.body->compound;
     for (int i = 0; i < compound.getNumChildShapes(); ++i)
         if (compound.getChildShape(i) == n.shape.get()) {

@@ -124,9 +124,15 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
     btRigidBody& body = *node->body;
     btVector3 f = ToBt(force);
     switch (mode) {
-        case ForceMode::Force: body.applyCentralForce(f); break;
-        case ForceMode::Acceleration: body.applyCentralForce(f * node->mass); break;
-        case ForceMode::Impulse: body.applyCentralImpulse(f); break;
+        case ForceMode::Force:
+            body.applyCentralForce(f);
+            break;
+        case ForceMode::Acceleration:
+            body.applyCentralForce(f * node->mass);
+            break;
+        case ForceMode::Impulse:
+            body.applyCentralImpulse(f);
+            break;
         case ForceMode::VelocityChange:
             body.setLinearVelocity(body.getLinearVelocity() + f * body.getLinearFactor());
             break;
@@ -146,10 +152,18 @@ void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 worldPoint, ForceMode 
     btVector3 f = ToBt(force);
     btVector3 arm = ToBt(worldPoint) - body.getWorldTransform().getOrigin();
     switch (mode) {
-        case ForceMode::Force: body.applyForce(f, arm); break;
-        case ForceMode::Acceleration: body.applyForce(f * node->mass, arm); break;
-        case ForceMode::Impulse: body.applyImpulse(f, arm); break;
-        case ForceMode::VelocityChange: body.applyImpulse(f * node->mass, arm); break;
+        case ForceMode::Force:
+            body.applyForce(f, arm);
+            break;
+        case ForceMode::Acceleration:
+            body.applyForce(f * node->mass, arm);
+            break;
+        case ForceMode::Impulse:
+            body.applyImpulse(f, arm);
+            break;
+        case ForceMode::VelocityChange:
+            body.applyImpulse(f * node->mass, arm);
+            break;
     }
 }
 
@@ -164,9 +178,15 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
     // Acceleration-like kinds scale by the inertia so that mass plays no part.
     btVector3 scaled = basis * (inertia * (basis.transpose() * t));
     switch (mode) {
-        case ForceMode::Force: body.applyTorque(t); break;
-        case ForceMode::Acceleration: body.applyTorque(scaled); break;
-        case ForceMode::Impulse: body.applyTorqueImpulse(t); break;
+        case ForceMode::Force:
+            body.applyTorque(t);
+            break;
+        case ForceMode::Acceleration:
+            body.applyTorque(scaled);
+            break;
+        case ForceMode::Impulse:
+            body.applyTorqueImpulse(t);
+            break;
         case ForceMode::VelocityChange:
             body.setAngularVelocity(body.getAngularVelocity() + t * body.getAngularFactor());
             break;

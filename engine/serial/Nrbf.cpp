@@ -4,9 +4,7 @@
 
 namespace engine {
 
-NrbfValue NrbfValue::Single(float v) {
-    return {Kind::Primitive, NrbfPrimitive::Single, std::bit_cast<std::uint32_t>(v), 0};
-}
+NrbfValue NrbfValue::Single(float v) { return Primitive(NrbfPrimitive::Single, std::bit_cast<std::uint32_t>(v)); }
 
 std::optional<std::int32_t> NrbfValue::asInt32() const {
     if (kind != Kind::Primitive || type != NrbfPrimitive::Int32) return std::nullopt;
@@ -80,9 +78,12 @@ std::uint32_t NrbfDocument::AddPrimitiveArray(NrbfPrimitive type, std::vector<Nr
     NrbfNode node;
     node.kind = NrbfNode::Kind::Array;
     node.arrayForm = NrbfNode::ArrayForm::SinglePrimitive;
-    node.lengths = {static_cast<std::int32_t>(elements.size())};
-    node.elementType.binaryType = NrbfBinaryType::Primitive;
-    node.elementType.primitive = type;
+    NrbfArrayShape shape;
+    shape.lengths = {static_cast<std::int32_t>(elements.size())};
+    shape.elementType.binaryType = NrbfBinaryType::Primitive;
+    shape.elementType.primitive = type;
+    node.shape = static_cast<std::uint32_t>(arrayShapes.size());
+    arrayShapes.push_back(std::move(shape));
     node.values = std::move(elements);
     nodes.push_back(std::move(node));
     return static_cast<std::uint32_t>(nodes.size() - 1);
@@ -92,8 +93,11 @@ std::uint32_t NrbfDocument::AddArray(NrbfMemberType elementType, std::vector<Nrb
     NrbfNode node;
     node.kind = NrbfNode::Kind::Array;
     node.arrayForm = NrbfNode::ArrayForm::Binary;
-    node.lengths = {static_cast<std::int32_t>(elements.size())};
-    node.elementType = std::move(elementType);
+    NrbfArrayShape shape;
+    shape.lengths = {static_cast<std::int32_t>(elements.size())};
+    shape.elementType = std::move(elementType);
+    node.shape = static_cast<std::uint32_t>(arrayShapes.size());
+    arrayShapes.push_back(std::move(shape));
     node.values = std::move(elements);
     nodes.push_back(std::move(node));
     return static_cast<std::uint32_t>(nodes.size() - 1);

@@ -71,22 +71,19 @@ struct NrbfValue {
     enum class Kind : std::uint8_t { Null, Primitive, Object };
     Kind kind = Kind::Null;
     NrbfPrimitive type = NrbfPrimitive::None;
+    // Object: index into NrbfDocument::nodes.
+    std::uint32_t node = 0;
     // Primitives: the raw little-endian bits (floats by bit pattern, Char as its code point,
     // Decimal as an index into NrbfDocument::decimals).
     std::uint64_t bits = 0;
-    // Object: index into NrbfDocument::nodes.
-    std::uint32_t node = 0;
 
     static NrbfValue Null() { return {}; }
-    static NrbfValue Int32(std::int32_t v) {
-        return {Kind::Primitive, NrbfPrimitive::Int32, static_cast<std::uint32_t>(v), 0};
-    }
-    static NrbfValue Int64(std::int64_t v) {
-        return {Kind::Primitive, NrbfPrimitive::Int64, static_cast<std::uint64_t>(v), 0};
-    }
-    static NrbfValue Boolean(bool v) { return {Kind::Primitive, NrbfPrimitive::Boolean, v ? 1u : 0u, 0}; }
+    static NrbfValue Primitive(NrbfPrimitive type, std::uint64_t bits) { return {Kind::Primitive, type, 0, bits}; }
+    static NrbfValue Int32(std::int32_t v) { return Primitive(NrbfPrimitive::Int32, static_cast<std::uint32_t>(v)); }
+    static NrbfValue Int64(std::int64_t v) { return Primitive(NrbfPrimitive::Int64, static_cast<std::uint64_t>(v)); }
+    static NrbfValue Boolean(bool v) { return Primitive(NrbfPrimitive::Boolean, v ? 1 : 0); }
     static NrbfValue Single(float v);
-    static NrbfValue Object(std::uint32_t node) { return {Kind::Object, NrbfPrimitive::None, 0, node}; }
+    static NrbfValue Object(std::uint32_t node) { return {Kind::Object, NrbfPrimitive::None, node, 0}; }
 
     bool isNull() const { return kind == Kind::Null; }
     bool isObject() const { return kind == Kind::Object; }
@@ -108,15 +105,13 @@ struct NrbfNode {
     // Value types are written inside their container rather than as a reference to a later record.
     bool inlineValue = false;
 
-    // Class
-    std::uint32_t classInfo = 0;  // index into NrbfDocument::classes
-
     // Array
     ArrayForm arrayForm = ArrayForm::SinglePrimitive;
     std::uint8_t binaryArrayType = 0;  // Single 0, Jagged 1, Rectangular 2, with Offset forms 3 to 5
-    std::vector<std::int32_t> lengths;
-    std::vector<std::int32_t> lowerBounds;
-    NrbfMemberType elementType;
+    std::uint32_t shape = 0;           // index into NrbfDocument::arrayShapes
+
+    // Class
+    std::uint32_t classInfo = 0;  // index into NrbfDocument::classes
 
     // Class members in declaration order, or array elements in storage order.
     std::vector<NrbfValue> values;
@@ -125,9 +120,18 @@ struct NrbfNode {
     std::string text;
 };
 
+// Dimensions and element type of an array, kept apart from the nodes so that the many small
+// objects of a file stay small.
+struct NrbfArrayShape {
+    std::vector<std::int32_t> lengths;
+    std::vector<std::int32_t> lowerBounds;
+    NrbfMemberType elementType;
+};
+
 class NrbfDocument {
 public:
     std::vector<NrbfNode> nodes;
+    std::vector<NrbfArrayShape> arrayShapes;
     std::vector<NrbfClassInfo> classes;
     std::vector<std::string> decimals;
     std::uint32_t root = 0;
@@ -146,6 +150,8 @@ public:
     const NrbfNode* ClassNode(const NrbfValue& value) const;
     const NrbfNode* ArrayNode(const NrbfValue& value) const;
     const NrbfClassInfo* Info(const NrbfNode& node) const;
+    const NrbfArrayShape& Shape(const NrbfNode& arrayNode) const { return arrayShapes[arrayNode.shape]; }
+    NrbfArrayShape& Shape(const NrbfNode& arrayNode) { return arrayShapes[arrayNode.shape]; }
     // The member's value by name, or nothing when the class has no such member.
     const NrbfValue* Member(const NrbfNode& node, std::string_view name) const;
     // The text of a string object; nothing for null or any other value (callers check isNull()).

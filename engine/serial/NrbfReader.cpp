@@ -44,6 +44,10 @@ public:
         : data(reinterpret_cast<const std::uint8_t*>(bytes.data())), size(bytes.size()) {
         valueBudget = limits.baseValues + limits.valuesPerByte * bytes.size();
         maxDepth = limits.maxDepth;
+        // Every object record takes at least six bytes; reserving for a typical density avoids
+        // moving the nodes over and over while reading.
+        doc.nodes.reserve(bytes.size() / 24 + 8);
+        idToNode.reserve(bytes.size() / 24 + 8);
     }
 
     NrbfResult<NrbfDocument> Run() {
@@ -70,7 +74,8 @@ public:
         for (const auto& [node, index] : pendingReferences) {
             NrbfValue& value = doc.nodes[node].values[index];
             auto found = idToNode.find(static_cast<std::int32_t>(value.bits));
-            if (found == idToNode.end()) return Fail("reference to object " + std::to_string(value.bits) + " that the stream does not hold");
+            if (found == idToNode.end())
+                return Fail("reference to object " + std::to_string(value.bits) + " that the stream does not hold");
             value.node = found->second;
             value.bits = 0;
         }
@@ -92,7 +97,7 @@ private:
     NrbfDocument doc;
     std::unordered_map<std::int32_t, std::uint32_t> idToNode;
     std::unordered_map<std::int32_t, std::string> libraries;
-    std::unordered_map<std::int32_t, std::uint32_t> classOfObject;  // object id → its class info
+    std::unordered_map<std::int32_t, std::uint32_t> classOfObject;           // object id → its class info
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pendingReferences;  // (node, value index)
 
     NrbfError Fail(std::string message) {
@@ -168,9 +173,7 @@ private:
     }
 
     NrbfValue Primitive(NrbfPrimitive type) {
-        NrbfValue v;
-        v.kind = NrbfValue::Kind::Primitive;
-        v.type = type;
+        NrbfValue v = NrbfValue::Primitive(type, 0);
         switch (type) {
             case NrbfPrimitive::Boolean:
             case NrbfPrimitive::Byte:
@@ -322,7 +325,7 @@ private:
             NrbfClassInfo info;
             info.name = String();
             std::int32_t memberCount = Count("member count", 1);
-            if (failed) return unresolved;
+            if (failed || !Spend(static_cast<std::size_t>(memberCount))) return unresolved;
             info.memberNames.reserve(memberCount);
             for (std::int32_t i = 0; i < memberCount && !failed; ++i) info.memberNames.push_back(String());
             info.withTypes = (kind == SystemClassWithMembersAndTypes || kind == ClassWithMembersAndTypes);
@@ -407,6 +410,7 @@ private:
     std::uint32_t ReadArray(std::uint8_t kind, std::size_t depth) {
         NrbfNode node;
         node.kind = NrbfNode::Kind::Array;
+        NrbfArrayShape shape;
         std::int32_t id = I32();
         std::size_t total = 0;
         if (kind == BinaryArray) {
@@ -419,32 +423,34 @@ private:
             total = 1;
             for (std::int32_t i = 0; i < rank && !failed; ++i) {
                 std::int32_t length = Count("array length", 0);
-                node.lengths.push_back(length);
+                shape.lengths.push_back(length);
                 total = (length == 0 || total == 0) ? 0 : total * static_cast<std::size_t>(length);
                 if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) Fail("array too large");
             }
             if (node.binaryArrayType >= 3)
-                for (std::int32_t i = 0; i < rank && !failed; ++i) node.lowerBounds.push_back(I32());
-            node.elementType.binaryType = BinaryType();
-            ReadAdditionalInfo(node.elementType);
+                for (std::int32_t i = 0; i < rank && !failed; ++i) shape.lowerBounds.push_back(I32());
+            shape.elementType.binaryType = BinaryType();
+            ReadAdditionalInfo(shape.elementType);
         } else {
             total = static_cast<std::size_t>(Count("array length", 0));
-            node.lengths.push_back(static_cast<std::int32_t>(total));
+            shape.lengths.push_back(static_cast<std::int32_t>(total));
             if (kind == ArraySinglePrimitive) {
                 node.arrayForm = NrbfNode::ArrayForm::SinglePrimitive;
-                node.elementType.binaryType = NrbfBinaryType::Primitive;
-                node.elementType.primitive = PrimitiveType();
+                shape.elementType.binaryType = NrbfBinaryType::Primitive;
+                shape.elementType.primitive = PrimitiveType();
             } else if (kind == ArraySingleObject) {
                 node.arrayForm = NrbfNode::ArrayForm::SingleObject;
-                node.elementType.binaryType = NrbfBinaryType::Object;
+                shape.elementType.binaryType = NrbfBinaryType::Object;
             } else {
                 node.arrayForm = NrbfNode::ArrayForm::SingleString;
-                node.elementType.binaryType = NrbfBinaryType::String;
+                shape.elementType.binaryType = NrbfBinaryType::String;
             }
         }
         if (failed) return unresolved;
-        NrbfBinaryType elementKind = node.elementType.binaryType;
-        NrbfPrimitive primitive = node.elementType.primitive;
+        NrbfBinaryType elementKind = shape.elementType.binaryType;
+        NrbfPrimitive primitive = shape.elementType.primitive;
+        node.shape = static_cast<std::uint32_t>(doc.arrayShapes.size());
+        doc.arrayShapes.push_back(std::move(shape));
         std::uint32_t index = Register(id, std::move(node));
         if (failed) return unresolved;
         if (elementKind == NrbfBinaryType::Primitive)
@@ -508,7 +514,8 @@ private:
                         Fail("run of nulls outside an array");
                         return item;
                     }
-                    std::uint32_t run = kind == ObjectNullMultiple256 ? U8() : static_cast<std::uint32_t>(Count("null count", 0));
+                    std::uint32_t run =
+                        kind == ObjectNullMultiple256 ? U8() : static_cast<std::uint32_t>(Count("null count", 0));
                     if (!failed && run == 0) Fail("empty run of nulls");
                     item.nullRun = run;
                     return item;

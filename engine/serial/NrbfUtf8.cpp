@@ -49,6 +49,9 @@ void NrbfAppendUtf8(std::string& out, std::uint32_t cp) {
 }
 
 std::string NrbfSanitizeUtf8(std::string_view bytes) {
+    bool ascii = true;
+    for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     std::size_t i = 0;

@@ -45,7 +45,14 @@ private:
     std::uint32_t previousNode = noNode;
     std::int32_t previousId = 0;
     std::unordered_map<std::string, std::int32_t> libraryIds;
-    std::unordered_map<std::string, std::int32_t> classIds;  // first object written with a class
+    // Class metadata already written, with the id of the object that carried it. Compared in full:
+    // a graph read from a hostile file may hold two different classes of one name.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> classIds;
+    // Value types are written inside the record that holds them. A graph read from a file can chain
+    // them through references far deeper than any real data; past this depth they become records of
+    // their own, so the writer's recursion stays bounded.
+    static constexpr int maxNesting = 32;
+    int nesting = 0;
 
     std::int32_t Id(std::uint32_t node, bool& isNew) {
         if (node == previousNode) {
@@ -152,12 +159,16 @@ private:
 
     void WriteClass(const NrbfNode& node, std::int32_t id) {
         const NrbfClassInfo& info = doc.classes[node.classInfo];
-        std::string key = info.name + '\n' + info.library;
-        auto seen = classIds.find(key);
-        if (seen != classIds.end()) {
+        std::int32_t metadataId = 0;
+        for (const auto& [index, objectId] : classIds)
+            if (index == node.classInfo || doc.classes[index] == info) {
+                metadataId = objectId;
+                break;
+            }
+        if (metadataId != 0) {
             U8(1);
             I32(id);
-            I32(seen->second);
+            I32(metadataId);
         } else {
             std::int32_t libraryId = info.library.empty() ? 0 : LibraryId(info.library);
             for (const NrbfMemberType& type : info.memberTypes)
@@ -173,7 +184,7 @@ private:
                 for (const NrbfMemberType& type : info.memberTypes) TypeInfo(type);
             }
             if (!system) I32(libraryId);
-            classIds.emplace(std::move(key), id);
+            classIds.emplace_back(node.classInfo, id);
         }
         for (std::size_t i = 0; i < node.values.size(); ++i) {
             const bool primitive = info.withTypes && i < info.memberTypes.size() &&
@@ -198,12 +209,13 @@ private:
     }
 
     void WriteArray(const NrbfNode& node, std::int32_t id) {
+        const NrbfArrayShape& shape = doc.Shape(node);
         switch (node.arrayForm) {
             case NrbfNode::ArrayForm::SinglePrimitive:
                 U8(15);
                 I32(id);
                 I32(static_cast<std::int32_t>(node.values.size()));
-                U8(static_cast<std::uint8_t>(node.elementType.primitive));
+                U8(static_cast<std::uint8_t>(shape.elementType.primitive));
                 break;
             case NrbfNode::ArrayForm::SingleObject:
             case NrbfNode::ArrayForm::SingleString:
@@ -212,20 +224,20 @@ private:
                 I32(static_cast<std::int32_t>(node.values.size()));
                 break;
             case NrbfNode::ArrayForm::Binary:
-                if (node.elementType.binaryType == NrbfBinaryType::Class) LibraryId(node.elementType.library);
+                if (shape.elementType.binaryType == NrbfBinaryType::Class) LibraryId(shape.elementType.library);
                 U8(7);
                 I32(id);
                 U8(node.binaryArrayType);
-                I32(static_cast<std::int32_t>(node.lengths.size()));
-                for (std::int32_t length : node.lengths) I32(length);
+                I32(static_cast<std::int32_t>(shape.lengths.size()));
+                for (std::int32_t length : shape.lengths) I32(length);
                 if (node.binaryArrayType >= 3)
-                    for (std::int32_t bound : node.lowerBounds) I32(bound);
-                U8(static_cast<std::uint8_t>(node.elementType.binaryType));
-                TypeInfo(node.elementType);
+                    for (std::int32_t bound : shape.lowerBounds) I32(bound);
+                U8(static_cast<std::uint8_t>(shape.elementType.binaryType));
+                TypeInfo(shape.elementType);
                 break;
         }
-        if (node.elementType.binaryType == NrbfBinaryType::Primitive) {
-            for (const NrbfValue& v : node.values) Primitive(v, node.elementType.primitive);
+        if (shape.elementType.binaryType == NrbfBinaryType::Primitive) {
+            for (const NrbfValue& v : node.values) Primitive(v, shape.elementType.primitive);
             return;
         }
         std::size_t run = 0;
@@ -267,8 +279,10 @@ private:
             }
             return;
         }
-        if (node.inlineValue && isNew) {
+        if (node.inlineValue && isNew && nesting < maxNesting) {
+            ++nesting;
             WriteObject(v.node, id);
+            --nesting;
             return;
         }
         if (isNew) queue.push_back(v.node);

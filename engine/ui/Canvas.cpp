@@ -28,7 +28,8 @@ bool Canvas::StartsLayer(const GameObject& object) {
 
 float Canvas::scaleFactor() const {
     const Canvas* root = rootCanvas();
-    if (root->referenceWidth > 0 && Screen::width() > 0) return static_cast<float>(Screen::width()) / root->referenceWidth;
+    if (root->referenceWidth > 0 && Screen::width() > 0)
+        return static_cast<float>(Screen::width()) / root->referenceWidth;
     return 1.0f;
 }
 

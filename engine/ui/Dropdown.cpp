@@ -1,5 +1,7 @@
 #include "engine/ui/Dropdown.h"
 
+#include <algorithm>
+
 #include "engine/log/Log.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
@@ -11,8 +13,6 @@
 #include "engine/ui/UIBuilders.h"
 #include "engine/ui/UIClone.h"
 
-#include <algorithm>
-
 namespace engine {
 namespace {
 // The list and its click catcher lie above every ordinary canvas.
@@ -21,7 +21,8 @@ constexpr int kListSortingOrder = 30000;
 // The path of names from root down to target, for finding the same object in a copy.
 std::string PathFrom(const Transform& root, const Transform& target) {
     std::string path;
-    for (const Transform* t = &target; t && t != &root; t = t->parent()) path = path.empty() ? t->gameObject().name : t->gameObject().name + "/" + path;
+    for (const Transform* t = &target; t && t != &root; t = t->parent())
+        path = path.empty() ? t->gameObject().name : t->gameObject().name + "/" + path;
     return path;
 }
 
@@ -166,7 +167,8 @@ void Dropdown::Show() {
         float oldHeight = content->rect().height;
         float needed = itemHeight * static_cast<float>(options.size()) + (oldHeight - itemHeight);
         content->sizeDelta.y += needed - oldHeight;
-        RectTransform* view = contentT->parent() ? contentT->parent()->gameObject().GetComponent<RectTransform>() : nullptr;
+        RectTransform* view =
+            contentT->parent() ? contentT->parent()->gameObject().GetComponent<RectTransform>() : nullptr;
         if (view && IsBelow(view->transform(), made->transform())) {
             float spare = view->rect().height - needed;
             if (spare > 0) RectOf(*made).sizeDelta.y -= spare;

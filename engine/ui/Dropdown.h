@@ -1,11 +1,11 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/render/Texture.h"
 #include "engine/scene/Event.h"
 #include "engine/ui/Selectable.h"
-
-#include <string>
-#include <vector>
 
 namespace engine {
 

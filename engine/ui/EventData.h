@@ -9,11 +9,12 @@ namespace engine {
 // One pointer (the mouse, id −1, or a finger, by its id) as the event system tracks it.
 struct PointerEventData {
     int pointerId = -1;
-    Vector2 position;       // pixels, origin bottom left
-    Vector2 delta;          // since the last frame
+    Vector2 position;  // pixels, origin bottom left
+    Vector2 delta;     // since the last frame
     Vector2 pressPosition;
-    Vector2 scrollDelta;    // wheel notches, y up
+    Vector2 scrollDelta;                    // wheel notches, y up
     Ref<GameObject> pointerCurrentRaycast;  // the object under the pointer
+    Ref<GameObject> pointerEnter;           // the object the pointer is over, for enter and exit
     Ref<GameObject> pointerPress;           // receives up and click
     Ref<GameObject> rawPointerPress;        // what was hit at the press
     Ref<GameObject> pointerDrag;            // receives the drag events
@@ -31,6 +32,15 @@ struct IPointerDownHandler {
 struct IPointerUpHandler {
     virtual ~IPointerUpHandler() = default;
     virtual void OnPointerUp(PointerEventData& eventData) = 0;
+};
+// The pointer came over the object or one of its children (the mouse, or a finger at its press).
+struct IPointerEnterHandler {
+    virtual ~IPointerEnterHandler() = default;
+    virtual void OnPointerEnter(PointerEventData& eventData) = 0;
+};
+struct IPointerExitHandler {
+    virtual ~IPointerExitHandler() = default;
+    virtual void OnPointerExit(PointerEventData& eventData) = 0;
 };
 // Down and up on the same object.
 struct IPointerClickHandler {

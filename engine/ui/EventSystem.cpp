@@ -1,13 +1,13 @@
 #include "engine/ui/EventSystem.h"
 
+#include <algorithm>
+
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
-
-#include <algorithm>
-#include <optional>
+#include "engine/ui/UiWalk.h"
 
 namespace engine {
 
@@ -34,24 +34,6 @@ std::vector<Canvas*> EventSystem::Layers() const {
 }
 
 namespace {
-// Collects hits in drawing order (bottom first), through the same tree walk as drawing.
-void CollectHits(GameObject& go, Vector2 point, bool layerRoot, std::optional<Rect> clip,
-                 std::vector<EventSystem::RaycastResult>& out) {
-    if (!go.activeInHierarchy()) return;
-    if (!layerRoot && Canvas::StartsLayer(go)) return;
-    RectTransform* rt = go.GetComponent<RectTransform>();
-    if (rt) rt->SyncLocal();
-    if (clip && !clip->Contains(point)) return;
-    if (rt) {
-        Rect r = rt->PixelRectNoSync();
-        for (Graphic* g : go.GetComponents<Graphic>())
-            if (g->isActiveAndEnabled() && g->raycastTarget && r.Contains(point)) out.push_back({&go, g});
-        if (auto* mask = go.GetComponent<RectMask2D>(); mask && mask->isActiveAndEnabled())
-            clip = clip ? clip->Intersect(r) : r;
-    }
-    for (Transform* child : go.transform().Children()) CollectHits(child->gameObject(), point, false, clip, out);
-}
-
 // The first enabled control from the object upward, which decides whether the object takes events.
 Selectable* OwningSelectable(GameObject* o) {
     for (; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
@@ -62,11 +44,26 @@ Selectable* OwningSelectable(GameObject* o) {
 }  // namespace
 
 std::vector<EventSystem::RaycastResult> EventSystem::RaycastAll(Vector2 point) {
+    // Hits are collected in drawing order (bottom first) and reversed; a clip stack mirrors the masks.
     std::vector<RaycastResult> out;
+    std::vector<Rect> clips;
     for (Canvas* c : Layers()) {
-        RectTransform* rt = c->GetComponent<RectTransform>();
-        if (rt) rt->SyncChain();
-        CollectHits(c->gameObject(), point, true, std::nullopt, out);
+        clips.clear();
+        detail::UiWalker::Walk(
+            *c,
+            [&](detail::UiNode& n) {
+                if (!clips.empty() && !clips.back().Contains(point)) return false;
+                if (!n.rect) return true;
+                if (n.pixelRect.Contains(point))
+                    for (Graphic* g : n.graphics)
+                        if (g->raycastTarget && g->isActiveAndEnabled()) out.push_back({n.object, g});
+                if (n.mask && n.mask->isActiveAndEnabled())
+                    clips.push_back(clips.empty() ? n.pixelRect : clips.back().Intersect(n.pixelRect));
+                return true;
+            },
+            [&](detail::UiNode& n) {
+                if (n.rect && n.mask && n.mask->isActiveAndEnabled()) clips.pop_back();
+            });
     }
     std::reverse(out.begin(), out.end());
     return out;
@@ -96,6 +93,27 @@ void EventSystem::SetSelectedGameObject(GameObject* object) {
     if (object && selected.get() == object) Execute<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
 }
 
+void EventSystem::UpdateHover(PointerEventData& p, GameObject* target) {
+    GameObject* old = p.pointerEnter.get();
+    if (old == target) return;
+    auto chain = [](GameObject* o) {
+        std::vector<Ref<GameObject>> out;
+        for (; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) out.emplace_back(o);
+        return out;
+    };
+    std::vector<Ref<GameObject>> before = chain(old), after = chain(target);
+    auto contains = [](const std::vector<Ref<GameObject>>& v, const Ref<GameObject>& o) {
+        return std::find(v.begin(), v.end(), o) != v.end();
+    };
+    p.pointerEnter = target;
+    for (auto& o : before)
+        if (o && !contains(after, o))
+            Execute<IPointerExitHandler>(o.get(), [&p](IPointerExitHandler& h) { h.OnPointerExit(p); });
+    for (auto& o : after)
+        if (o && !contains(before, o))
+            Execute<IPointerEnterHandler>(o.get(), [&p](IPointerEnterHandler& h) { h.OnPointerEnter(p); });
+}
+
 void EventSystem::Press(PointerEventData& p, Vector2 position) {
     p.delta = {};
     p.position = p.pressPosition = position;
@@ -114,8 +132,8 @@ void EventSystem::Press(PointerEventData& p, Vector2 position) {
     p.useDragThreshold = true;
     p.pointerDrag = GetEventHandler<IDragHandler>(go);
     if (p.pointerDrag)
-        Execute<IInitializePotentialDragHandler>(p.pointerDrag.get(),
-                                                 [&p](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
+        Execute<IInitializePotentialDragHandler>(
+            p.pointerDrag.get(), [&p](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
 }
 
 void EventSystem::Move(PointerEventData& p, Vector2 position) {
@@ -164,10 +182,12 @@ void EventSystem::ProcessTouches() {
             PointerEventData& p = pointers[t.fingerId];
             p.pointerId = t.fingerId;
             Press(p, t.position);
+            UpdateHover(p, p.pointerCurrentRaycast.get());
             continue;
         }
         if (ending) {
             Release(it->second, t.position, t.phase == TouchPhase::Ended);
+            UpdateHover(it->second, nullptr);
             pointers.erase(it);
         } else {
             Move(it->second, t.position);
@@ -177,6 +197,7 @@ void EventSystem::ProcessTouches() {
     for (auto it = pointers.begin(); it != pointers.end();) {
         if (it->first >= 0 && std::find(seen.begin(), seen.end(), it->first) == seen.end()) {
             Release(it->second, it->second.position, false);
+            UpdateHover(it->second, nullptr);
             it = pointers.erase(it);
         } else {
             ++it;
@@ -190,6 +211,14 @@ void EventSystem::ProcessMouse() {
     if (in.touchCount() > 0) return;
     Vector2 pos = in.mousePosition();
     bool down = in.GetMouseButton(0);
+    // Hover follows the mouse; it is looked up again only when the mouse moved.
+    if (!mouseSeen || pos != mouseHover.position || in.GetMouseButtonDown(0) || in.GetMouseButtonUp(0)) {
+        mouseSeen = true;
+        mouseHover.pointerId = -1;
+        mouseHover.delta = pos - mouseHover.position;
+        mouseHover.position = pos;
+        UpdateHover(mouseHover, PointerTarget(pos));
+    }
     auto it = pointers.find(-1);
     if (down && it == pointers.end()) {
         PointerEventData& p = pointers[-1];

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/scene/World.h"
-#include "engine/ui/EventData.h"
-
 #include <map>
 #include <vector>
+
+#include "engine/scene/World.h"
+#include "engine/ui/EventData.h"
 
 namespace engine {
 
@@ -84,6 +84,7 @@ private:
         return false;
     }
 
+    void UpdateHover(PointerEventData& p, GameObject* target);
     void Press(PointerEventData& p, Vector2 position);
     void Move(PointerEventData& p, Vector2 position);
     void Release(PointerEventData& p, Vector2 position, bool allowClick);
@@ -94,7 +95,9 @@ private:
     World& world;
     std::vector<Canvas*> canvases;  // in the order they were enabled
     std::vector<InputField*> inputFields;
-    std::map<int, PointerEventData> pointers;  // by finger id; −1 the mouse
+    std::map<int, PointerEventData> pointers;  // held pointers by finger id; −1 the mouse
+    PointerEventData mouseHover;
+    bool mouseSeen = false;
     Ref<GameObject> selected;
 };
 

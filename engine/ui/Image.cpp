@@ -1,10 +1,10 @@
 #include "engine/ui/Image.h"
 
-#include "engine/render/Painter2D.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "engine/render/Painter2D.h"
 
 namespace engine {
 namespace {
@@ -27,7 +27,8 @@ struct PartPainter {
         float fy = whole.height > 0 ? (part.y - whole.y) / whole.height : 0;
         float fw = whole.width > 0 ? part.width / whole.width : 0;
         float fh = whole.height > 0 ? part.height / whole.height : 0;
-        painter.DrawTexture(part, *sprite.texture, color, Rect{sprite.u0 + fx * du, sprite.v0 + fy * dv, fw * du, fh * dv});
+        painter.DrawTexture(part, *sprite.texture, color,
+                            Rect{sprite.u0 + fx * du, sprite.v0 + fy * dv, fw * du, fh * dv});
     }
 };
 
@@ -87,13 +88,13 @@ void Image::Paint(Painter2D& painter, const Rect& r, float) {
         case FillMethod::Horizontal: {
             float w = r.width * amount;
             draw(fillOrigin == static_cast<int>(OriginHorizontal::Right) ? Rect{r.xMax() - w, r.y, w, r.height}
-                                                                        : Rect{r.x, r.y, w, r.height});
+                                                                         : Rect{r.x, r.y, w, r.height});
             break;
         }
         case FillMethod::Vertical: {
             float h = r.height * amount;
             draw(fillOrigin == static_cast<int>(OriginVertical::Top) ? Rect{r.x, r.yMax() - h, r.width, h}
-                                                                    : Rect{r.x, r.y, r.width, h});
+                                                                     : Rect{r.x, r.y, r.width, h});
             break;
         }
         case FillMethod::Radial360: {

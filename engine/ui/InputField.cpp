@@ -44,7 +44,8 @@ std::string InputField::Filter(std::string_view in) const {
         char c = ch[0];
         bool digit = n == 1 && c >= '0' && c <= '9';
         switch (contentType) {
-            case ContentType::Standard: break;
+            case ContentType::Standard:
+                break;
             case ContentType::IntegerNumber:
                 if (!digit && !(c == '-' && out.empty())) continue;
                 break;
@@ -82,7 +83,10 @@ void InputField::ActivateInputField() {
 void InputField::CompleteActivation() {
     if (!pendingActivation) return;
     pendingActivation = false;
-    if (IsInteractable()) focused = true;
+    if (!IsInteractable()) return;
+    focused = true;
+    // One field takes the keyboard at a time: selecting this one ends the edit of any other.
+    gameObject().world().Service<EventSystem>().SetSelectedGameObject(&gameObject());
 }
 
 void InputField::DeactivateInputField() {
@@ -101,7 +105,13 @@ void InputField::OnEnable() {
 
 void InputField::OnDisable() {
     Selectable::OnDisable();
-    DeactivateInputField();
+    // While the field is being destroyed (a scene unloading), its listeners may already be gone:
+    // the edit ends without onEndEdit.
+    if (isDestroying()) {
+        focused = pendingActivation = false;
+    } else {
+        DeactivateInputField();
+    }
     if (auto* es = gameObject().world().FindService<EventSystem>()) es->RemoveInputField(this);
 }
 
@@ -124,7 +134,8 @@ void InputField::ProcessInput(const InputState& input) {
         }
         std::string_view ch = typed.substr(i, n);
         i += n;
-        if (ch == "\r" || ch == "\n") submit = true;
+        if (ch == "\r" || ch == "\n")
+            submit = true;
         else if (ch == "\b") {
             if (!readOnly) EraseLastCharacter(edited);
         } else if (!readOnly) {

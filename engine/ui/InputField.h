@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "engine/scene/Event.h"
 #include "engine/ui/Selectable.h"
-
-#include <string>
 
 namespace engine {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/render/Texture.h"
 #include "engine/ui/Graphic.h"
-
-#include <memory>
 
 namespace engine {
 

@@ -1,11 +1,11 @@
 #include "engine/ui/RectTransform.h"
 
+#include <cmath>
+#include <vector>
+
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
-
-#include <cmath>
-#include <vector>
 
 namespace engine {
 
@@ -43,24 +43,21 @@ Vector2 RectTransform::parentSize() {
 
 Vector2 RectTransform::size() {
     if (Canvas* c = RootCanvasHere(*this)) return ScreenSize() / c->scaleFactor();
-    Vector2 ps = parentSize();
-    return {ps.x * (anchorMax.x - anchorMin.x) + sizeDelta.x, ps.y * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+    return SizeIn(parentSize());
 }
 
-Vector2 RectTransform::AnchorReference() {
-    Vector2 ps;
-    Vector2 parentPivot;  // a parent without a rectangle is taken as the screen from its origin
-    if (RectTransform* p = parentRect()) {
-        ps = p->size();
-        parentPivot = p->pivot;
-    } else {
-        ps = ScreenSize();
-    }
+Vector2 RectTransform::AnchorReferenceIn(Vector2 ps, Vector2 parentPivot) const {
     auto axis = [](float size, float ppivot, float amin, float amax, float piv) {
         return -ppivot * size + (amin + (amax - amin) * piv) * size;
     };
     return {axis(ps.x, parentPivot.x, anchorMin.x, anchorMax.x, pivot.x),
             axis(ps.y, parentPivot.y, anchorMin.y, anchorMax.y, pivot.y)};
+}
+
+Vector2 RectTransform::AnchorReference() {
+    // A parent without a rectangle is taken as the screen from its origin.
+    if (RectTransform* p = parentRect()) return AnchorReferenceIn(p->size(), p->pivot);
+    return AnchorReferenceIn(ScreenSize(), {});
 }
 
 void RectTransform::SyncLocal() {
@@ -80,8 +77,15 @@ void RectTransform::SyncLocal() {
         if (t.rotation() != Quaternion::identity()) t.SetRotation(Quaternion::identity());
         return;
     }
+    if (RectTransform* p = parentRect())
+        SyncLocalWith(p->size(), p->pivot);
+    else
+        SyncLocalWith(ScreenSize(), {});
+}
+
+void RectTransform::SyncLocalWith(Vector2 parentSize, Vector2 parentPivot) {
     Vector3 lp = transform().localPosition();
-    Vector2 ref = AnchorReference();
+    Vector2 ref = AnchorReferenceIn(parentSize, parentPivot);
     if (!hasWritten || lp.x != written.x || lp.y != written.y) anchored = Vector2{lp.x, lp.y} - ref;
     Vector2 want = ref + anchored;
     if (lp.x != want.x || lp.y != want.y) transform().SetLocalPosition({want.x, want.y, lp.z});

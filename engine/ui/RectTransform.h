@@ -37,6 +37,12 @@ public:
     // passes call it top down; the public getters sync the whole chain themselves.
     void SyncLocal();
     void SyncChain();
+    // The same, given the parent's size and pivot (tree walks that already know them).
+    void SyncLocalWith(Vector2 parentSize, Vector2 parentPivot);
+    Vector2 SizeIn(Vector2 parentSize) const {
+        return {parentSize.x * (anchorMax.x - anchorMin.x) + sizeDelta.x,
+                parentSize.y * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+    }
     // The pixel rectangle from the Transform as it stands (after a sync).
     Rect PixelRectNoSync();
 
@@ -44,6 +50,7 @@ private:
     RectTransform* parentRect() const;
     Vector2 parentSize();
     Vector2 AnchorReference();
+    Vector2 AnchorReferenceIn(Vector2 parentSize, Vector2 parentPivot) const;
 
     Vector2 anchored;
     Vector2 written;  // the local position last written, to notice moves made through the Transform

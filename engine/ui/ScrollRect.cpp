@@ -1,10 +1,10 @@
 #include "engine/ui/ScrollRect.h"
 
+#include <cmath>
+
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-
-#include <cmath>
 
 namespace engine {
 namespace {
@@ -104,8 +104,10 @@ void ScrollRect::OnScroll(PointerEventData& e) {
     Vector2 scale = ContentScale(*content);
     // The wheel turned away from the user shows what lies above: the content moves down.
     float units = -e.scrollDelta.y * scrollSensitivity;
-    if (vertical) MoveContent({0, units * scale.y});
-    else if (horizontal) MoveContent({-units * scale.x, 0});
+    if (vertical)
+        MoveContent({0, units * scale.y});
+    else if (horizontal)
+        MoveContent({-units * scale.x, 0});
 }
 
 }  // namespace engine

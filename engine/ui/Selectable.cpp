@@ -16,7 +16,10 @@ void Selectable::OnPointerUp(PointerEventData&) {
     if (pressCount > 0) --pressCount;
 }
 
-void Selectable::OnDisable() { pressCount = 0; }
+void Selectable::OnDisable() {
+    pressCount = 0;
+    hoverCount = 0;
+}
 
 void Selectable::UpdateVisuals() {
     if (targetGraphic) targetGraphic->tint = CurrentTint();
@@ -24,7 +27,8 @@ void Selectable::UpdateVisuals() {
 
 Color Selectable::CurrentTint() const {
     if (!IsInteractable()) return colors.disabledColor;
-    return isPressed() ? colors.pressedColor : colors.normalColor;
+    if (isPressed()) return colors.pressedColor;
+    return isHighlighted() ? colors.highlightedColor : colors.normalColor;
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@ class Graphic;
 
 struct ColorBlock {
     Color normalColor = Color::white();
+    Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 };
@@ -18,6 +19,8 @@ struct ColorBlock {
 class Selectable : public Component,
                    public IPointerDownHandler,
                    public IPointerUpHandler,
+                   public IPointerEnterHandler,
+                   public IPointerExitHandler,
                    public ISelectHandler,
                    public IDeselectHandler {
 public:
@@ -28,11 +31,17 @@ public:
     bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
     // A pointer is held down on it.
     bool isPressed() const { return pressCount > 0; }
+    // A pointer is over it.
+    bool isHighlighted() const { return hoverCount > 0; }
     // Makes it the event system's selected object.
     void Select();
 
     void OnPointerDown(PointerEventData& eventData) override;
     void OnPointerUp(PointerEventData& eventData) override;
+    void OnPointerEnter(PointerEventData&) override { ++hoverCount; }
+    void OnPointerExit(PointerEventData&) override {
+        if (hoverCount > 0) --hoverCount;
+    }
     void OnSelect() override {}
     void OnDeselect() override {}
     void OnDisable() override;
@@ -44,6 +53,7 @@ public:
 
 private:
     int pressCount = 0;
+    int hoverCount = 0;
 };
 
 }  // namespace engine

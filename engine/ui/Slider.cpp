@@ -1,8 +1,8 @@
 #include "engine/ui/Slider.h"
 
-#include "engine/ui/RectTransform.h"
-
 #include <algorithm>
+
+#include "engine/ui/RectTransform.h"
 
 namespace engine {
 
@@ -68,8 +68,10 @@ void Slider::UpdateVisuals() {
     auto set = [axis](Vector2& v, float x) { (axis == 0 ? v.x : v.y) = x; };
     if (RectTransform* fill = fillRect.get()) {
         Vector2 mn{0, 0}, mx{1, 1};
-        if (reversed) set(mn, 1 - n);
-        else set(mx, n);
+        if (reversed)
+            set(mn, 1 - n);
+        else
+            set(mx, n);
         fill->anchorMin = mn;
         fill->anchorMax = mx;
     }

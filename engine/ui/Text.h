@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "engine/render/Painter2D.h"
 #include "engine/ui/Graphic.h"
-
-#include <string>
 
 namespace engine {
 

@@ -4,18 +4,20 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
-#include "engine/ui/InputField.h"
-#include "engine/ui/ScrollRect.h"
-#include "engine/ui/Slider.h"
-#include "engine/ui/Toggle.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 
 namespace engine::ui {
 
-Layout Layout::Anchored(Vector2 anchor, Vector2 position, Vector2 size) { return Anchored(anchor, position, size, anchor); }
+Layout Layout::Anchored(Vector2 anchor, Vector2 position, Vector2 size) {
+    return Anchored(anchor, position, size, anchor);
+}
 
 Layout Layout::Anchored(Vector2 anchor, Vector2 position, Vector2 size, Vector2 pivot) {
     Layout l;
@@ -64,6 +66,14 @@ RectTransform* MakeObject(Transform& parent, std::string name, const Layout& lay
     return rt;
 }
 
+RectTransform* MakeObject(World& world, std::string name, const Layout& layout) {
+    World::BuildScope scope(world);
+    GameObject* go = world.CreateObject(std::move(name));
+    auto* rt = go->AddComponent<RectTransform>();
+    layout.ApplyTo(*rt);
+    return rt;
+}
+
 Text* MakeText(Transform& parent, std::string name, const Layout& layout, std::string text, int fontSize,
                TextAnchor alignment, Color color) {
     World::BuildScope scope(parent.gameObject().world());
@@ -102,7 +112,8 @@ Button* MakeButton(Transform& parent, std::string name, const Layout& layout, st
     auto* button = go.AddComponent<Button>();
     button->targetGraphic = image;
     if (onClick) button->onClick.AddListener(std::move(onClick));
-    MakeText(go.transform(), "Text", Layout::Fill(), std::move(label), fontSize, TextAnchor::MiddleCenter, Color::black());
+    MakeText(go.transform(), "Text", Layout::Fill(), std::move(label), fontSize, TextAnchor::MiddleCenter,
+             Color::black());
     return button;
 }
 
@@ -113,8 +124,10 @@ Toggle* MakeToggle(Transform& parent, std::string name, const Layout& layout, st
     GameObject& go = root->gameObject();
     auto* toggle = go.AddComponent<Toggle>();
     float box = std::min(root->rect().height, 24.0f);
-    Image* background = MakeImage(go.transform(), "Background", Layout::Anchored({0, 0.5f}, {0, 0}, {box, box}, {0, 0.5f}));
-    Image* check = MakeImage(background->transform(), "Checkmark", Layout::Fill(4, 4, 4, 4), Color(0.1f, 0.1f, 0.1f, 1));
+    Image* background =
+        MakeImage(go.transform(), "Background", Layout::Anchored({0, 0.5f}, {0, 0}, {box, box}, {0, 0.5f}));
+    Image* check =
+        MakeImage(background->transform(), "Checkmark", Layout::Fill(4, 4, 4, 4), Color(0.1f, 0.1f, 0.1f, 1));
     check->raycastTarget = false;
     // Pressing the label flips the toggle too.
     MakeText(go.transform(), "Text", Layout::Fill(box + 6, 0, 0, 0), std::move(label), fontSize, TextAnchor::MiddleLeft)
@@ -148,8 +161,8 @@ Slider* MakeSlider(Transform& parent, std::string name, const Layout& layout, fl
     return slider;
 }
 
-Dropdown* MakeDropdown(Transform& parent, std::string name, const Layout& layout, const std::vector<std::string>& options,
-                       int fontSize) {
+Dropdown* MakeDropdown(Transform& parent, std::string name, const Layout& layout,
+                       const std::vector<std::string>& options, int fontSize) {
     World::BuildScope scope(parent.gameObject().world());
     Image* background = MakeImage(parent, std::move(name), layout);
     GameObject& go = background->gameObject();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/math/Rect.h"
-#include "engine/render/Painter2D.h"
-#include "engine/render/Texture.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/math/Rect.h"
+#include "engine/render/Painter2D.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -35,7 +35,7 @@ struct Layout {
     Vector2 anchorMin{0, 0};
     Vector2 anchorMax{0, 0};
     Vector2 pivot{0.5f, 0.5f};
-    Vector2 position;  // anchoredPosition
+    Vector2 position;        // anchoredPosition
     Vector2 size{100, 100};  // sizeDelta
 
     Layout() = default;
@@ -56,6 +56,9 @@ struct Layout {
 Canvas* MakeCanvas(World& world, std::string name = "Canvas", int sortingOrder = 0, float referenceWidth = 0);
 // An empty object with a rectangle (a panel to group controls).
 RectTransform* MakeObject(Transform& parent, std::string name, const Layout& layout);
+// The same without a parent: the root of a template (a popup) placed under a canvas when spawned.
+// Its layout applies against the parent it is spawned under.
+RectTransform* MakeObject(World& world, std::string name, const Layout& layout);
 // Labels do not catch the pointer (raycastTarget false), so they never block what lies below.
 Text* MakeText(Transform& parent, std::string name, const Layout& layout, std::string text, int fontSize = 14,
                TextAnchor alignment = TextAnchor::MiddleCenter, Color color = Color::white());

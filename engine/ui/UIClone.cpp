@@ -1,5 +1,8 @@
 #include "engine/ui/UIClone.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -10,9 +13,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-
-#include <unordered_map>
-#include <vector>
 
 namespace engine {
 namespace {

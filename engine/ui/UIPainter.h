@@ -17,8 +17,6 @@ public:
     void Paint(Painter2D& painter) override;
 
 private:
-    void PaintTree(GameObject& object, Painter2D& painter, bool layerRoot);
-
     World& world;
 };
 

@@ -19,14 +19,14 @@ using engine::NrbfValue;
 
 NrbfError Shape(std::string message) { return NrbfError{0, std::move(message)}; }
 
-constexpr const char* intMembers[] = {"xp",     "xpLevel",   "money",       "kills",      "headshots", "damage",
-                                      "bulletsUsed", "tanksDestroyed", "deaths", "gunsOwned", "gamesPlayed",
-                                      "moneySpent"};
+constexpr const char* intMembers[] = {"xp",        "xpLevel",   "money",       "kills",
+                                      "headshots", "damage",    "bulletsUsed", "tanksDestroyed",
+                                      "deaths",    "gunsOwned", "gamesPlayed", "moneySpent"};
 
 std::int32_t BinaryData::*const intFields[] = {
-    &BinaryData::xp,     &BinaryData::xpLevel,        &BinaryData::money,  &BinaryData::kills,
-    &BinaryData::headshots, &BinaryData::damage,      &BinaryData::bulletsUsed, &BinaryData::tanksDestroyed,
-    &BinaryData::deaths, &BinaryData::gunsOwned,      &BinaryData::gamesPlayed, &BinaryData::moneySpent};
+    &BinaryData::xp,        &BinaryData::xpLevel,   &BinaryData::money,       &BinaryData::kills,
+    &BinaryData::headshots, &BinaryData::damage,    &BinaryData::bulletsUsed, &BinaryData::tanksDestroyed,
+    &BinaryData::deaths,    &BinaryData::gunsOwned, &BinaryData::gamesPlayed, &BinaryData::moneySpent};
 
 NrbfMemberType Type(NrbfBinaryType binaryType, NrbfPrimitive primitive = NrbfPrimitive::None, std::string name = {}) {
     NrbfMemberType m;

@@ -10,9 +10,9 @@ namespace kestrune {
 std::string BinaryPlayerSave::FilePath() { return engine::Platform::persistentDataPath() + fileName; }
 
 bool BinaryPlayerSave::SaveData(const kestrune::SaveData& data) {
-    return StoreFile::Replace(FilePath(), data.Encode(),
-                              [](std::string_view bytes) { return kestrune::SaveData::Decode(bytes).ok(); },
-                              /*flushToDisk=*/true);
+    return StoreFile::Replace(
+        FilePath(), data.Encode(), [](std::string_view bytes) { return kestrune::SaveData::Decode(bytes).ok(); },
+        /*flushToDisk=*/true);
 }
 
 kestrune::SaveData BinaryPlayerSave::LoadData() {

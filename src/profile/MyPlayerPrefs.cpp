@@ -35,8 +35,7 @@ template <class Change>
 bool Modify(Change change) {
     Loaded loaded = Load();
     change(loaded.data);
-    return StoreFile::ReplaceKnown(MyPlayerPrefs::FilePath(), loaded.data.Encode(), loaded.unreadable,
-                                   flushToDisk);
+    return StoreFile::ReplaceKnown(MyPlayerPrefs::FilePath(), loaded.data.Encode(), loaded.unreadable, flushToDisk);
 }
 
 }  // namespace
@@ -60,8 +59,9 @@ std::string MyPlayerPrefs::GetString(const std::string& key) { return LoadData()
 PlayerPrefsData MyPlayerPrefs::LoadData() { return Load().data; }
 
 bool MyPlayerPrefs::SaveData(const PlayerPrefsData& data) {
-    return StoreFile::Replace(FilePath(), data.Encode(),
-                              [](std::string_view bytes) { return PlayerPrefsData::Decode(bytes).ok(); }, flushToDisk);
+    return StoreFile::Replace(
+        FilePath(), data.Encode(), [](std::string_view bytes) { return PlayerPrefsData::Decode(bytes).ok(); },
+        flushToDisk);
 }
 
 std::string MyPlayerPrefs::GetDataPath() {

@@ -122,26 +122,26 @@ std::string SaveData::Encode() const {
     for (const auto& [id, weapon] : weaponsUnlocked) {
         NrbfValue attachments = b.Int32List(weapon.attachments);
         NrbfValue skins = b.Int32List(weapon.gunSkins);
-        NrbfValue shopWeapon = b.Class("ShopWeapon", gameLibrary, {"gunId", "attachments", "gunSkins"},
-                                       {Primitive(NrbfPrimitive::Int32), SystemClassOf(b, attachments),
-                                        SystemClassOf(b, skins)},
-                                       {NrbfValue::Int32(weapon.gunId), attachments, skins});
+        NrbfValue shopWeapon =
+            b.Class("ShopWeapon", gameLibrary, {"gunId", "attachments", "gunSkins"},
+                    {Primitive(NrbfPrimitive::Int32), SystemClassOf(b, attachments), SystemClassOf(b, skins)},
+                    {NrbfValue::Int32(weapon.gunId), attachments, skins});
         pairs.emplace_back(NrbfValue::Int32(id), shopWeapon);
     }
     NrbfValue weapons = b.Dictionary(engine::NrbfType::Int32(), weaponType, weaponsUnlocked.Version(),
                                      weaponsUnlocked.HashSize(), pairs);
     NrbfValue perks = b.Int32List(perksUnlocked);
-    b.SetRoot(b.Class("SaveData", gameLibrary,
-                      {"weaponsUnlocked", "perksUnlocked", "lastVideoWatchTime", "lastDailySignin",
-                       "consecutiveSigninDays", "availableVideos", "money", "xp", "upgradeXp", "xpLevel"},
-                      {SystemClassOf(b, weapons), SystemClassOf(b, perks), Primitive(NrbfPrimitive::Int64),
-                       Primitive(NrbfPrimitive::Int64), Primitive(NrbfPrimitive::Int64), Primitive(NrbfPrimitive::Int32),
-                       Primitive(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32),
-                       Primitive(NrbfPrimitive::Int32)},
-                      {weapons, perks, NrbfValue::Int64(lastVideoWatchTime), NrbfValue::Int64(lastDailySignin),
-                       NrbfValue::Int64(consecutiveSigninDays), NrbfValue::Int32(availableVideos),
-                       NrbfValue::Int32(money), NrbfValue::Int32(xp), NrbfValue::Int32(upgradeXp),
-                       NrbfValue::Int32(xpLevel)}));
+    b.SetRoot(
+        b.Class("SaveData", gameLibrary,
+                {"weaponsUnlocked", "perksUnlocked", "lastVideoWatchTime", "lastDailySignin", "consecutiveSigninDays",
+                 "availableVideos", "money", "xp", "upgradeXp", "xpLevel"},
+                {SystemClassOf(b, weapons), SystemClassOf(b, perks), Primitive(NrbfPrimitive::Int64),
+                 Primitive(NrbfPrimitive::Int64), Primitive(NrbfPrimitive::Int64), Primitive(NrbfPrimitive::Int32),
+                 Primitive(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32),
+                 Primitive(NrbfPrimitive::Int32)},
+                {weapons, perks, NrbfValue::Int64(lastVideoWatchTime), NrbfValue::Int64(lastDailySignin),
+                 NrbfValue::Int64(consecutiveSigninDays), NrbfValue::Int32(availableVideos), NrbfValue::Int32(money),
+                 NrbfValue::Int32(xp), NrbfValue::Int32(upgradeXp), NrbfValue::Int32(xpLevel)}));
     return engine::WriteNrbf(b.document);
 }
 

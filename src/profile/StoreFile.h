@@ -28,8 +28,7 @@ public:
     static bool Replace(const std::string& path, std::string_view bytes,
                         const std::function<bool(std::string_view)>& readable, bool flushToDisk);
     // The same, when the caller already knows whether the current file is unreadable.
-    static bool ReplaceKnown(const std::string& path, std::string_view bytes, bool currentUnreadable,
-                             bool flushToDisk);
+    static bool ReplaceKnown(const std::string& path, std::string_view bytes, bool currentUnreadable, bool flushToDisk);
 
     static std::string CorruptPath(const std::string& path) { return path + ".corrupt"; }
 };

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
         if (!bytes) return Fail(std::string("cannot use ") + argv[3] + ": " + error);
         engine::Log::SetEcho(false);
         if (!kestrune::StoreFile::ReplaceKnown(argv[4], *bytes, false, true))
-            return Fail(engine::Log::Lines().empty() ? std::string("cannot write ") + argv[4] : engine::Log::Lines().back());
+            return Fail(engine::Log::Lines().empty() ? std::string("cannot write ") + argv[4]
+                                                     : engine::Log::Lines().back());
         return 0;
     }
     std::fputs(usage, stderr);

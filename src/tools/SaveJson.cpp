@@ -128,10 +128,14 @@ public:
     bool Float(const Json& j, const std::string& path, float& out) {
         if (j.is_string()) {
             const auto& s = j.get_ref<const std::string&>();
-            if (s == "NaN") out = std::numeric_limits<float>::quiet_NaN();
-            else if (s == "Infinity") out = std::numeric_limits<float>::infinity();
-            else if (s == "-Infinity") out = -std::numeric_limits<float>::infinity();
-            else return Fail(path, "expected a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
+            if (s == "NaN")
+                out = std::numeric_limits<float>::quiet_NaN();
+            else if (s == "Infinity")
+                out = std::numeric_limits<float>::infinity();
+            else if (s == "-Infinity")
+                out = -std::numeric_limits<float>::infinity();
+            else
+                return Fail(path, "expected a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
             return true;
         }
         if (!j.is_number()) return Fail(path, "expected a number");
@@ -218,12 +222,15 @@ std::optional<std::string> WriteProfile(const Json& j, JsonReader& r) {
                 return r.Fail(path, "the key must be a weapon id in decimal"), std::nullopt;
             if (!r.OnlyKnown(value, path, {"gunId", "attachments", "gunSkins"})) return std::nullopt;
             ShopWeapon weapon(id);
-            if (value.contains("gunId") && !r.Integer(value["gunId"], path + ".gunId", weapon.gunId)) return std::nullopt;
-            if (value.contains("attachments") && !r.IntArray(value["attachments"], path + ".attachments", weapon.attachments))
+            if (value.contains("gunId") && !r.Integer(value["gunId"], path + ".gunId", weapon.gunId))
+                return std::nullopt;
+            if (value.contains("attachments") &&
+                !r.IntArray(value["attachments"], path + ".attachments", weapon.attachments))
                 return std::nullopt;
             if (value.contains("gunSkins") && !r.IntArray(value["gunSkins"], path + ".gunSkins", weapon.gunSkins))
                 return std::nullopt;
-            if (!data.weaponsUnlocked.Add(id, std::move(weapon))) return r.Fail(path, "repeated weapon id"), std::nullopt;
+            if (!data.weaponsUnlocked.Add(id, std::move(weapon)))
+                return r.Fail(path, "repeated weapon id"), std::nullopt;
         }
     }
     if (j.contains("perksUnlocked") && !r.IntArray(j["perksUnlocked"], "perksUnlocked", data.perksUnlocked))

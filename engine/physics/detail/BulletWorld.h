@@ -4,10 +4,10 @@
 
 #include "engine/physics/PhysicsWorld.h"
 
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <memory>
@@ -63,12 +63,13 @@ struct BodyNode {
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderNode*> solids;
     std::vector<ColliderNode*> triggers;
-    Vector3 com;                    // local centre of mass in use
-    Vector3 lastPosition;           // the transform as we last left it
+    Vector3 com;           // local centre of mass in use
+    Vector3 lastPosition;  // the transform as we last left it
     Quaternion lastRotation;
     Vector3 preStepVelocity;
     std::optional<Vector3> movePosition;
     std::optional<Quaternion> moveRotation;
+    std::uint32_t layers = 0;  // the layers of its solid colliders, one bit each
     bool kinematic = false;
     float mass = 1;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
@@ -103,6 +104,10 @@ struct PhysicsWorld::Impl {
         Vector3 relativeVelocity;          // b's minus a's
     };
     std::unordered_map<std::uint64_t, Pair> pairs;  // touching after the last step
+    // Relative velocity of pairs that Bullet sees close by, from the step they first came near:
+    // its contact solver already slows bodies that are about to touch, so the velocity at the
+    // step of touching would understate the impact.
+    std::unordered_map<std::uint64_t, Vector3> approach;
 
     // Placement of a collider in world space from its transform (centre applied).
     static btTransform ColliderWorld(const Collider& c);
@@ -114,15 +119,20 @@ struct PhysicsWorld::Impl {
     static detail::ColliderNode* NodeOfShape(const btCollisionShape* shape);
 
     bool LayersCollide(int a, int b) const { return (ignoreMatrix[a & 31] & (1u << (b & 31))) == 0; }
+    // Whether some layer of set a collides with some layer of set b.
+    bool LayerSetsMeet(std::uint32_t a, std::uint32_t b) const;
+    // Whole-object test used before Bullet looks at shapes (compound children are checked again
+    // one by one).
+    bool ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const;
     bool Collides(const detail::ColliderNode& a, const detail::ColliderNode& b) const;
     bool Accepts(const detail::ColliderNode& n, int layerMask, QueryTriggerInteraction triggers) const;
 
     void Attach(detail::ColliderNode& n);  // into a body or the world, as its transforms say
     void Detach(detail::ColliderNode& n);
     static detail::BodyNode* NearestBody(const Collider& c);
-    void RefreshBody(detail::BodyNode& b);  // mass, inertia, centre of mass, compound placements
+    void RefreshBody(detail::BodyNode& b);   // mass, inertia, centre of mass, compound placements
     void SyncSettings(detail::BodyNode& b);  // mass, kinematic, constraints from the fields
-    void SetBodyMode(detail::BodyNode& b);  // kinematic or dynamic, in and out of the world
+    void SetBodyMode(detail::BodyNode& b);   // kinematic or dynamic, in and out of the world
     void Refilter(btCollisionObject* object);
     void SyncCollider(detail::ColliderNode& n);
     void SyncBody(detail::BodyNode& b);

@@ -72,6 +72,25 @@ TEST_F(PhysicsTest, KinematicBodyIgnoresGravityAndIsNotPushed) {
     EXPECT_NEAR(rock->transform().position().y, 2.0f, 0.05f);
 }
 
+TEST_F(PhysicsTest, SwitchingKinematicAtRunTimeStopsAndStartsTheBody) {
+    GameObject* plane = Ball({0, 10, 0}, 0.5f);
+    auto* rb = plane->GetComponent<Rigidbody>();
+    rb->isKinematic = true;
+    Steps(10);
+    EXPECT_EQ(plane->transform().position(), Vector3(0, 10, 0));
+    rb->isKinematic = false;
+    rb->AddForce({0, 0, 5}, ForceMode::VelocityChange);  // takes effect: the switch counts at once
+    Steps(10);
+    EXPECT_LT(plane->transform().position().y, 9.9f);
+    EXPECT_GT(plane->transform().position().z, 0.5f);
+    rb->isKinematic = true;
+    Steps(1);
+    Vector3 parked = plane->transform().position();
+    Steps(10);
+    EXPECT_EQ(plane->transform().position(), parked);
+    EXPECT_EQ(rb->velocity(), Vector3::zero());
+}
+
 TEST_F(PhysicsTest, KinematicMovePositionArrivesAfterOneStepAndPushes) {
     GameObject* pusher = world.CreateObject("pusher");
     pusher->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
@@ -155,6 +174,16 @@ TEST_F(PhysicsTest, ZeroMassIsTakenAsTinyInsteadOfStatic) {
     GameObject* ball = Ball({0, 5, 0}, 0.5f, 0);
     Steps(10);
     EXPECT_LT(ball->transform().position().y, 5.0f);
+}
+
+TEST_F(PhysicsTest, FastSmallBodyDoesNotTunnelThroughAThinWall) {
+    Box({0, 0, 5}, {4, 4, 0.1f});
+    GameObject* shell = Ball({0, 0, 0}, 0.1f);
+    auto* rb = shell->GetComponent<Rigidbody>();
+    rb->useGravity = false;
+    rb->SetVelocity({0, 0, 230});  // 4.6 units per step: no step ends inside the wall
+    Steps(10);
+    EXPECT_LT(shell->transform().position().z, 5.0f);
 }
 
 TEST_F(PhysicsTest, CompoundBodyRestsOnAllItsColliders) {

@@ -129,6 +129,34 @@ TEST_F(ContactTest, IgnoredLayersPassThroughEachOther) {
     EXPECT_LT(ghost->transform().position().y, -1.0f);
     EXPECT_NEAR(solid->transform().position().y, 0.5f, 0.05f);
     EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 8));
+    // A body already resting on the box starts falling once its layer is ignored too.
+    solid->SetLayer(9);
+    Steps(60);
+    EXPECT_LT(solid->transform().position().y, -1.0f);
+}
+
+TEST_F(ContactTest, BouncinessAveragesOverBothMaterials) {
+    auto rubber = std::make_shared<PhysicMaterial>();
+    rubber->bounciness = 1;
+    GameObject* floor = Box({0, -0.5f, 0}, {10, 1, 10});
+    floor->GetComponent<Collider>()->material = rubber;
+    GameObject* ball = Ball({0, 2, 0}, 0.5f);
+    ball->GetComponent<Collider>()->material = rubber;
+    GameObject* dull = Ball({3, 2, 0}, 0.5f);
+    // The highest point each reaches after its first landing.
+    float highest = 0, highestDull = 0;
+    bool landed = false, landedDull = false;
+    for (int i = 0; i < 80; ++i) {
+        Steps(1);
+        float y = ball->transform().position().y, yDull = dull->transform().position().y;
+        landed = landed || y < 0.55f;
+        landedDull = landedDull || yDull < 0.55f;
+        if (landed) highest = std::max(highest, y);
+        if (landedDull) highestDull = std::max(highestDull, yDull);
+    }
+    EXPECT_GT(highest, 1.5f);
+    EXPECT_GT(highestDull, 0.7f);  // half as bouncy against the rubber floor
+    EXPECT_LT(highestDull, 1.2f);
 }
 
 TEST_F(ContactTest, CompoundChildNamesItselfAndTheBodyObjectHearsToo) {
@@ -167,6 +195,83 @@ TEST_F(ContactTest, FrictionFollowsTheMaterialChangedAtRunTime) {
     };
     EXPECT_NEAR(slide(0), 4.0f, 0.05f);
     EXPECT_LT(slide(0.8f), 0.5f);
+}
+
+TEST_F(ContactTest, TriggerRidingAKinematicBodyMeetsStaticColliders) {
+    GameObject* wall = Box({5, 0, 0}, {1, 4, 4});
+    wall->name = "wall";
+    GameObject* car = world.CreateObject("car");
+    auto* carLog = car->AddComponent<Recorder>();
+    GameObject* volume = world.CreateObject("volume", &car->transform());
+    volume->SetLayer(2);
+    auto* sensor = volume->AddComponent<BoxCollider>();
+    sensor->SetSize({2, 2, 2});
+    sensor->SetIsTrigger(true);
+    auto* rb = car->AddComponent<Rigidbody>();
+    rb->isKinematic = true;
+    for (int i = 0; i < 40; ++i) {
+        rb->MovePosition(rb->position() + Vector3(0.25f, 0, 0));
+        Steps(1);
+    }
+    EXPECT_EQ(carLog->Count("enter:wall"), 1);
+    EXPECT_EQ(carLog->Count("exit:wall"), 1);  // 10 units on: past the wall again
+}
+
+TEST_F(ContactTest, SameSceneRunsTheSameEveryTime) {
+    auto run = [] {
+        World w;
+        GameObject* floor = w.CreateObject("floor");
+        floor->transform().SetPosition({0, -0.5f, 0});
+        floor->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+        std::vector<Transform*> balls;
+        for (int i = 0; i < 12; ++i) {
+            GameObject* g = w.CreateObject("ball");
+            g->transform().SetPosition({0.3f * (i % 3), 1.0f + i * 1.1f, 0.2f * (i % 4)});
+            g->AddComponent<SphereCollider>()->SetRadius(0.5f);
+            g->AddComponent<Rigidbody>();
+            balls.push_back(&g->transform());
+        }
+        for (int i = 0; i < 200; ++i) w.Step(Time::fixedStep);
+        std::vector<float> out;
+        for (Transform* t : balls)
+            for (float v : {t->position().x, t->position().y, t->position().z}) out.push_back(v);
+        return out;
+    };
+    std::vector<float> first = run();
+    EXPECT_EQ(first, run());  // bit for bit: replays depend on it
+}
+
+// Reacts to contacts by changing the world in the middle of the callbacks.
+struct Bouncer : Component {
+    int overlapsSeen = 0;
+    void OnTriggerEnter(Collider& other) override { other.gameObject().SetActive(false); }
+    void OnCollisionEnter(const Collision&) override {
+        overlapsSeen = static_cast<int>(Physics::OverlapSphere(transform().position(), 2).size());
+        GameObject* blast = GameObject::Create("blast");
+        blast->transform().SetPosition(transform().position());
+        blast->AddComponent<SphereCollider>()->SetIsTrigger(true);
+        Destroy(&gameObject());
+    }
+};
+
+TEST_F(ContactTest, CallbacksMayChangeTheWorldWhileContactsAreSent) {
+    MakeZone();
+    zone->AddComponent<Bouncer>();
+    std::vector<Ref<GameObject>> drifters;
+    for (float y : {-0.5f, 0.0f, 0.5f}) drifters.emplace_back(Drifter({0, y, 0}, 0));
+    Steps(3);
+    EXPECT_EQ(volume->Count("enter:drifter"), 3);
+    EXPECT_EQ(volume->Count("exit:drifter"), 3);
+    EXPECT_EQ(volume->Count("stay:drifter"), 0);
+    for (auto& d : drifters) EXPECT_FALSE(d->activeSelf());
+
+    Box({10, -0.5f, 0}, {4, 1, 4});
+    GameObject* shell = Ball({10, 1, 0}, 0.2f);
+    shell->AddComponent<Bouncer>();
+    Ref<GameObject> alive = shell;
+    Steps(60);
+    EXPECT_FALSE(alive);
+    EXPECT_NE(GameObject::Find("blast"), nullptr);
 }
 
 }  // namespace

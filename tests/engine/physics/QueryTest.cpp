@@ -1,6 +1,7 @@
 #include "PhysicsFixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace physics_test {
 namespace {
@@ -55,6 +56,52 @@ TEST_F(QueryTest, RaycastLayersMasksAndDistance) {
     }
 }
 
+TEST_F(QueryTest, RaycastMeetsEachKindOfShapeAtItsSurface) {
+    GameObject* ball = world.CreateObject("ball");
+    ball->transform().SetPosition({0, 0, 10});
+    ball->AddComponent<SphereCollider>()->SetRadius(1);
+    GameObject* pill = world.CreateObject("pill");
+    pill->transform().SetPosition({10, 0, 10});
+    auto* capsule = pill->AddComponent<CapsuleCollider>();
+    capsule->SetRadius(0.5f);
+    capsule->SetHeight(3);
+    capsule->SetDirection(0);  // lying along x: caps centred at x = 9 and 11
+    GameObject* crate = Box({-10, 0, 10}, {2, 2, 2}, Quaternion::Euler(0, 45, 0));
+    struct Case {
+        const char* name;
+        Vector3 from, direction;
+        GameObject* expected;
+        float distance;
+        Vector3 normal;
+    } cases[] = {
+        {"sphere, straight on", {0, 0, 0}, Vector3::forward(), ball, 9, {0, 0, -1}},
+        {"sphere, from above", {0, 5, 10}, Vector3::down(), ball, 4, {0, 1, 0}},
+        {"capsule side", {10, 0, 0}, Vector3::forward(), pill, 9.5f, {0, 0, -1}},
+        {"capsule cap end", {20, 0, 10}, Vector3::left(), pill, 8.5f, {1, 0, 0}},
+        {"turned box edge",
+         {-10, 0, 0},
+         Vector3::forward(),
+         crate,
+         10 - std::sqrt(2.0f),
+         Vector3(-1, 0, -1).normalized()},
+        {"past the capsule", {10, 0.6f, 0}, Vector3::forward(), nullptr, 0, {}},
+        {"from inside the sphere", {0, 0.5f, 10}, Vector3::forward(), nullptr, 0, {}},
+        {"from inside the capsule's cap", {11.2f, 0, 10}, Vector3::back(), nullptr, 0, {}},
+        {"from inside the turned box", {-10, 0, 10}, Vector3::back(), nullptr, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        bool found = Physics::Raycast(c.from, c.direction, hit);
+        ASSERT_EQ(found, c.expected != nullptr);
+        if (!found) continue;
+        EXPECT_EQ(&hit.collider->gameObject(), c.expected);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_NEAR(Vector3::Distance(hit.normal, c.normal), 0, 1e-3f) << hit.normal;
+        EXPECT_NEAR(Vector3::Distance(hit.point, c.from + c.direction * c.distance), 0, 1e-3f);
+    }
+}
+
 TEST_F(QueryTest, RayFromInsideAColliderPassesThroughIt) {
     auto row = Row(0, 0, 0);
     RaycastHit hit;
@@ -90,9 +137,8 @@ TEST_F(QueryTest, RotatedOverlapBoxFindsExactlyWhatItCovers) {
         Vector3 at;
         bool inside;
     } probes[] = {
-        {{0, 0, 0}, true},     {{2, 0, 2}, true},     {{-2, 0, -2}, true},  {{2.6f, 0, 2.6f}, false},
-        {{2, 0, -2}, false},   {{-2, 0, 2}, false},   {{1, 0, 0}, false},   {{0.3f, 0, 0}, true},
-        {{0, 0.6f, 0}, false}, {{0, 0.45f, 0}, true},
+        {{0, 0, 0}, true},   {{2, 0, 2}, true},  {{-2, 0, -2}, true},  {{2.6f, 0, 2.6f}, false}, {{2, 0, -2}, false},
+        {{-2, 0, 2}, false}, {{1, 0, 0}, false}, {{0.3f, 0, 0}, true}, {{0, 0.6f, 0}, false},    {{0, 0.45f, 0}, true},
     };
     std::vector<Collider*> expected;
     for (const Probe& p : probes) {
@@ -149,7 +195,10 @@ TEST_F(QueryTest, ClosestPointOnBoxAndCapsule) {
         {"box inside", box, {1.5f, 1, 0}, {1.5f, 1, 0}},
         {"capsule side", capsule, {3, 1, 10}, {0.5f, 1, 10}},
         {"capsule top cap", capsule, {0, 5, 10}, {0, 2, 10}},
-        {"capsule lower cap, slanted", capsule, {1, -0.5f, 10}, Vector3(0, 0.5f, 10) + Vector3(1, -1, 0).normalized() * 0.5f},
+        {"capsule lower cap, slanted",
+         capsule,
+         {1, -0.5f, 10},
+         Vector3(0, 0.5f, 10) + Vector3(1, -1, 0).normalized() * 0.5f},
         {"capsule inside", capsule, {0.1f, 1.2f, 10}, {0.1f, 1.2f, 10}},
     };
     for (const Case& c : cases) {
@@ -157,6 +206,11 @@ TEST_F(QueryTest, ClosestPointOnBoxAndCapsule) {
         Vector3 p = c.collider->ClosestPoint(c.query);
         EXPECT_NEAR(Vector3::Distance(p, c.expected), 0, 1e-4f) << p;
     }
+    // The physics shape carries the same scale: y reaches ±2.
+    Physics::SyncTransforms();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({5, 1.5f, 0}, Vector3::left(), hit));
+    EXPECT_NEAR(hit.distance, 3, 1e-3f);
     Bounds b = capsule->bounds();
     EXPECT_EQ(b.min(), Vector3(-0.5f, 0, 9.5f));
     EXPECT_EQ(b.max(), Vector3(0.5f, 2, 10.5f));

@@ -18,8 +18,8 @@ std::string Fixture(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const char* const fixtures[] = {"prefs-empty.sav",    "prefs-typical.sav",    "prefs-many.sav",
-                                "save-fresh.sav",     "save-two-weapons.sav", "legacy-basic.sav"};
+const char* const fixtures[] = {"prefs-empty.sav", "prefs-typical.sav",    "prefs-many.sav",
+                                "save-fresh.sav",  "save-two-weapons.sav", "legacy-basic.sav"};
 
 TEST(NrbfCodec, FixturesReadAndWriteBackByteForByte) {
     for (const char* name : fixtures) {
@@ -93,22 +93,22 @@ TEST(NrbfCodec, EveryRecordFormRoundTrips) {
     objects.push_back(NrbfValue::Int64(INT64_MIN));  // a boxed primitive in an object array
     std::uint32_t objectArray = doc.AddArray({}, objects);
     doc.nodes[objectArray].arrayForm = NrbfNode::ArrayForm::SingleObject;
-    std::uint32_t stringArray = doc.AddArray(Member(NrbfBinaryType::String), {b.String("a"), NrbfValue::Null(), b.String("a")});
+    std::uint32_t stringArray =
+        doc.AddArray(Member(NrbfBinaryType::String), {b.String("a"), NrbfValue::Null(), b.String("a")});
     doc.nodes[stringArray].arrayForm = NrbfNode::ArrayForm::SingleString;
 
-    NrbfValue charValue{NrbfValue::Kind::Primitive, NrbfPrimitive::Char, 0x4E2D, 0};
-    NrbfValue doubleValue{NrbfValue::Kind::Primitive, NrbfPrimitive::Double, std::bit_cast<std::uint64_t>(-0.0), 0};
+    NrbfValue charValue = NrbfValue::Primitive(NrbfPrimitive::Char, 0x4E2D);
+    NrbfValue doubleValue = NrbfValue::Primitive(NrbfPrimitive::Double, std::bit_cast<std::uint64_t>(-0.0));
     doc.decimals.push_back("79228162514264337593543950335");
-    NrbfValue decimalValue{NrbfValue::Kind::Primitive, NrbfPrimitive::Decimal, 0, 0};
-    NrbfValue root = b.Class("Everything", "Some.Library, Version=1.2.3.4", {"c", "d", "m", "o", "s", "j", "x"},
-                             {Member(NrbfBinaryType::Primitive, NrbfPrimitive::Char),
-                              Member(NrbfBinaryType::Primitive, NrbfPrimitive::Double),
-                              Member(NrbfBinaryType::Primitive, NrbfPrimitive::Decimal),
-                              Member(NrbfBinaryType::ObjectArray), Member(NrbfBinaryType::StringArray),
-                              Member(NrbfBinaryType::Object), Member(NrbfBinaryType::Object)},
-                             {charValue, doubleValue, decimalValue, NrbfValue::Object(objectArray),
-                              NrbfValue::Object(stringArray), b.Int32JaggedArray({{1, 2}, {}, {-3}}),
-                              NrbfValue::Single(std::bit_cast<float>(0x7FC00001u))});
+    NrbfValue decimalValue = NrbfValue::Primitive(NrbfPrimitive::Decimal, 0);
+    NrbfValue root =
+        b.Class("Everything", "Some.Library, Version=1.2.3.4", {"c", "d", "m", "o", "s", "j", "x"},
+                {Member(NrbfBinaryType::Primitive, NrbfPrimitive::Char),
+                 Member(NrbfBinaryType::Primitive, NrbfPrimitive::Double),
+                 Member(NrbfBinaryType::Primitive, NrbfPrimitive::Decimal), Member(NrbfBinaryType::ObjectArray),
+                 Member(NrbfBinaryType::StringArray), Member(NrbfBinaryType::Object), Member(NrbfBinaryType::Object)},
+                {charValue, doubleValue, decimalValue, NrbfValue::Object(objectArray), NrbfValue::Object(stringArray),
+                 b.Int32JaggedArray({{1, 2}, {}, {-3}}), NrbfValue::Single(std::bit_cast<float>(0x7FC00001u))});
     b.SetRoot(root);
 
     std::string bytes = WriteNrbf(doc);
@@ -161,7 +161,8 @@ TEST(NrbfCodec, HostileInputIsRefused) {
         {"method call", Bytes({21, 0, 0, 0, 0})},
         {"end record only, no root", Bytes({11})},
         {"primitive array of 2^31-1 ints", Bytes({15, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 8, 11})},
-        {"object array of 2^31-1 nulls", Bytes({16, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 14, 0xFF, 0xFF, 0xFF, 0x7F, 11})},
+        {"object array of 2^31-1 nulls",
+         Bytes({16, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 14, 0xFF, 0xFF, 0xFF, 0x7F, 11})},
         {"null run longer than its array", Bytes({16, 1, 0, 0, 0, 2, 0, 0, 0, 13, 3, 11})},
         {"negative array length", Bytes({16, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 11})},
         {"rectangular array whose lengths multiply past 2^31",
@@ -190,11 +191,39 @@ TEST(NrbfCodec, HostileInputIsRefused) {
 TEST(NrbfCodec, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     // A value type holding a value type, a hundred thousand levels deep.
     std::string body = Bytes({4, 1, 0, 0, 0, 1, 'V', 1, 0, 0, 0, 1, 'v', 2});
-    for (int i = 2; i < 100000; ++i)
-        body += Bytes({1, i & 0xFF, (i >> 8) & 0xFF, (i >> 16) & 0xFF, 0, 1, 0, 0, 0});
+    for (int i = 2; i < 100000; ++i) body += Bytes({1, i & 0xFF, (i >> 8) & 0xFF, (i >> 16) & 0xFF, 0, 1, 0, 0, 0});
     auto doc = ReadNrbf(header + body);
     ASSERT_FALSE(doc.ok());
     EXPECT_NE(doc.error().message.find("deep"), std::string::npos);
+}
+
+// A graph read from a hostile file can hold shapes no serialiser makes; the writer must still
+// produce a stream that reads back to the same graph.
+TEST(NrbfCodec, WriterCopesWithGraphsNoSerialiserMakes) {
+    // Two different classes of one name: the second must not borrow the first one's metadata.
+    NrbfDocument twins;
+    NrbfClassInfo a{"C", "", {"x"}, {Member(NrbfBinaryType::Primitive, NrbfPrimitive::Int32)}, true};
+    NrbfClassInfo b{"C", "", {"y", "z"}, {Member(NrbfBinaryType::Object), Member(NrbfBinaryType::Object)}, true};
+    std::uint32_t second = twins.AddClass(b, {NrbfValue::Null(), NrbfValue::Null()});
+    twins.root = twins.AddClass(a, {NrbfValue::Int32(5)});
+    twins.nodes[second].values[0] = NrbfValue::Object(twins.root);
+    twins.root = second;
+    auto back = ReadNrbf(WriteNrbf(twins));
+    ASSERT_TRUE(back.ok()) << back.error().ToString();
+    const NrbfNode& root = back->nodes[back->root];
+    EXPECT_EQ(back->Info(root)->memberNames.size(), 2u);
+    EXPECT_EQ(back->ClassNode(root.values[0])->values[0].asInt32(), 5);
+
+    // Value types chained through references far deeper than the reader allows inline.
+    NrbfDocument chain;
+    NrbfClassInfo link{"L", "", {"next"}, {Member(NrbfBinaryType::Object)}, true};
+    NrbfValue next = NrbfValue::Null();
+    for (int i = 0; i < 10000; ++i) next = NrbfValue::Object(chain.AddClass(link, {next}, true));
+    chain.root = chain.AddClass(link, {next});
+    std::string bytes = WriteNrbf(chain);
+    back = ReadNrbf(bytes);
+    ASSERT_TRUE(back.ok()) << back.error().ToString();
+    EXPECT_EQ(back->nodes.size(), chain.nodes.size());
 }
 
 TEST(NrbfCodec, MalformedUtf8BecomesReplacementCharacters) {

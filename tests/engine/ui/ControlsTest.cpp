@@ -1,5 +1,7 @@
-#include "UiTestSupport.h"
+#include <string>
+#include <vector>
 
+#include "UiTestSupport.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
@@ -11,9 +13,6 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilders.h"
 #include "engine/ui/UIPainter.h"
-
-#include <string>
-#include <vector>
 
 using namespace engine;
 using uitest::RecordingPainter;
@@ -164,6 +163,11 @@ TEST_F(DropdownTest, OpensAListFromItsTemplateAndAChosenItemSetsTheValue) {
     RecordingPainter p = Paint();
     ASSERT_NE(nullptr, p.FindText("SVD"));
     EXPECT_EQ("SVD", p.ops.back().text);
+    // Each row's toggle shows its own checkmark: only the chosen row's is drawn.
+    int checks = 0;
+    for (const auto& op : p.ops)
+        checks += op.kind == RecordingPainter::Op::Fill && op.color == Color(0.1f, 0.1f, 0.1f, 1);
+    EXPECT_EQ(1, checks);
 
     // Rows stack downward from the dropdown's bottom edge, 28 units each.
     Click({150, 500 - 2 - 28 - 14});

@@ -1,5 +1,7 @@
-#include "UiTestSupport.h"
+#include <string>
+#include <vector>
 
+#include "UiTestSupport.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -7,9 +9,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
-
-#include <string>
-#include <vector>
 
 using namespace engine;
 using uitest::UiTest;
@@ -56,8 +55,8 @@ TEST_F(EventSystemTest, ClickOnOverlappingButtonsReachesTheTopmostInteractableOn
         Canvas* front = ui::MakeCanvas(w, "Front", 0);
         // Both buttons overlap at (150, 150); "upper" is made later, on the canvas enabled later.
         ui::MakeButton(back->transform(), "lower", Rect{100, 100, 100, 100}, "", [&] { got.push_back("lower"); });
-        Button* upper = ui::MakeButton(front->transform(), "upper", Rect{120, 120, 100, 100}, "",
-                                       [&] { got.push_back("upper"); });
+        Button* upper =
+            ui::MakeButton(front->transform(), "upper", Rect{120, 120, 100, 100}, "", [&] { got.push_back("upper"); });
         upper->interactable = c.topInteractable;
         upper->gameObject().SetActive(c.topActive);
         auto step = [&] {
@@ -177,7 +176,8 @@ TEST_F(EventSystemTest, ATapIsAClickAndTheMouseIsIgnoredWhileFingersAreDown) {
 
 TEST_F(EventSystemTest, ListenerExceptionsAreContained) {
     Canvas* canvas = ui::MakeCanvas(world);
-    Button* b = ui::MakeButton(canvas->transform(), "b", Rect{0, 0, 200, 200}, "", [] { throw std::runtime_error("boom"); });
+    Button* b =
+        ui::MakeButton(canvas->transform(), "b", Rect{0, 0, 200, 200}, "", [] { throw std::runtime_error("boom"); });
     Click({50, 50});
     EXPECT_TRUE(b->gameObject().activeInHierarchy());
 }
@@ -242,6 +242,37 @@ TEST_F(EventSystemTest, APressIsHandledAfterTheFrameUpdatesSoItShowsForOneFrame)
     EXPECT_FLOAT_EQ(0.75f, dim->label->color.a);  // what this frame draws
     Step();
     EXPECT_FLOAT_EQ(1.2f, dim->label->color.a);
+}
+
+}  // namespace
+
+namespace {
+
+struct HoverRecorder : Component, IPointerEnterHandler, IPointerExitHandler {
+    std::vector<std::string> events;
+    void OnPointerEnter(PointerEventData& e) override { events.push_back("enter " + std::to_string(e.pointerId)); }
+    void OnPointerExit(PointerEventData& e) override { events.push_back("exit " + std::to_string(e.pointerId)); }
+};
+
+TEST_F(EventSystemTest, EnterAndExitFollowTheMouseAndAFingersPress) {
+    Canvas* canvas = ui::MakeCanvas(world);
+    RectTransform* panel = ui::MakeObject(canvas->transform(), "panel", Rect{0, 0, 400, 400});
+    auto* panelRec = panel->gameObject().AddComponent<HoverRecorder>();
+    Button* b = AddButton(panel->transform(), "b", {0, 0, 100, 100});
+    auto* rec = b->gameObject().AddComponent<HoverRecorder>();
+    input.SetMousePosition({50, 50});
+    Step();
+    EXPECT_TRUE(b->isHighlighted());
+    input.SetMousePosition({60, 60});  // still over it: nothing new
+    Step();
+    input.SetMousePosition({900, 50});
+    Step();
+    EXPECT_FALSE(b->isHighlighted());
+    EXPECT_EQ((std::vector<std::string>{"enter -1", "exit -1"}), rec->events);
+    // The panel holds the button, so it was entered once and left once.
+    EXPECT_EQ((std::vector<std::string>{"enter -1", "exit -1"}), panelRec->events);
+    Tap(5, {50, 50});
+    EXPECT_EQ((std::vector<std::string>{"enter -1", "exit -1", "enter 5", "exit 5"}), rec->events);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
-#include "UiTestSupport.h"
+#include <string>
+#include <vector>
 
+#include "UiTestSupport.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
-
-#include <string>
-#include <vector>
 
 using namespace engine;
 using uitest::UiTest;
@@ -121,7 +120,10 @@ TEST_F(InputFieldTest, ContentTypeAndCharacterLimitFilterTextAndTyping) {
         {"decimal allows one point", InputField::ContentType::DecimalNumber, 0, "", "1.2.5", "1.25"},
         {"limit counts characters, not bytes", InputField::ContentType::Standard, 3, "", "中文字符", "中文字"},
         {"limit truncates text set in code", InputField::ContentType::Standard, 2, "abc", "", "ab"},
-        {"malformed bytes are dropped", InputField::ContentType::Standard, 0, "", "a\xff\xc3" "b", "ab"},
+        {"malformed bytes are dropped", InputField::ContentType::Standard, 0, "",
+         "a\xff\xc3"
+         "b",
+         "ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +136,58 @@ TEST_F(InputFieldTest, ContentTypeAndCharacterLimitFilterTextAndTyping) {
         Type(c.typed);
         EXPECT_EQ(c.expected, field->text());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InputFieldTest, ActivatingAnotherFieldEndsTheFirstOnesEdit) {
+    InputField* other = ui::MakeInputField(canvas->transform(), "name", Rect{100, 300, 300, 30});
+    field->ActivateInputField();
+    Step();
+    other->ActivateInputField();
+    Type("a");  // the switch happens after this frame's typing
+    EXPECT_EQ("a", field->text());
+    EXPECT_FALSE(field->isFocused());
+    Type("b");
+    EXPECT_TRUE(other->isFocused());
+    EXPECT_EQ("b", other->text());
+    EXPECT_EQ(std::vector<std::string>{"a"}, ended);
+}
+
+}  // namespace
+
+namespace {
+
+// A listener that lives on another object of the same scene.
+struct ChatLog : Component {
+    std::vector<std::string>* lines = nullptr;
+    void OnDestroy() override { lines = nullptr; }
+};
+
+TEST_F(InputFieldTest, DestroyingAFocusedFieldSendsNoEndEditButHidingItDoes) {
+    field->ActivateInputField();
+    Step();
+    field->gameObject().SetActive(false);
+    EXPECT_EQ(std::vector<std::string>{""}, ended);
+    field->gameObject().SetActive(true);
+    field->ActivateInputField();
+    Step();
+    // Unloading the scene destroys the listener's object first; the field must not call into it.
+    GameObject* holder = world.CreateObject("chat log");
+    auto* log = holder->AddComponent<ChatLog>();
+    std::vector<std::string> lines;
+    log->lines = &lines;
+    Ref<ChatLog> alive(log);
+    field->onEndEdit.AddListener([alive](const std::string& t) {
+        ASSERT_TRUE(alive) << "end edit after the listener was destroyed";
+        alive->lines->push_back(t);
+    });
+    world.Destroy(holder);
+    world.Destroy(&canvas->gameObject());
+    Step();
+    EXPECT_EQ(1u, ended.size());
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include "UiTestSupport.h"
-
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIBuilders.h"
@@ -53,20 +52,20 @@ TEST_P(LayoutTable, PixelRectFollowsAnchorsPivotAndCanvasScale) {
     EXPECT_NEAR(p.y, c.expected.y + c.pivot.y * c.expected.height, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ui, LayoutTable, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Ui, LayoutTable, ::testing::ValuesIn(kLayouts), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 TEST_F(UiTest, NestedRectsLayOutAgainstTheirParent) {
     Canvas* canvas = ui::MakeCanvas(world);
     RectTransform* panel = ui::MakeObject(canvas->transform(), "panel", Rect{100, 100, 400, 200});
     RectTransform* inner = ui::MakeObject(panel->transform(), "inner", ui::Layout::Fill(10, 20, 30, 40));
     ExpectRect({110, 120, 360, 140}, inner->pixelRect());
-    RectTransform* corner = ui::MakeObject(panel->transform(), "corner", ui::Layout::Anchored({1, 0}, {-5, 5}, {20, 20}));
+    RectTransform* corner =
+        ui::MakeObject(panel->transform(), "corner", ui::Layout::Anchored({1, 0}, {-5, 5}, {20, 20}));
     ExpectRect({475, 105, 20, 20}, corner->pixelRect());
 }
 
@@ -85,11 +84,33 @@ TEST_F(UiTest, MovingTheTransformMovesTheRect) {
 
 TEST_F(UiTest, AnchoredControlsStayAnchoredWhenTheScreenChanges) {
     Canvas* canvas = ui::MakeCanvas(world);
-    RectTransform* corner = ui::MakeObject(canvas->transform(), "corner", ui::Layout::Anchored({1, 1}, {-10, -10}, {100, 50}));
+    RectTransform* corner =
+        ui::MakeObject(canvas->transform(), "corner", ui::Layout::Anchored({1, 1}, {-10, -10}, {100, 50}));
     ExpectRect({1170, 660, 100, 50}, corner->pixelRect());
     Screen::SetSize(800, 600);
     ExpectRect({690, 540, 100, 50}, corner->pixelRect());
     EXPECT_EQ(corner->anchoredPosition(), Vector2(-10, -10));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiTest, ATemplateRootKeepsItsLayoutWhenSpawnedUnderACanvas) {
+    Canvas* canvas = ui::MakeCanvas(world, "Canvas", 0, 1200);
+    Template popup{
+        "popup", [](World& w) {
+            RectTransform* root = ui::MakeObject(w, "Popup", ui::Layout::Anchored({1, 1}, {-10, -10}, {300, 150}));
+            ui::MakeText(root->transform(), "Message", ui::Layout::Fill(), "Connection lost");
+            return &root->gameObject();
+        }};
+    GameObject* made = world.Instantiate(popup, &canvas->transform());
+    auto* rt = made->GetComponent<RectTransform>();
+    const float s = 1280.0f / 1200;
+    ExpectRect({1280 - 10 * s - 300 * s, 720 - 10 * s - 150 * s, 300 * s, 150 * s}, rt->pixelRect());
+    // Placed by world position, as popups are: the pivot (its top-right corner here) goes there.
+    made->transform().SetPosition({640, 360, 1});
+    ExpectRect({640 - 300 * s, 360 - 150 * s, 300 * s, 150 * s}, rt->pixelRect());
 }
 
 }  // namespace

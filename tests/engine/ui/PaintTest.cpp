@@ -1,5 +1,6 @@
-#include "UiTestSupport.h"
+#include <memory>
 
+#include "UiTestSupport.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -7,8 +8,6 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "engine/ui/UIPainter.h"
-
-#include <memory>
 
 using namespace engine;
 using uitest::RecordingPainter;

@@ -1,5 +1,7 @@
-#include "UiTestSupport.h"
+#include <string>
+#include <vector>
 
+#include "UiTestSupport.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -7,9 +9,6 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "engine/ui/UIPainter.h"
-
-#include <string>
-#include <vector>
 
 using namespace engine;
 using uitest::RecordingPainter;
@@ -26,7 +25,8 @@ protected:
         scroll = ui::MakeScrollView(canvas->transform(), "servers", Rect{100, 100, 400, 400}, 1000);
         for (int i = 0; i < 10; ++i) {
             std::string name = "row" + std::to_string(i);
-            ui::MakeButton(scroll->content->transform(), name, ui::Layout::Anchored({0.5f, 1}, {0, -50.0f - 100.0f * i}, {380, 90}, {0.5f, 0.5f}), name,
+            ui::MakeButton(scroll->content->transform(), name,
+                           ui::Layout::Anchored({0.5f, 1}, {0, -50.0f - 100.0f * i}, {380, 90}, {0.5f, 0.5f}), name,
                            [this, name] { clicks.push_back(name); });
         }
         Step();

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/World.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 namespace uitest {
 
@@ -32,7 +32,9 @@ public:
     engine::Vector2 screenSize() const override {
         return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
     }
-    void FillRect(const engine::Rect& r, engine::Color c) override { ops.push_back({Op::Fill, r, c, {}, 0, false, {}, Clip()}); }
+    void FillRect(const engine::Rect& r, engine::Color c) override {
+        ops.push_back({Op::Fill, r, c, {}, 0, false, {}, Clip()});
+    }
     void DrawTexture(const engine::Rect& r, const engine::Texture&, engine::Color c, const engine::Rect& uv) override {
         ops.push_back({Op::Texture, r, c, {}, 0, false, uv, Clip()});
     }

@@ -74,7 +74,8 @@ TEST(SaveData, GeneratedProfilesRoundTrip) {
     for (std::int32_t id : {0, 1, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
         std::vector<std::int32_t> attachments;
         for (std::int32_t a = 1; a <= id % 6; ++a) attachments.push_back(a);
-        full.weaponsUnlocked.Set(id, ShopWeapon(id, attachments, id == 15 ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{}));
+        full.weaponsUnlocked.Set(
+            id, ShopWeapon(id, attachments, id == 15 ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{}));
     }
     full.perksUnlocked = {8, 0, 1, 2, 3, 4, 5, 6, 7};  // more than a power of two: capacity 16
     full.lastVideoWatchTime = INT64_MAX;
@@ -106,10 +107,92 @@ TEST(SaveData, ProfilesOfTheWrongShapeAreRefused) {
     const std::string cases[] = {
         ReadBytes(NrbfFixture("prefs-typical.sav")),
         patched("ShopWeapon\x03", "ShopWeapoX\x03"),  // the weapon class of another name
-        patched("\x05_size", "\x05_sizX"),           // a list without its size
+        patched("\x05_size", "\x05_sizX"),            // a list without its size
         engine::WriteNrbf(*doc),
     };
     for (const std::string& bytes : cases) EXPECT_FALSE(SaveData::Decode(bytes).ok());
+}
+
+engine::NrbfMemberType Member(engine::NrbfBinaryType type,
+                              engine::NrbfPrimitive primitive = engine::NrbfPrimitive::None,
+                              std::string className = {}) {
+    engine::NrbfMemberType m;
+    m.binaryType = type;
+    m.primitive = primitive;
+    m.className = std::move(className);
+    return m;
+}
+
+// Another serialiser: another library name and version, members of the system collections in
+// another order, another bucket count, a list with spare capacity and a root class written
+// without member types (its numbers then come as typed primitive records).
+TEST(SaveData, FilesOfOtherSerialisersReadByShape) {
+    using engine::NrbfBinaryType;
+    using engine::NrbfPrimitive;
+    using engine::NrbfValue;
+    const std::string library = "Game, Version=2.1.0.0, Culture=neutral, PublicKeyToken=null";
+    const std::string int32 =
+        "[System.Int32, mscorlib, Version=2.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089]";
+    const std::string listName = "System.Collections.Generic.List`1[" + int32 + "]";
+    engine::NrbfBuilder b;
+    auto list = [&](std::vector<std::int32_t> items, std::size_t capacity) {
+        std::vector<NrbfValue> elements;
+        for (std::int32_t v : items) elements.push_back(NrbfValue::Int32(v));
+        elements.resize(capacity, NrbfValue::Int32(99));
+        NrbfValue array = b.PrimitiveArray(NrbfPrimitive::Int32, std::move(elements));
+        return b.Class(listName, "", {"_version", "_size", "_items"},
+                       {Member(NrbfBinaryType::Primitive, NrbfPrimitive::Int32),
+                        Member(NrbfBinaryType::Primitive, NrbfPrimitive::Int32),
+                        Member(NrbfBinaryType::PrimitiveArray, NrbfPrimitive::Int32)},
+                       {NrbfValue::Int32(12), NrbfValue::Int32(static_cast<std::int32_t>(items.size())), array});
+    };
+    NrbfValue weapon =
+        b.Class("ShopWeapon", library, {"gunSkins", "attachments", "gunId"},
+                {Member(NrbfBinaryType::SystemClass, {}, listName), Member(NrbfBinaryType::SystemClass, {}, listName),
+                 Member(NrbfBinaryType::Primitive, NrbfPrimitive::Int32)},
+                {list({}, 0), list({4, 1}, 16), NrbfValue::Int32(6)});
+    const std::string pairName =
+        "System.Collections.Generic.KeyValuePair`2[" + int32 + ",[ShopWeapon, " + library + "]]";
+    engine::NrbfClassInfo pairInfo{
+        pairName,
+        "",
+        {"value", "key"},
+        {Member(NrbfBinaryType::Object), Member(NrbfBinaryType::Primitive, NrbfPrimitive::Int32)},
+        true};
+    NrbfValue pair = NrbfValue::Object(b.document.AddClass(pairInfo, {weapon, NrbfValue::Int32(6)}, true));
+    NrbfValue pairs = NrbfValue::Object(b.document.AddArray(Member(NrbfBinaryType::SystemClass, {}, pairName), {pair}));
+    NrbfValue weapons =
+        b.Class("System.Collections.Generic.Dictionary`2[" + int32 + ",[ShopWeapon, " + library + "]]", "",
+                {"KeyValuePairs", "HashSize", "Version", "Comparer"},
+                {Member(NrbfBinaryType::SystemClass, {}, pairName + "[]"),
+                 Member(NrbfBinaryType::Primitive, NrbfPrimitive::Int32),
+                 Member(NrbfBinaryType::Primitive, NrbfPrimitive::Int32), Member(NrbfBinaryType::Object)},
+                {pairs, NrbfValue::Int32(17), NrbfValue::Int32(1), NrbfValue::Null()});
+    engine::NrbfClassInfo rootInfo{"SaveData",
+                                   library,
+                                   {"xpLevel", "upgradeXp", "xp", "money", "availableVideos", "consecutiveSigninDays",
+                                    "lastDailySignin", "lastVideoWatchTime", "perksUnlocked", "weaponsUnlocked"},
+                                   {},
+                                   false};
+    b.document.root =
+        b.document.AddClass(rootInfo, {NrbfValue::Int32(7), NrbfValue::Int32(300), NrbfValue::Int32(5),
+                                       NrbfValue::Int32(999), NrbfValue::Int32(1), NrbfValue::Int64(2),
+                                       NrbfValue::Int64(1700000000), NrbfValue::Int64(-1), list({3, 0}, 5), weapons});
+
+    auto data = SaveData::Decode(engine::WriteNrbf(b.document));
+    ASSERT_TRUE(data.ok()) << data.error().ToString();
+    SaveData expected;
+    expected.weaponsUnlocked.Set(6, ShopWeapon(6, {4, 1}, {}));
+    expected.perksUnlocked = {3, 0};
+    expected.lastVideoWatchTime = -1;
+    expected.lastDailySignin = 1700000000;
+    expected.consecutiveSigninDays = 2;
+    expected.availableVideos = 1;
+    expected.money = 999;
+    expected.xp = 5;
+    expected.upgradeXp = 300;
+    expected.xpLevel = 7;
+    EXPECT_EQ(*data, expected);
 }
 
 TEST(BinaryData, LegacyFixtureReadsToItsValues) {

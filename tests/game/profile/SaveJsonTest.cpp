@@ -1,9 +1,8 @@
-#include "src/tools/SaveJson.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "src/tools/SaveJson.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 namespace kestrune {
@@ -20,7 +19,8 @@ Json ToolShape(const Json& j) {
         Json out = Json::object();
         for (const auto& [key, value] : j.items()) {
             if (key == "$type") continue;
-            const bool dictionary = key == "intDict" || key == "floatDict" || key == "stringDict" || key == "weaponsUnlocked";
+            const bool dictionary =
+                key == "intDict" || key == "floatDict" || key == "stringDict" || key == "weaponsUnlocked";
             if (!dictionary) {
                 out[key] = ToolShape(value);
                 continue;
@@ -72,8 +72,8 @@ struct FixtureCase {
 
 TEST(SaveJson, DumpShowsEachFixturesValuesAndWriteRebuildsTheFile) {
     const FixtureCase cases[] = {
-        {"prefs-empty", SaveJson::Kind::Settings},  {"prefs-typical", SaveJson::Kind::Settings},
-        {"prefs-many", SaveJson::Kind::Settings},   {"save-fresh", SaveJson::Kind::Profile},
+        {"prefs-empty", SaveJson::Kind::Settings},     {"prefs-typical", SaveJson::Kind::Settings},
+        {"prefs-many", SaveJson::Kind::Settings},      {"save-fresh", SaveJson::Kind::Profile},
         {"save-two-weapons", SaveJson::Kind::Profile}, {"legacy-basic", SaveJson::Kind::Legacy},
     };
     for (const FixtureCase& c : cases) {
@@ -82,7 +82,8 @@ TEST(SaveJson, DumpShowsEachFixturesValuesAndWriteRebuildsTheFile) {
         std::string error;
         auto dump = SaveJson::Dump(bytes, error);
         ASSERT_TRUE(dump) << error;
-        ExpectSameValues(Json::parse(*dump), ToolShape(Json::parse(ReadBytes(NrbfFixture(std::string(c.name) + ".json")))));
+        ExpectSameValues(Json::parse(*dump),
+                         ToolShape(Json::parse(ReadBytes(NrbfFixture(std::string(c.name) + ".json")))));
 
         auto written = SaveJson::Write(c.kind, *dump, error);
         ASSERT_TRUE(written) << error;
@@ -97,9 +98,9 @@ TEST(SaveJson, DumpShowsEachFixturesValuesAndWriteRebuildsTheFile) {
 
 TEST(SaveJson, SpecialFloatsAreStrings) {
     std::string error;
-    auto bytes = SaveJson::Write(SaveJson::Kind::Settings,
-                                 R"({"floatDict": {"n": "NaN", "i": "Infinity", "m": "-Infinity", "z": -0.0, "t": 0.1}})",
-                                 error);
+    auto bytes = SaveJson::Write(
+        SaveJson::Kind::Settings,
+        R"({"floatDict": {"n": "NaN", "i": "Infinity", "m": "-Infinity", "z": -0.0, "t": 0.1}})", error);
     ASSERT_TRUE(bytes) << error;
     auto dump = SaveJson::Dump(*bytes, error);
     ASSERT_TRUE(dump);

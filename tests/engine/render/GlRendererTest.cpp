@@ -1,0 +1,248 @@
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Painter2D.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+#include "engine/scene/World.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+using namespace engine;
+
+namespace {
+
+struct Pixel {
+    int r, g, b;
+    bool Near(Color c, int tolerance = 12) const {
+        return std::abs(r - int(c.r * 255)) <= tolerance && std::abs(g - int(c.g * 255)) <= tolerance &&
+               std::abs(b - int(c.b * 255)) <= tolerance;
+    }
+    int brightness() const { return r + g + b; }
+};
+
+// A small overlay that paints whatever the test asks for.
+class TestOverlay final : public WorldSystem, public Overlay2D {
+public:
+    explicit TestOverlay(World&) {}
+    std::function<void(Painter2D&)> paint;
+    void Paint(Painter2D& p) override {
+        if (paint) paint(p);
+    }
+};
+
+class GlRenderer : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Without a display and without a driver named, SDL would quietly pick another one.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        WindowOptions o;
+        o.width = 320;
+        o.height = 240;
+        o.vsync = false;
+        window = Window::Open(o, openError).release();
+    }
+    static void TearDownTestSuite() {
+        delete window;
+        window = nullptr;
+    }
+    void SetUp() override {
+        if (!window) GTEST_SKIP() << "no OpenGL 3.3 window here: " << openError;
+        Screen::SetSize(window->drawableWidth(), window->drawableHeight());
+        AttachRenderer(world, *window);
+        renderer = &world.Service<Renderer>();
+        renderer->settings.fog = false;
+    }
+    void TearDown() override {
+        if (renderer) renderer->SetDevice(nullptr);
+    }
+
+    Camera* AddCamera(Vector3 at, Vector3 euler, float depth = 0) {
+        auto* c = world.CreateObject("camera")->AddComponent<Camera>();
+        c->transform().SetPosition(at);
+        c->transform().SetEulerAngles(euler);
+        c->depth = depth;
+        c->clearFlags = CameraClearFlags::SolidColor;
+        c->backgroundColor = background;
+        return c;
+    }
+    GameObject* AddBox(Vector3 at, Vector3 size, Color c, bool unlit) {
+        GameObject* g = world.CreateObject("box");
+        g->transform().SetPosition(at);
+        g->transform().SetLocalScale(size);
+        g->AddComponent<MeshRenderer>(Mesh::Primitive(PrimitiveType::Box), c)->material.unlit = unlit;
+        return g;
+    }
+    void Frame() {
+        world.Step(1.0f / 60);
+        ASSERT_TRUE(window->ReadPixels(pixels, width, height));
+    }
+    Pixel At(int x, int y) const {
+        const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    int CountNear(Rect r, Color c, int tolerance = 40) const {
+        int n = 0;
+        for (int y = int(r.y); y < int(r.yMax()); ++y)
+            for (int x = int(r.x); x < int(r.xMax()); ++x)
+                if (x >= 0 && y >= 0 && x < width && y < height && At(x, y).Near(c, tolerance)) ++n;
+        return n;
+    }
+
+    static inline Window* window = nullptr;
+    static inline std::string openError;
+    const Color background{0, 0, 1, 1};
+    World world;
+    Renderer* renderer = nullptr;
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0;
+};
+
+TEST_F(GlRenderer, DrawsThroughTheCameraLookedThroughWithItsMaskClipAndFieldOfView) {
+    struct Case {
+        const char* name;
+        std::function<void(Camera&, GameObject& box)> change;
+        bool boxSeen;
+    } cases[] = {
+        {"plain", [](Camera&, GameObject&) {}, true},
+        {"layer outside the mask", [](Camera& c, GameObject& b) { b.SetLayer(3); c.cullingMask = ~(1u << 3); }, false},
+        {"layer inside the mask", [](Camera& c, GameObject& b) { b.SetLayer(12); c.cullingMask = 4407; }, true},
+        {"near plane beyond the box", [](Camera& c, GameObject&) { c.nearClipPlane = 8; }, false},
+        {"far plane before the box", [](Camera& c, GameObject&) { c.farClipPlane = 3; }, false},
+        {"deeper camera looks away",
+         [this](Camera&, GameObject&) { AddCamera({0, 0, 0}, {0, 180, 0}, 1); }, false},
+        {"deeper camera disabled",
+         [this](Camera&, GameObject&) { AddCamera({0, 0, 0}, {0, 180, 0}, 1)->SetEnabled(false); }, true},
+        {"box hidden", [](Camera&, GameObject& b) { b.SetActive(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera* cam = AddCamera({0, 0, 0}, {0, 0, 0});
+        GameObject* box = AddBox({0, 0, 5}, {2, 2, 2}, Color::red(), true);
+        c.change(*cam, *box);
+        Frame();
+        Pixel centre = At(width / 2, height / 2);
+        EXPECT_EQ(centre.Near(Color::red()), c.boxSeen) << centre.r << "," << centre.g << "," << centre.b;
+        EXPECT_TRUE(centre.Near(c.boxSeen ? Color::red() : background));
+        for (Camera* k : world.FindObjectsOfType<Camera>(true)) world.Destroy(&k->gameObject());
+        for (MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>(true)) world.Destroy(&r->gameObject());
+        world.Step(0);
+    }
+}
+
+TEST_F(GlRenderer, FieldOfViewDecidesWhatIsInTheView) {
+    // A box 35° to the right of the view axis: inside a 100° view, outside a 60° one (the vertical
+    // field of view widens with the aspect, so keep it out of the horizontal half-angle).
+    const float angle = 35 * Mathf::Deg2Rad;
+    AddBox({10 * std::sin(angle), 0, 10 * std::cos(angle)}, {0.6f, 0.6f, 0.6f}, Color::red(), true);
+    Camera* cam = AddCamera({0, 0, 0}, {0, 0, 0});
+    for (float fov : {30.0f, 100.0f}) {
+        cam->fieldOfView = fov;
+        Frame();
+        EXPECT_EQ(CountNear({0, 0, float(width), float(height)}, Color::red(), 12) > 0, fov == 100.0f) << fov;
+    }
+}
+
+TEST_F(GlRenderer, LightShadesFacesAndCastsShadows) {
+    // Ground seen from above at an angle, a box floating over its middle, light straight down.
+    GameObject* ground = world.CreateObject("ground");
+    ground->AddComponent<MeshRenderer>(Mesh::Primitive(PrimitiveType::Plane), Color::white());
+    AddBox({0, 2, 0}, {2, 0.5f, 2}, Color::white(), false);
+    AddCamera({0, 8, -8}, {45, 0, 0});
+    renderer->settings.lightDirection = {0, -1, 0};
+    renderer->settings.shadowStrength = 1;
+    Frame();
+    auto project = [&](Vector3 p) {
+        Vector3 s = Camera::main()->WorldToScreenPoint(p);
+        return At(int(s.x), int(s.y));
+    };
+    Pixel shadowed = project({0, 0, 0});
+    Pixel lit = project({3.5f, 0, 0});
+    EXPECT_LT(shadowed.brightness() + 60, lit.brightness()) << "the ground under the box is in its shadow";
+
+    renderer->settings.lightDirection = {0, 1, 0};  // from below: the ground's face gets ambient only
+    Frame();
+    EXPECT_LT(project({3.5f, 0, 0}).brightness() + 60, lit.brightness());
+}
+
+TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
+    AddCamera({0, 0, 0}, {0, 0, 0});
+    auto map = std::make_shared<RenderTexture>(32, 32);
+    Camera* mapCamera = AddCamera({0, 100, 0}, {90, 0, 0}, 50);
+    mapCamera->backgroundColor = {0, 1, 1, 1};
+    mapCamera->targetTexture = map;
+    const Color yellow{1, 0.85f, 0.2f, 1}, magenta{1, 0, 1, 1}, green{0, 1, 0, 1};
+    const Rect textRect{20, 150, 200, 50};
+    world.Service<TestOverlay>().paint = [&](Painter2D& p) {
+        EXPECT_EQ(p.screenSize(), (Vector2{float(Screen::width()), float(Screen::height())}));
+        p.FillRect({10, 10, 50, 30}, green);
+        p.PushClip({200, 20, 20, 20});
+        p.FillRect({190, 10, 60, 60}, magenta);
+        p.PopClip();
+        p.DrawText(textRect, "中文 Text", 28, false, yellow, TextAnchor::MiddleLeft, false);
+        p.DrawTexture({250, 150, 40, 40}, *map, Color::white());
+    };
+    Frame();
+    EXPECT_TRUE(At(30, 20).Near(green, 2)) << "origin bottom left";
+    EXPECT_TRUE(At(30, height - 20).Near(background, 2));
+    EXPECT_TRUE(At(210, 30).Near(magenta, 2));
+    EXPECT_TRUE(At(230, 30).Near(background, 2)) << "clipped away";
+    EXPECT_TRUE(At(195, 15).Near(background, 2)) << "clipped away";
+    EXPECT_GT(CountNear(textRect, yellow), 60) << "both scripts drew glyphs";
+    EXPECT_GT(CountNear({20, 150, 60, 50}, yellow), 30) << "the Chinese glyphs come first";
+    EXPECT_EQ(CountNear({0, 0, float(width), 150}, yellow) + CountNear({0, 200, float(width), float(height)}, yellow), 0);
+    EXPECT_TRUE(At(270, 170).Near({0, 1, 1, 1}, 2)) << "the map camera drew into its texture";
+    EXPECT_EQ(Camera::main(), world.FindObjectsOfType<Camera>().front());
+}
+
+TEST_F(GlRenderer, ScreenshotIsAPngOfTheLastPicture) {
+    AddCamera({0, 0, 0}, {0, 0, 0});
+    Frame();
+    const std::string path = testing::TempDir() + "render-shot.png";
+    std::string error;
+    ASSERT_TRUE(window->SaveScreenshot(path, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+    EXPECT_FALSE(window->SaveScreenshot("/nonexistent-folder/x.png", error));
+    EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos);
+}
+
+TEST(HeadlessRender, NeverStartsVideoOrLoadsOpenGL) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, untouched by the window tests
+    EXPECT_EXIT(
+        {
+            World w;
+            GameObject* g = w.CreateObject("box");
+            g->AddComponent<MeshRenderer>(Mesh::Primitive(PrimitiveType::Box), Color::red());
+            w.CreateObject("camera")->AddComponent<Camera>();
+            for (int i = 0; i < 5; ++i) w.Step(0.02f);
+            std::ifstream maps("/proc/self/maps");
+            std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+            bool gl = all.find("libGL") != std::string::npos || all.find("libEGL") != std::string::npos;
+            std::exit(gl || SDL_WasInit(SDL_INIT_VIDEO) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(HeadlessRender, F3TogglesTheFrameRateReadout) {
+    World w;
+    ScriptedInput script;
+    auto& r = w.Service<Renderer>();
+    for (bool held : {true, true, false, true}) {
+        if (held) script.Press(KeyCode::F3);
+        else script.Release(KeyCode::F3);
+        w.input().BeginFrame(script.NextFrame(), 0.02f);
+        w.Step(0.02f);
+    }
+    EXPECT_FALSE(r.showFrameRate) << "pressed twice";
+}
+
+}  // namespace
