@@ -236,7 +236,19 @@ void SoldierAnimator::SetGun(const engine::Template& gun, bool) {
     engine::GameObject* made = gameObject().world().Instantiate(gun, &gunAnchor->transform());
     if (!made) return;
     made->transform().SetLocalPosition(Vector3::zero());
-    made->transform().SetLocalRotation(engine::Quaternion::identity());
+    // Point the weapon along the aim of the holding pose the arm takes every frame, wherever the
+    // arm happens to be right now.
+    engine::Quaternion hand = engine::Quaternion::identity();
+    if (rightArm && rightArm->transform().childCount() > 0) {
+        using engine::Quaternion;
+        const Quaternion swung = Quaternion::AngleAxis(armRotation, Vector3::right()) *
+                                 Quaternion::Euler(originalRightArmRotation);
+        hand = Quaternion::Euler(swung.eulerAngles() + transform().eulerAngles()) *
+               Quaternion::Euler(originalRightLowerArmRotation) * Quaternion::Euler(originalRightHandRotation) *
+               gunAnchor->transform().localRotation();
+    }
+    const engine::Quaternion aim = transform().rotation() * engine::Quaternion::Euler(armRotation, 0, 0);
+    made->transform().SetLocalRotation(engine::Quaternion::Inverse(hand) * aim);
     instantiatedGun = made->GetComponent<Gun>();
     if (instantiatedGun) instantiatedGun->owner = this;
     changingWeapon = false;

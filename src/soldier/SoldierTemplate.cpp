@@ -202,12 +202,17 @@ GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool
 
     // The name tag: child 0 the plate, child 1 the name.
     GameObject* tag = Node(world, "NameTag", root, {0, 2.15f, 0});
-    Node(world, "Plate", tag, {})->AddComponent<engine::SpriteRenderer>()->billboard = true;
+    // World text has no renderer yet: the plate is a thin bar over the head that marks a team-mate.
+    auto* plate = Node(world, "Plate", tag, {})->AddComponent<engine::SpriteRenderer>();
+    plate->billboard = true;
+    plate->size = {0.45f, 0.05f};
+    plate->color = {0.25f, 0.85f, 0.35f, 0.9f};
     Node(world, "Name", tag, {})->AddComponent<engine::Text>();
 
     GameObject* icon = Node(world, "MapIcon", root, {0, 53.1f, 0});
     auto* iconSprite = icon->AddComponent<engine::SpriteRenderer>();
     iconSprite->size = {2.2f, 2.2f};
+    iconSprite->color = isPlayer ? engine::Color{1, 0.85f, 0.2f, 1} : engine::Color{0.3f, 0.9f, 0.4f, 1};
 
     GameObject* nearBox = BotBox(world, "BotCol", root, {0, 0.9f, 0.9f}, {0.6f, 1.2f, 1.0f});
     GameObject* farBox = BotBox(world, "FarBotCols", root, {0, 0.9f, 3.5f}, {0.8f, 1.2f, 4.0f});

@@ -1,6 +1,7 @@
 #include "src/weapons/SoldierWeaponsManager.h"
 
 #include "engine/scene/GameObject.h"
+#include "src/models/WeaponModels.h"
 #include "src/weapons/Gun.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ std::vector<engine::Template> MakeWeaponTemplates(const std::vector<WeaponSpec>&
                                                    g->scoped = s.scoped;
                                                    g->magSize = s.magSize;
                                                    g->totalBullets = s.totalBullets;
+                                                   // One look for every firearm until each has its own.
+                                                   if (!s.isMelee && !s.isGrenade)
+                                                       BuildRifleModel(world, &o->transform());
                                                    return o;
                                                }};
     }

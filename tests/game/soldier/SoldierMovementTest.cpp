@@ -30,6 +30,23 @@ struct Standing {
     }
 };
 
+TEST(SoldierMovement, RestsUprightOnTheGroundAndLandsFromAbove) {
+    Standing t;
+    EXPECT_TRUE(t.s->isGrounded);
+    EXPECT_NEAR(t.s->transform().position().y, 0, 0.05f);
+    t.Hold({KeyCode::W, KeyCode::LeftShift}, 50);
+    t.Release();
+    const Vector3 up = t.s->transform().up();
+    EXPECT_NEAR(up.y, 1, 1e-3f);  // running into nothing in particular never tips it over
+
+    t.s->transform().SetPosition(t.s->transform().position() + Vector3{0, 2, 0});
+    t.w.Step();
+    EXPECT_FALSE(t.s->isGrounded);
+    t.w.Step(100);
+    EXPECT_TRUE(t.s->isGrounded);
+    EXPECT_NEAR(t.s->transform().position().y, 0, 0.05f);
+}
+
 TEST(SoldierMovement, SpeedsPerKeyCombination) {
     struct Case {
         const char* name;
