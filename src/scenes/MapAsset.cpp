@@ -4,6 +4,8 @@
 #include "engine/scene/World.h"
 #include "src/match/Map.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 
 #include <cmath>
 
@@ -34,6 +36,11 @@ std::vector<MapPlace> ReadPlaces(AssetReader& r, const nlohmann::json& root, con
         out.push_back(p);
     }
     return out;
+}
+
+const std::shared_ptr<engine::Mesh>& UnitBox() {
+    static const auto mesh = engine::Mesh::Primitive(engine::PrimitiveType::Box);
+    return mesh;
 }
 
 bool Inside(engine::Vector3 v, float limit) {
@@ -113,6 +120,10 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
         auto* collider = o->AddComponent<engine::BoxCollider>();
         collider->SetSize(box.size);
         collider->material = map->zeroFriction;
+        // The model is a scaled child so the collider keeps the block's true size.
+        engine::GameObject* model = world.CreateObject("Model", &o->transform());
+        model->transform().SetLocalScale(box.size);
+        model->AddComponent<engine::MeshRenderer>(UnitBox(), box.color);
     }
     auto places = [&](const std::vector<MapPlace>& list, const char* prefix,
                       std::vector<engine::Ref<engine::GameObject>>& into) {

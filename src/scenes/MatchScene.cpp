@@ -22,6 +22,7 @@
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierTemplate.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace kestrune {
@@ -143,8 +144,25 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
     engine::World::BuildScope scope(world);
 
     engine::Canvas* canvas = engine::ui::MakeCanvas(world, "Canvas");
+    // Both overhead maps show one picture drawn by a camera straight above the map in play; each map
+    // carries its own camera, so the maps a match drops take theirs along.
+    auto overhead = std::make_shared<engine::RenderTexture>(256, 256);
     std::vector<engine::Ref<Map>> maps;
-    for (const MapData& data : assets.maps) maps.emplace_back(BuildMapObject(world, data)->GetComponent<Map>());
+    for (const MapData& data : assets.maps) {
+        engine::GameObject* root = BuildMapObject(world, data);
+        maps.emplace_back(root->GetComponent<Map>());
+        float extent = 10;
+        for (const MapBox& b : data.boxes) extent = std::max({extent, b.size.x * 0.5f, b.size.z * 0.5f});
+        engine::GameObject* eye = world.CreateObject("OverheadCamera", &root->transform());
+        eye->transform().SetLocalPosition({0, 200, 0});
+        eye->transform().SetLocalEulerAngles({90, 0, 0});
+        auto* camera = eye->AddComponent<engine::Camera>();
+        camera->orthographic = true;
+        camera->orthographicSize = extent + 2;
+        camera->farClipPlane = 400;
+        camera->depth = -10;
+        camera->targetTexture = overhead;
+    }
 
     // The local player is made before the match manager so that its own creation runs first.
     engine::GameObject* soldierObject = BuildLocalSoldier(world, nullptr);
@@ -171,6 +189,8 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
         world.RegisterTemplate(std::move(t));
     }
     BuildHud(canvas->transform(), *nm);
+    nm->smallMap->texture = overhead;
+    nm->bigMap->texture = overhead;
 }
 
 }  // namespace kestrune
