@@ -2,9 +2,19 @@
 
 #include "src/profile/BinaryPlayerSave.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace kestrune {
 
-void PlayerDatas::Awake() { saveData = BinaryPlayerSave::LoadData(); }
+void PlayerDatas::Awake() {
+    std::error_code ec;
+    const bool firstStart = !std::filesystem::exists(BinaryPlayerSave::FilePath(), ec);
+    saveData = BinaryPlayerSave::LoadData();
+    // What a first start sets up (a migrated legacy profile included) is written at once, so it
+    // happens only once.
+    if (firstStart) SaveFile();
+}
 
 void PlayerDatas::AddMatchExperience(int amount) {
     saveData.xp += amount;
