@@ -7,6 +7,7 @@
 #include "src/soldier/SoldierEngine.h"
 #include "src/weapons/Hitbox.h"
 #include "engine/audio/GeneratedSounds.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "src/models/SoldierModel.h"
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,9 @@ namespace {
 
 // Trigger volumes that must not stop shots live on this layer, which default ray casts skip.
 constexpr int kIgnoreRaycastLayer = 2;
+// Hit zones answer ray casts and overlap queries only: they meet nothing in the simulation, which
+// also keeps a crowd of soldiers from paying for trigger pairs every physics step.
+constexpr int kHitboxLayer = 9;
 
 GameObject* Node(engine::World& world, const char* name, GameObject* parent, Vector3 localPosition) {
     GameObject* o = world.CreateObject(name, parent ? &parent->transform() : nullptr);
@@ -31,6 +35,7 @@ void AddHitZone(engine::Transform* bone, SoldierAnimator* soldier, Vector3 size,
                 bool isBody) {
     if (!bone) return;
     GameObject& o = bone->gameObject();
+    o.SetLayer(kHitboxLayer);
     auto* box = o.AddComponent<engine::BoxCollider>();
     box->SetSize(size);
     box->SetCenter(center);
@@ -177,6 +182,9 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
 }
 
 GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool isPlayer) {
+    engine::LayerMask::SetLayerName(kHitboxLayer, "Hitbox");
+    auto& physics = world.Service<engine::PhysicsWorld>();
+    for (int layer = 0; layer < 32; ++layer) physics.IgnoreLayerCollision(kHitboxLayer, layer, true);
     engine::World::BuildScope scope(world);
     GameObject* root = world.CreateObject("Soldier");
     root->tag = "Player";
