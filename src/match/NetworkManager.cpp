@@ -42,6 +42,14 @@ constexpr std::string_view wireSeparators = "|=+&";
 
 }  // namespace
 
+engine::GameObject* NetworkManager::SpawnBotBody(int index) {
+    // Each bot appears apart from the others: a crowd of bodies made in one place would overlap
+    // pairwise in the physics world until the respawn moves them, which costs time quadratic in
+    // their number. The respawn right after places them anyway.
+    const engine::Vector3 apart{0, -500.0f - 10.0f * static_cast<float>(index), 0};
+    return engine::Instantiate(playerPrefab, apart, engine::Quaternion::identity());
+}
+
 SoldierData* NetworkManager::FindRecord(int id) {
     auto it = playerInformation.find(id);
     return it == playerInformation.end() ? nullptr : &it->second;
@@ -89,7 +97,7 @@ void NetworkManager::StartLocalGame() {
     for (int i = 1; i <= MyPlayerPrefs::GetInt("botCount"); ++i) {
         const int key = localId == 1 ? i + 1 : i;
         SoldierData& record = playerInformation[key];
-        engine::GameObject* spawned = playerPrefab ? engine::Instantiate(playerPrefab) : nullptr;
+        engine::GameObject* spawned = playerPrefab ? SpawnBotBody(i) : nullptr;
         SoldierAnimator* bot = spawned ? spawned->GetComponent<SoldierAnimator>() : nullptr;
         record.playerName = CustomFunctions::TranslateText("Bot") + "_" + std::to_string(i);
         if (!bot) {

@@ -116,6 +116,7 @@ public:
     SoldierData* FindRecord(int id);
 
 private:
+    engine::GameObject* SpawnBotBody(int index);
     void UpdateHiddenHudKeys();
     void UpdateOfflineScoreboard();
     void UpdateResultBanner();
