@@ -351,6 +351,14 @@ TEST_F(MatchManager, AnIdWithoutARecordShowsNoNameAndNoScore) {
     nm->IterateKeyValuePair({{-1, 5}, {0, 2}, {8, 3}});
     EXPECT_EQ(nm->score1->text, "Team 1\n(You) Ann\n\n");
     EXPECT_EQ(nm->score2->text, "5\n2\n\n");
+
+    // Without a player name the own row still has its score, so the two columns stay in line.
+    MyPlayerPrefs::SetString("playerName", "");
+    nm->score1->text.clear();
+    nm->score2->text.clear();
+    nm->IterateKeyValuePair({{-1, 5}, {0, 2}});
+    EXPECT_EQ(nm->score1->text, "Team 1\n(You) \n\n");
+    EXPECT_EQ(nm->score2->text, "5\n2\n\n");
 }
 
 TEST_F(MatchManager, HiddenHudKeysClearTheScreen) {
