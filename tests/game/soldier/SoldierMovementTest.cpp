@@ -42,6 +42,7 @@ TEST(SoldierMovement, RestsUprightOnTheGroundAndLandsFromAbove) {
     t.s->transform().SetPosition(t.s->transform().position() + Vector3{0, 2, 0});
     t.w.Step();
     EXPECT_FALSE(t.s->isGrounded);
+    EXPECT_TRUE(t.s->moving);  // airborne counts as moving, keys or not
     t.w.Step(100);
     EXPECT_TRUE(t.s->isGrounded);
     EXPECT_NEAR(t.s->transform().position().y, 0, 0.05f);
