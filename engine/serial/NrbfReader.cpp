@@ -315,12 +315,13 @@ private:
         if (kind == ClassWithId) {
             std::int32_t metadataId = I32();
             if (failed) return unresolved;
-            auto found = classOfObject.find(metadataId);
-            if (found == classOfObject.end()) {
+            // Metadata is that of an earlier class object; only objects already read can be named.
+            auto found = idToNode.find(metadataId);
+            if (found == idToNode.end() || doc.nodes[found->second].kind != NrbfNode::Kind::Class) {
                 Fail("class record refers to metadata of unknown object " + std::to_string(metadataId));
                 return unresolved;
             }
-            infoIndex = found->second;
+            infoIndex = doc.nodes[found->second].classInfo;
         } else {
             NrbfClassInfo info;
             info.name = String();
@@ -342,7 +343,6 @@ private:
             doc.classes.push_back(std::move(info));
         }
         if (failed) return unresolved;
-        classOfObject[id] = infoIndex;
 
         NrbfNode node;
         node.kind = NrbfNode::Kind::Class;
