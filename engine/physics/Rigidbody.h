@@ -40,7 +40,10 @@ constexpr bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints flag) {
 
 // A simulated body. Colliders on its object and on children without a body of their own make its
 // shape. The fields take effect at the next physics step (or at the next call below that needs
-// them); bodies never fall asleep, so a velocity written by the game always counts.
+// them); bodies never fall asleep, so a velocity written by the game always counts. Disabling the
+// component takes the body out of the world: its colliders then belong to the next body above, or
+// stand still. A dynamic body whose transform (or a parent's) the game moves jumps there at the
+// next step and keeps its velocity, so a rider parented to a vehicle should be kinematic.
 class Rigidbody final : public Component {
 public:
     Rigidbody();

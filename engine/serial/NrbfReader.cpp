@@ -75,7 +75,8 @@ public:
             NrbfValue& value = doc.nodes[node].values[index];
             auto found = idToNode.find(static_cast<std::int32_t>(value.bits));
             if (found == idToNode.end())
-                return Fail("reference to object " + std::to_string(value.bits) + " that the stream does not hold");
+                return Fail("reference to object " + std::to_string(static_cast<std::int32_t>(value.bits)) +
+                            " that the stream does not hold");
             value.node = found->second;
             value.bits = 0;
         }
@@ -97,7 +98,6 @@ private:
     NrbfDocument doc;
     std::unordered_map<std::int32_t, std::uint32_t> idToNode;
     std::unordered_map<std::int32_t, std::string> libraries;
-    std::unordered_map<std::int32_t, std::uint32_t> classOfObject;           // object id → its class info
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pendingReferences;  // (node, value index)
 
     NrbfError Fail(std::string message) {
@@ -315,12 +315,13 @@ private:
         if (kind == ClassWithId) {
             std::int32_t metadataId = I32();
             if (failed) return unresolved;
-            auto found = classOfObject.find(metadataId);
-            if (found == classOfObject.end()) {
+            // Metadata is that of an earlier class object; only objects already read can be named.
+            auto found = idToNode.find(metadataId);
+            if (found == idToNode.end() || doc.nodes[found->second].kind != NrbfNode::Kind::Class) {
                 Fail("class record refers to metadata of unknown object " + std::to_string(metadataId));
                 return unresolved;
             }
-            infoIndex = found->second;
+            infoIndex = doc.nodes[found->second].classInfo;
         } else {
             NrbfClassInfo info;
             info.name = String();
@@ -342,7 +343,6 @@ private:
             doc.classes.push_back(std::move(info));
         }
         if (failed) return unresolved;
-        classOfObject[id] = infoIndex;
 
         NrbfNode node;
         node.kind = NrbfNode::Kind::Class;
