@@ -41,9 +41,9 @@ void SoldierAnimator::Start() {
     botRandomMultiplier = engine::Random::Range(0.9f, 1.2f);
 
     if (weaponsManager) weapons = weaponsManager->weapons;
-    leanWhileHeld = MyPlayerPrefs::GetInt(soldier_keys::leaning) == 1;
-    thirdPersonCamera = MyPlayerPrefs::GetInt(soldier_keys::thirdPerson) == 1;
     if (isPlayer) {
+        leanWhileHeld = MyPlayerPrefs::GetInt(soldier_keys::leaning) == 1;
+        thirdPersonCamera = MyPlayerPrefs::GetInt(soldier_keys::thirdPerson) == 1;
         const int main = MyPlayerPrefs::GetInt(soldier_keys::mainGun);
         const int second = MyPlayerPrefs::GetInt(soldier_keys::pistol);
         if (ValidWeapon(weapons, main)) gunPrefab = main;
