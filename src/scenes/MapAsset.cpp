@@ -103,6 +103,8 @@ AssetResult<std::vector<MapData>> LoadMatchMaps() {
 }
 
 engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, engine::Transform* parent) {
+    // The map's creation zeroes its material, so it must wait until the material is in place.
+    engine::World::BuildScope scope(world);
     engine::GameObject* root = world.CreateObject(data.name, parent);
     root->transform().SetPosition(data.origin);
     Map* map = root->AddComponent<Map>();

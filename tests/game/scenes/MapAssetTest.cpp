@@ -1,6 +1,7 @@
 #include "src/scenes/MapAsset.h"
 
 #include "engine/scene/World.h"
+#include "engine/physics/Collider.h"
 #include "src/match/Map.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,14 @@ TEST(MapAsset, BuildingAMapGivesItsComponentSpawnPointsAndTaggedBlocks) {
     EXPECT_LT(engine::Vector3::Distance(world0, expected), 1e-4f);
     EXPECT_EQ(component->tankPlaces.size(), map.value->tanks.size());
     EXPECT_FALSE(world.FindGameObjectsWithTag("Ladder").empty());
+
+    // Every block stops soldiers without holding them back: one frictionless material for the map.
+    ASSERT_TRUE(component->zeroFriction);
+    EXPECT_EQ(component->zeroFriction->dynamicFriction, 0);
+    EXPECT_EQ(component->zeroFriction->staticFriction, 0);
+    const auto colliders = root->GetComponentsInChildren<engine::BoxCollider>();
+    ASSERT_EQ(colliders.size(), map.value->boxes.size());
+    for (const auto* c : colliders) EXPECT_EQ(c->material, component->zeroFriction);
 }
 
 class MapFile : public ::testing::Test {
