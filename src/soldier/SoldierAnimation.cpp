@@ -1,14 +1,13 @@
 #include "src/soldier/SoldierAnimation.h"
 
-#include "engine/animation/AnimatorControllerJson.h"
-#include "src/soldier/SoldierEngine.h"
-
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
+
+#include "engine/animation/AnimatorControllerJson.h"
+#include "src/soldier/SoldierEngine.h"
 
 namespace kestrune {
 
@@ -151,7 +150,7 @@ bool ReadClips(const Json& root, const std::string& file, engine::AnimationClipR
 }  // namespace
 
 AssetResult<std::shared_ptr<const engine::AnimatorController>> LoadSoldierController(const std::string& controllerPath,
-                                                                                      const std::string& clipsPath) {
+                                                                                     const std::string& clipsPath) {
     auto clipFile = LoadJsonAsset(clipsPath);
     if (!clipFile) return {std::nullopt, clipFile.error};
     engine::AnimationClipRegistry registry;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "src/scenes/AssetFile.h"
-
 #include <memory>
 #include <string>
+
+#include "src/scenes/AssetFile.h"
 
 namespace engine {
 class AnimatorController;
@@ -15,6 +15,6 @@ namespace kestrune {
 // a clip file of its own: sine waves and key frames on named bones. Every clip also holds the bones
 // it does not move at rest, because the procedural pose applied after it turns some bones by offsets.
 AssetResult<std::shared_ptr<const engine::AnimatorController>> LoadSoldierController(const std::string& controllerPath,
-                                                                                      const std::string& clipsPath);
+                                                                                     const std::string& clipsPath);
 
 }  // namespace kestrune

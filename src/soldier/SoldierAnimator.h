@@ -1,13 +1,13 @@
 #pragma once
 
+#include <map>
+#include <vector>
+
 #include "engine/math/Vector.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/World.h"
 #include "engine/task/Task.h"
-
-#include <map>
-#include <vector>
 
 namespace engine {
 class GameObject;

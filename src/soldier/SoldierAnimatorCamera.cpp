@@ -1,6 +1,5 @@
-#include "src/soldier/SoldierAnimator.h"
-
 #include "src/match/NetworkManager.h"
+#include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
 
@@ -20,9 +19,7 @@ constexpr Vector3 kCameraOffset{0.3f, 0.25f, -1.5f};
 }  // namespace
 
 void SoldierAnimator::CheckThirdPerson() {
-    if (!thirdPersonCamera || aiming || aimingAnimating || dying || !mainCam ||
-        !mainCamAnchor)
-        return;
+    if (!thirdPersonCamera || aiming || aimingAnimating || dying || !mainCam || !mainCamAnchor) return;
     engine::Transform& cam = mainCam->transform();
     const Vector3 anchor = mainCamAnchor->transform().position();
     // A camera resting at full distance in the clear is left alone.

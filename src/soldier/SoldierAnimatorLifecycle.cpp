@@ -1,14 +1,13 @@
-#include "src/soldier/SoldierAnimator.h"
+#include <limits>
 
 #include "src/frontend/MeshOrganizer.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
+#include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/SoldierWeaponsManager.h"
-
-#include <limits>
 
 namespace kestrune {
 
@@ -49,8 +48,10 @@ void SoldierAnimator::Start() {
         if (ValidWeapon(weapons, main)) gunPrefab = main;
         if (ValidWeapon(weapons, second)) gun2Prefab = second;
         const int perk = MyPlayerPrefs::GetInt(soldier_keys::chosenPerk);
-        if (perk == 2) maxHealth *= 1.15f;
-        else if (perk == 5) maxHealth *= 0.95f;
+        if (perk == 2)
+            maxHealth *= 1.15f;
+        else if (perk == 5)
+            maxHealth *= 0.95f;
     }
 
     if (isPlayer || isLocalBot) {
@@ -189,8 +190,8 @@ Vector3 SoldierAnimator::ChooseSpawnPosition() {
         for (const auto& [id, record] : masterController->playerInformation) {
             const SoldierAnimator* other = record.player.get();
             if (!other || other->playerTeam == playerTeam) continue;
-            m[static_cast<std::size_t>(i)] =
-                std::min(m[static_cast<std::size_t>(i)], Vector3::Distance(positionOf(i), other->transform().position()));
+            m[static_cast<std::size_t>(i)] = std::min(m[static_cast<std::size_t>(i)],
+                                                      Vector3::Distance(positionOf(i), other->transform().position()));
         }
     float d = 0;
     for (float v : m) d = std::max(d, v);
@@ -198,7 +199,8 @@ Vector3 SoldierAnimator::ChooseSpawnPosition() {
     for (int i = 0; i < n; ++i)
         if (m[static_cast<std::size_t>(i)] > d / 1.7f) candidates.push_back(i);
     if (candidates.empty()) return p0;
-    return positionOf(candidates[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))]);
+    return positionOf(
+        candidates[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))]);
 }
 
 void SoldierAnimator::PickRandomWeapon() {
@@ -314,8 +316,10 @@ void SoldierAnimator::LateUpdate() {
         }
     }
 
-    if (immuneTimer > 0) immuneTimer -= dt;
-    else if (immuneTimer < 0 && !dyingAnimating) immuneTimer = 0;
+    if (immuneTimer > 0)
+        immuneTimer -= dt;
+    else if (immuneTimer < 0 && !dyingAnimating)
+        immuneTimer = 0;
 
     UpdateNameTag();
     UpdateMapIcon();

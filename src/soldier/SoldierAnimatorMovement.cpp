@@ -1,11 +1,10 @@
-#include "src/soldier/SoldierAnimator.h"
+#include <cmath>
 
 #include "src/match/NetworkManager.h"
+#include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
 #include "src/weapons/Gun.h"
-
-#include <cmath>
 
 namespace kestrune {
 
@@ -126,12 +125,14 @@ void SoldierAnimator::PlayerMovements() {
         if (scopedAim) t *= 0.52f;
         t = engine::Mathf::Clamp(t, -12.0f, 10.0f);
         // A step that would reach or pass a limit is dropped whole, so the pitch never sits on one.
-        if ((t > 0 && gunRotation + t < maxGunRotation) || (t < 0 && gunRotation + t > minGunRotation)) gunRotation += t;
+        if ((t > 0 && gunRotation + t < maxGunRotation) || (t < 0 && gunRotation + t > minGunRotation))
+            gunRotation += t;
 
         if (rb) {
             const float c = scopedAim ? 0.52f : 1.0f;
             const Vector3 e = rb->rotation().eulerAngles();
-            rb->MoveRotation(engine::Quaternion::Euler(e.x, e.y + sensitivity * c * Input::GetAxis("Mouse X") * 6.3f, e.z));
+            rb->MoveRotation(
+                engine::Quaternion::Euler(e.x, e.y + sensitivity * c * Input::GetAxis("Mouse X") * 6.3f, e.z));
         }
     }
 
@@ -146,7 +147,8 @@ void SoldierAnimator::PlayerMovements() {
     }
 
     const bool stopped = m && m->gameStopped;
-    if (Input::GetMouseButtonDown(0) && !paused && !stopped) engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
+    if (Input::GetMouseButtonDown(0) && !paused && !stopped)
+        engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
     if (Input::GetKey(KeyCode::Alpha0)) engine::Cursor::SetLockState(engine::CursorLockMode::None);
     if (Input::GetKey(KeyCode::Escape) && !chat) engine::Cursor::SetLockState(engine::CursorLockMode::None);
 
@@ -200,9 +202,12 @@ void SoldierAnimator::LeanAndCrouchEasing() {
     } else if (leaningRight && spineRotation > -25) {
         spineRotation = std::fmax(spineRotation - 70 * dt, -25.0f);
     } else if (!leaningLeft && !leaningRight) {
-        if (std::fabs(spineRotation) < 0.8f) spineRotation = 0;
-        else if (spineRotation > 0) spineRotation -= 70 * dt;
-        else spineRotation += 68 * dt;
+        if (std::fabs(spineRotation) < 0.8f)
+            spineRotation = 0;
+        else if (spineRotation > 0)
+            spineRotation -= 70 * dt;
+        else
+            spineRotation += 68 * dt;
     }
     if (crouching) {
         crouchRotation += 175 * dt;
@@ -220,7 +225,8 @@ void SoldierAnimator::UpdateRotations() {
     RotateX(leftLeg, crouchRotation);
     RotateX(rightLeg, crouchRotation);
     for (const auto* leg : {&leftLeg, &rightLeg})
-        if (*leg && (*leg)->transform().childCount() > 0) (*leg)->transform().GetChild(0)->Rotate(crouchRotation * -1.92f, 0, 0);
+        if (*leg && (*leg)->transform().childCount() > 0)
+            (*leg)->transform().GetChild(0)->Rotate(crouchRotation * -1.92f, 0, 0);
     RotateX(leftFoot, crouchRotation);
     RotateX(rightFoot, crouchRotation);
 

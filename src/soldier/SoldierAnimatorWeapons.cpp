@@ -1,5 +1,4 @@
 #include "src/soldier/SoldierAnimator.h"
-
 #include "src/soldier/SoldierEngine.h"
 #include "src/weapons/Gun.h"
 
@@ -19,8 +18,8 @@ void SoldierAnimator::SetGun(const engine::Template& gun, bool) {
     engine::Quaternion hand = engine::Quaternion::identity();
     if (rightArm && rightArm->transform().childCount() > 0) {
         using engine::Quaternion;
-        const Quaternion swung = Quaternion::AngleAxis(armRotation, Vector3::right()) *
-                                 Quaternion::Euler(originalRightArmRotation);
+        const Quaternion swung =
+            Quaternion::AngleAxis(armRotation, Vector3::right()) * Quaternion::Euler(originalRightArmRotation);
         hand = Quaternion::Euler(swung.eulerAngles() + transform().eulerAngles()) *
                Quaternion::Euler(originalRightLowerArmRotation) * Quaternion::Euler(originalRightHandRotation) *
                gunAnchor->transform().localRotation();

@@ -1,16 +1,16 @@
 #include "src/soldier/SoldierTemplate.h"
 
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/GeneratedSounds.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "src/frontend/MeshOrganizer.h"
 #include "src/match/NetworkManager.h"
+#include "src/models/SoldierModel.h"
 #include "src/soldier/SoldierAnimation.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/weapons/Hitbox.h"
-#include "engine/audio/GeneratedSounds.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "src/models/SoldierModel.h"
-
-#include <nlohmann/json.hpp>
 
 namespace kestrune {
 
@@ -163,13 +163,16 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
         if (present.size() <= static_cast<std::size_t>(s.id)) present.resize(static_cast<std::size_t>(s.id) + 1);
         present[static_cast<std::size_t>(s.id)] = true;
     }
-    auto has = [&](int id) { return id >= 0 && id < static_cast<int>(present.size()) && present[static_cast<std::size_t>(id)]; };
+    auto has = [&](int id) {
+        return id >= 0 && id < static_cast<int>(present.size()) && present[static_cast<std::size_t>(id)];
+    };
     for (const char* key : {"meleePrefab", "grenadePrefab", "gunPrefab", "gun2Prefab"}) {
         const int id = root[key].get<int>();
         if (!has(id)) return {std::nullopt, path + ": /" + key + ": no weapon with id " + std::to_string(id)};
     }
     for (int id : {0, 8, 12, 7, 10, 1, 3, 11, 13, 15})
-        if (!has(id)) return {std::nullopt, path + ": /weapons: bots draw weapon " + std::to_string(id) + ", which is missing"};
+        if (!has(id))
+            return {std::nullopt, path + ": /weapons: bots draw weapon " + std::to_string(id) + ", which is missing"};
 
     // The animation files are named relative to the asset root; they may not climb out of it.
     for (const auto& [key, name] : {std::pair{"animation", animation}, std::pair{"animationClips", clips}})

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "src/scenes/AssetFile.h"
-#include "src/weapons/SoldierWeaponsManager.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "src/scenes/AssetFile.h"
+#include "src/weapons/SoldierWeaponsManager.h"
 
 namespace engine {
 class AnimatorController;

@@ -1,10 +1,10 @@
 #include "src/weapons/SoldierWeaponsManager.h"
 
+#include <algorithm>
+
 #include "engine/scene/GameObject.h"
 #include "src/models/WeaponModels.h"
 #include "src/weapons/Gun.h"
-
-#include <algorithm>
 
 namespace kestrune {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/scene/Component.h"
-#include "engine/scene/World.h"
-
 #include <string>
 #include <vector>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/World.h"
 
 namespace kestrune {
 

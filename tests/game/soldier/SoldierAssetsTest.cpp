@@ -1,14 +1,14 @@
-#include "engine/animation/AnimatorController.h"
-#include "src/soldier/SoldierAnimation.h"
-#include "src/soldier/SoldierTemplate.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "engine/animation/AnimatorController.h"
+#include "src/soldier/SoldierAnimation.h"
+#include "src/soldier/SoldierTemplate.h"
 
 namespace kestrune {
 namespace {
@@ -26,8 +26,9 @@ std::string ReadText(const fs::path& p) {
 struct AssetCopy {
     fs::path root;
     AssetCopy() {
-        root = fs::temp_directory_path() / ("kestrune-soldier-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("kestrune-soldier-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "animation");
         fs::copy_file(fs::path(KESTRUNE_ASSETS) / "soldier.json", root / "soldier.json");
@@ -65,22 +66,28 @@ TEST(SoldierAssets, BrokenFilesNameTheFileAndThePlace) {
     };
     const Case cases[] = {
         {"missing file", [](AssetCopy& c) { fs::remove(c.root / "soldier.json"); }, {"soldier.json", "cannot open"}},
-        {"syntax error", [](AssetCopy& c) { c.Write("soldier.json", "{\n  \"maxHealth\": 100,\n  oops\n}"); },
+        {"syntax error",
+         [](AssetCopy& c) { c.Write("soldier.json", "{\n  \"maxHealth\": 100,\n  oops\n}"); },
          {"soldier.json", "line 3"}},
-        {"wrong kind", [](AssetCopy& c) { c.Edit("soldier.json", [](auto& j) { j["maxHealth"] = "lots"; }); },
+        {"wrong kind",
+         [](AssetCopy& c) { c.Edit("soldier.json", [](auto& j) { j["maxHealth"] = "lots"; }); },
          {"soldier.json", "/maxHealth", "number"}},
-        {"missing member", [](AssetCopy& c) { c.Edit("soldier.json", [](auto& j) { j["body"].erase("mass"); }); },
+        {"missing member",
+         [](AssetCopy& c) { c.Edit("soldier.json", [](auto& j) { j["body"].erase("mass"); }); },
          {"soldier.json", "/body/mass", "missing"}},
-        {"melee id without a weapon", [](AssetCopy& c) { c.Edit("soldier.json", [](auto& j) { j["meleePrefab"] = 99; }); },
+        {"melee id without a weapon",
+         [](AssetCopy& c) { c.Edit("soldier.json", [](auto& j) { j["meleePrefab"] = 99; }); },
          {"soldier.json", "/meleePrefab", "99"}},
-        {"bot weapon missing", [](AssetCopy& c) {
+        {"bot weapon missing",
+         [](AssetCopy& c) {
              c.Edit("soldier.json", [](auto& j) {
                  auto& w = j["weapons"];
                  w.erase(w.begin() + 12);
              });
          },
          {"soldier.json", "/weapons", "12"}},
-        {"animation file outside the assets", [](AssetCopy& c) { c.Edit("soldier.json", [](auto& j) { j["animation"] = "../x.json"; }); },
+        {"animation file outside the assets",
+         [](AssetCopy& c) { c.Edit("soldier.json", [](auto& j) { j["animation"] = "../x.json"; }); },
          {"soldier.json", "/animation"}},
         {"animation state with an unknown clip",
          [](AssetCopy& c) {
@@ -92,7 +99,8 @@ TEST(SoldierAssets, BrokenFilesNameTheFileAndThePlace) {
              c.Edit("animation/soldier.json", [](auto& j) { j["layers"][0]["transitions"][0]["to"] = "nowhere"; });
          },
          {"animation/soldier.json", "nowhere"}},
-        {"clip file missing", [](AssetCopy& c) { fs::remove(c.root / "animation" / "soldier_clips.json"); },
+        {"clip file missing",
+         [](AssetCopy& c) { fs::remove(c.root / "animation" / "soldier_clips.json"); },
          {"soldier_clips.json", "cannot open"}},
         {"key frames going back in time",
          [](AssetCopy& c) {

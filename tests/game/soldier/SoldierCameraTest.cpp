@@ -1,6 +1,5 @@
-#include "tests/game/soldier/SoldierTestWorld.h"
-
 #include "src/soldier/SoldierSettings.h"
+#include "tests/game/soldier/SoldierTestWorld.h"
 
 namespace kestrune::test {
 namespace {
@@ -47,7 +46,8 @@ TEST(SoldierCamera, AWallBehindShortensThePullBackButNeverBelowSevenSteps) {
         float wallBehind;  // distance of the wall's face behind the anchor
         int minSteps, maxSteps;
     };
-    const Case cases[] = {{"wall far away", 5, 25, 25}, {"wall at 1 unit", 1.0f, 9, 14}, {"wall at the head", 0.05f, 7, 7}};
+    const Case cases[] = {
+        {"wall far away", 5, 25, 25}, {"wall at 1 unit", 1.0f, 9, 14}, {"wall at the head", 0.05f, 7, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ThirdPerson t;

@@ -24,8 +24,8 @@ TEST(SoldierHud, HealthOverlayAmmoTextAndCrosshairFollowTheLocalPlayer) {
     EXPECT_NEAR(overlay->color.a, 0, 1e-4f);  // clear at full health
     EXPECT_TRUE(crosshair->activeSelf());
     ASSERT_TRUE(s->instantiatedGun);
-    EXPECT_EQ(ammo->text, std::to_string(s->instantiatedGun->magBullets) + "/ " +
-                              std::to_string(s->instantiatedGun->totalBullets));
+    EXPECT_EQ(ammo->text,
+              std::to_string(s->instantiatedGun->magBullets) + "/ " + std::to_string(s->instantiatedGun->totalBullets));
 
     struct Case {
         float health;
@@ -64,7 +64,8 @@ TEST(SoldierHud, DryTriggerClicksAndAClickLocksTheCursor) {
 TEST(SoldierRemote, FloatsKeepsItsTagAndFollowsTheReplicatedFlags) {
     SoldierTestWorld w;
     w.LocalPlayer(0);
-    engine::GameObject* o = w.world.Instantiate(MakeSoldierTemplate(std::make_shared<SoldierAssets>(SoldierTestWorld::Assets())));
+    engine::GameObject* o =
+        w.world.Instantiate(MakeSoldierTemplate(std::make_shared<SoldierAssets>(SoldierTestWorld::Assets())));
     SoldierAnimator* remote = o->GetComponent<SoldierAnimator>();
     remote->playerId = 4;
     remote->playerTeam = 0;

@@ -1,7 +1,7 @@
-#include "tests/game/soldier/SoldierTestWorld.h"
-
 #include <algorithm>
 #include <set>
+
+#include "tests/game/soldier/SoldierTestWorld.h"
 
 namespace kestrune::test {
 namespace {
@@ -85,7 +85,8 @@ TEST(SoldierLife, DeathStartsAProtectedRespawnAfterTheCountdown) {
     ASSERT_FALSE(s->dying);
     // The sooner of the countdown (delay plus one frame) and the 3.5 s dying fallback.
     const float respawnedAfter = frames * SoldierTestWorld::dt;
-    EXPECT_NEAR(respawnedAfter, std::min(delay + SoldierTestWorld::dt, 3.5f + SoldierTestWorld::dt), 2 * SoldierTestWorld::dt);
+    EXPECT_NEAR(respawnedAfter, std::min(delay + SoldierTestWorld::dt, 3.5f + SoldierTestWorld::dt),
+                2 * SoldierTestWorld::dt);
     EXPECT_TRUE(s->respawningInProgress);
     EXPECT_FLOAT_EQ(s->health, s->maxHealth);
     EXPECT_GT(s->immuneTimer, 2.0f);

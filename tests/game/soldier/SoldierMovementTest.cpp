@@ -1,6 +1,5 @@
-#include "tests/game/soldier/SoldierTestWorld.h"
-
 #include "src/soldier/SoldierSettings.h"
+#include "tests/game/soldier/SoldierTestWorld.h"
 
 namespace kestrune::test {
 namespace {

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
 #include "engine/platform/Platform.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
@@ -7,13 +14,6 @@
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierTemplate.h"
 #include "src/weapons/Gun.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-#include <unistd.h>
-#include <vector>
 
 namespace kestrune::test {
 

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "engine/scene/World.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/SoldierWeaponsManager.h"
-
-#include <gtest/gtest.h>
 
 namespace kestrune {
 namespace {
