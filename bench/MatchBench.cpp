@@ -1,14 +1,14 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
 #include "engine/log/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Runner.h"
 #include "engine/scene/World.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
-
-#include <benchmark/benchmark.h>
-
-#include <filesystem>
-#include <string>
 
 namespace {
 

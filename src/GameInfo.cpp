@@ -1,26 +1,25 @@
-#include "src/Game.h"
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
 
-#include "engine/log/Log.h"
-#include "engine/scene/World.h"
-#include "src/LaunchOptions.h"
-#include "src/match/MatchSeed.h"
-#include "src/match/NetworkManager.h"
-#include "src/profile/MyPlayerPrefs.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/log/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "src/Game.h"
+#include "src/LaunchOptions.h"
+#include "src/match/MatchSeed.h"
+#include "src/match/NetworkManager.h"
+#include "src/profile/MyPlayerPrefs.h"
 #include "src/scenes/AssetFile.h"
 #include "src/scenes/MatchScene.h"
 #include "src/soldier/SoldierTemplate.h"
-
-#include <cstdio>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace kestrune {
 

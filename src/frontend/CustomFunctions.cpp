@@ -1,12 +1,12 @@
 #include "src/frontend/CustomFunctions.h"
 
-#include "engine/platform/Platform.h"
-#include "src/profile/MyPlayerPrefs.h"
-
 #include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
+
+#include "engine/platform/Platform.h"
+#include "src/profile/MyPlayerPrefs.h"
 
 namespace kestrune {
 

@@ -1,12 +1,12 @@
 #include "src/frontend/DropdownTranslator.h"
 
+#include <algorithm>
+
 #include "engine/scene/GameObject.h"
-#include "src/frontend/CustomFunctions.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Text.h"
+#include "src/frontend/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
-
-#include <algorithm>
 
 namespace kestrune {
 

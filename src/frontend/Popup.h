@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
-
-#include <string>
 
 namespace engine {
 class Text;

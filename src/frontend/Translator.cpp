@@ -1,9 +1,9 @@
 #include "src/frontend/Translator.h"
 
 #include "engine/scene/GameObject.h"
-#include "src/frontend/CustomFunctions.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Text.h"
+#include "src/frontend/CustomFunctions.h"
 
 namespace kestrune {
 

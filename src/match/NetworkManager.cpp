@@ -1,27 +1,27 @@
 #include "src/match/NetworkManager.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "engine/audio/AudioSource.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
-#include "src/frontend/CustomFunctions.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "src/frontend/CustomFunctions.h"
 #include "src/match/Map.h"
 #include "src/match/MatchSeed.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
-
-#include <algorithm>
-#include <string_view>
 
 namespace kestrune {
 
@@ -35,7 +35,9 @@ void DestroyObjectOf(engine::Component* c) {
     if (c) engine::Destroy(&c->gameObject());
 }
 
-bool IsBlank(std::string_view s) { return std::all_of(s.begin(), s.end(), [](char ch) { return ch == ' '; }); }
+bool IsBlank(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char ch) { return ch == ' '; });
+}
 
 // The state line separates its fields with these; a chat line holding one would break the line.
 constexpr std::string_view wireSeparators = "|=+&";
@@ -75,8 +77,7 @@ void NetworkManager::Start() {
         return;
     }
     if (loadingScreen)
-        loadingScreen->transform().SetPosition(
-            {engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f, 0});
+        loadingScreen->transform().SetPosition({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f, 0});
     // The connection itself belongs to the transport, which this build does not have yet.
     engine::Log::Write("online play is not available in this build");
 }
@@ -288,8 +289,8 @@ void NetworkManager::UpdateResultBanner() {
 
 bool NetworkManager::UpdateDisconnectTimeout() {
     deltaLatency += engine::Time::deltaTime();
-    const bool lost = deltaLatency > 7 &&
-                      (!firstTime || (deltaLatency > 10 && (isMobile || MyPlayerPrefs::GetInt("hidecam") == 1)));
+    const bool lost =
+        deltaLatency > 7 && (!firstTime || (deltaLatency > 10 && (isMobile || MyPlayerPrefs::GetInt("hidecam") == 1)));
     if (lost) {
         if (!gameStopped) SpawnPopup(disconnectPrefab);
         gameStopped = true;

@@ -1,16 +1,16 @@
 #pragma once
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/math/Vector.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/World.h"
 #include "engine/task/Task.h"
 #include "src/match/SoldierData.h"
-
-#include <map>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace engine {
 class GameObject;

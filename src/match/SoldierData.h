@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/math/Vector.h"
-#include "engine/scene/Object.h"
-
 #include <cstdint>
 #include <string>
+
+#include "engine/math/Vector.h"
+#include "engine/scene/Object.h"
 
 namespace kestrune {
 

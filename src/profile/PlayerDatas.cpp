@@ -1,9 +1,9 @@
 #include "src/profile/PlayerDatas.h"
 
-#include "src/profile/BinaryPlayerSave.h"
-
 #include <filesystem>
 #include <system_error>
+
+#include "src/profile/BinaryPlayerSave.h"
 
 namespace kestrune {
 

@@ -1,9 +1,8 @@
 #include "src/scenes/AssetFile.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace kestrune {
@@ -162,7 +161,8 @@ engine::Color AssetReader::Colour(const nlohmann::json& object, const std::strin
         Fail(place + "/" + key, "expected a colour [r, g, b] with values from 0 to 1");
         return fallback;
     }
-    return {(*m)[0].get<float>(), (*m)[1].get<float>(), (*m)[2].get<float>(), m->size() == 4 ? (*m)[3].get<float>() : 1.0f};
+    return {(*m)[0].get<float>(), (*m)[1].get<float>(), (*m)[2].get<float>(),
+            m->size() == 4 ? (*m)[3].get<float>() : 1.0f};
 }
 
 const nlohmann::json* AssetReader::Array(const nlohmann::json& object, const std::string& place, const char* key,

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "engine/math/Vector.h"
-
 #include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/math/Vector.h"
 
 namespace kestrune {
 

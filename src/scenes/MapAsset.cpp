@@ -1,15 +1,14 @@
 #include "src/scenes/MapAsset.h"
 
-#include "engine/scene/GameObject.h"
-#include "engine/scene/World.h"
-#include "src/match/Map.h"
+#include <cmath>
+#include <nlohmann/json.hpp>
+
 #include "engine/physics/Collider.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-
-#include <cmath>
-
-#include <nlohmann/json.hpp>
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "src/match/Map.h"
 
 namespace kestrune {
 

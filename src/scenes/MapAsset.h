@@ -1,11 +1,11 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/math/Vector.h"
 #include "engine/scene/Component.h"
 #include "src/scenes/AssetFile.h"
-
-#include <string>
-#include <vector>
 
 namespace engine {
 class World;

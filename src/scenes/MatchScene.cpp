@@ -1,29 +1,29 @@
 #include "src/scenes/MatchScene.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Screen.h"
-#include "engine/scene/GameObject.h"
-#include "engine/scene/World.h"
-#include "engine/ui/UIBuilders.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UIBuilders.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierTemplate.h"
-
-#include <algorithm>
-#include <optional>
 
 namespace kestrune {
 
@@ -68,14 +68,17 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm) {
     nm.score2->SetEnabled(false);
     nm.timerText = MakeText(canvas, "Timer", Layout::Anchored(top, {0, -10}, {240, 40}), "", 26);
 
-    engine::GameObject* chat = &MakeObject(canvas, "ChatPanel", Layout::Anchored(bottomLeft, {20, 130}, {420, 220}))->gameObject();
+    engine::GameObject* chat =
+        &MakeObject(canvas, "ChatPanel", Layout::Anchored(bottomLeft, {20, 130}, {420, 220}))->gameObject();
     nm.chatParent = chat;
     nm.messageBox = MakeText(chat->transform(), "MessageBox", Layout::Fill(), "", 16, engine::TextAnchor::LowerLeft);
     engine::RectTransform* chatBar = MakeObject(canvas, "ChatBar", Layout::Anchored(bottomLeft, {20, 80}, {420, 40}));
-    engine::GameObject* field = &MakeObject(chatBar->transform(), "ChatInput", Layout::Anchored(bottomLeft, {0, 0}, {330, 40}))->gameObject();
+    engine::GameObject* field =
+        &MakeObject(chatBar->transform(), "ChatInput", Layout::Anchored(bottomLeft, {0, 0}, {330, 40}))->gameObject();
     MakeImage(field->transform(), "Background", Layout::Fill(), {0, 0, 0, 0.5f});
     auto* input = field->AddComponent<engine::InputField>();
-    input->textComponent = MakeText(field->transform(), "Text", Layout::Fill(8, 0, 8, 0), "", 18, engine::TextAnchor::MiddleLeft);
+    input->textComponent =
+        MakeText(field->transform(), "Text", Layout::Fill(8, 0, 8, 0), "", 18, engine::TextAnchor::MiddleLeft);
     input->characterLimit = 120;
     nm.chatInput = input;
     NetworkManager* manager = &nm;
@@ -88,20 +91,31 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm) {
     engine::ui::MakeButton(canvas, "PauseButton", Layout::Anchored(topRight, {-110, -20}, {80, 36}), "Pause",
                            [manager] { manager->TogglePause(); });
 
-    nm.vehicleRidingButton = engine::ui::MakeButton(canvas, "GetInButton", Layout::Anchored(bottomRight, {-30, 200}, {150, 50}), "Get in");
+    nm.vehicleRidingButton =
+        engine::ui::MakeButton(canvas, "GetInButton", Layout::Anchored(bottomRight, {-30, 200}, {150, 50}), "Get in");
     nm.vehicleRidingButton->gameObject().SetActive(false);
-    nm.smallMap = engine::ui::MakeRawImage(canvas, "SmallMap", Layout::Anchored(topLeft, {20, -20}, {200, 200}), nullptr);
+    nm.smallMap =
+        engine::ui::MakeRawImage(canvas, "SmallMap", Layout::Anchored(topLeft, {20, -20}, {200, 200}), nullptr);
     nm.bigMap = engine::ui::MakeRawImage(canvas, "BigMap", Layout::Centered({h - 80, h - 80}), nullptr);
     nm.bigMap->gameObject().SetActive(false);
 
-    nm.loadingScreen = MakeImage(canvas, "LoadingScreen", Layout::Centered({w, h}, {-10000, 0}), engine::Color::black());
-    nm.gameFinishedImage = MakeImage(canvas, "GameResult", Layout::Centered({520, 120}, {9000, 0}), {0.3f, 0.3f, 0.3f, 0.7f});
+    nm.loadingScreen =
+        MakeImage(canvas, "LoadingScreen", Layout::Centered({w, h}, {-10000, 0}), engine::Color::black());
+    nm.gameFinishedImage =
+        MakeImage(canvas, "GameResult", Layout::Centered({520, 120}, {9000, 0}), {0.3f, 0.3f, 0.3f, 0.7f});
     MakeText(nm.gameFinishedImage->transform(), "GameResultText", Layout::Fill(), "", 48);
 
     // On-screen controls of a handheld; the match removes them on a desktop.
-    nm.ballRoller = &MakeImage(canvas, "Joystick", Layout::Anchored(bottomLeft, {160, 160}, {160, 160}, {0.5f, 0.5f}), {1, 1, 1, 0.25f})->gameObject();
-    nm.fireLeft = &MakeImage(canvas, "FireLeft", Layout::Anchored(bottomLeft, {w * 0.3f, 140}, {120, 120}, {0.5f, 0.5f}), {1, 0.3f, 0.3f, 0.3f})->gameObject();
-    nm.fireRight = &MakeImage(canvas, "FireRight", Layout::Anchored(bottomRight, {-160, 160}, {140, 140}, {0.5f, 0.5f}), {1, 0.3f, 0.3f, 0.3f})->gameObject();
+    nm.ballRoller = &MakeImage(canvas, "Joystick", Layout::Anchored(bottomLeft, {160, 160}, {160, 160}, {0.5f, 0.5f}),
+                               {1, 1, 1, 0.25f})
+                         ->gameObject();
+    nm.fireLeft =
+        &MakeImage(canvas, "FireLeft", Layout::Anchored(bottomLeft, {w * 0.3f, 140}, {120, 120}, {0.5f, 0.5f}),
+                   {1, 0.3f, 0.3f, 0.3f})
+             ->gameObject();
+    nm.fireRight = &MakeImage(canvas, "FireRight", Layout::Anchored(bottomRight, {-160, 160}, {140, 140}, {0.5f, 0.5f}),
+                              {1, 0.3f, 0.3f, 0.3f})
+                        ->gameObject();
     nm.mobileUI = {nm.ballRoller, nm.fireLeft, nm.fireRight};
 }
 
@@ -182,10 +196,14 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
     if (const engine::Template* t = world.FindTemplate("playerPrefab")) nm->playerPrefab = *t;
     for (const PopupSpec& spec : assets.popups) {
         engine::Template t = MakePopupTemplate(spec);
-        if (spec.role == "pause") nm->pausePrefab = t;
-        else if (spec.role == "disconnect") nm->disconnectPrefab = t;
-        else if (spec.role == "serverFull") nm->maxoutPrefab = t;
-        else if (spec.role == "clientTooOld") nm->oldVersionPrefab = t;
+        if (spec.role == "pause")
+            nm->pausePrefab = t;
+        else if (spec.role == "disconnect")
+            nm->disconnectPrefab = t;
+        else if (spec.role == "serverFull")
+            nm->maxoutPrefab = t;
+        else if (spec.role == "clientTooOld")
+            nm->oldVersionPrefab = t;
         world.RegisterTemplate(std::move(t));
     }
     BuildHud(canvas->transform(), *nm);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "src/scenes/MapAsset.h"
-#include "src/scenes/PopupAsset.h"
-
 #include <string>
 #include <vector>
+
+#include "src/scenes/MapAsset.h"
+#include "src/scenes/PopupAsset.h"
 
 namespace engine {
 class World;

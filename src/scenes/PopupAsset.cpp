@@ -1,5 +1,7 @@
 #include "src/scenes/PopupAsset.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -8,8 +10,6 @@
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/Popup.h"
 #include "src/frontend/Translator.h"
-
-#include <nlohmann/json.hpp>
 
 namespace kestrune {
 
@@ -43,11 +43,21 @@ void Translated(AssetReader& r, const nlohmann::json& object, const std::string&
 void Bind(engine::Button& button, Popup* popup, PopupAction action) {
     button.onClick.AddListener([popup, action] {
         switch (action) {
-            case PopupAction::Resume: popup->ResumeGame(); break;
-            case PopupAction::Leave: popup->ChangeScene(); break;
-            case PopupAction::Reload: popup->ReloadCurrentScene(); break;
-            case PopupAction::Dismiss: popup->DismissPopup(); break;
-            case PopupAction::Link: popup->GoToLink(); break;
+            case PopupAction::Resume:
+                popup->ResumeGame();
+                break;
+            case PopupAction::Leave:
+                popup->ChangeScene();
+                break;
+            case PopupAction::Reload:
+                popup->ReloadCurrentScene();
+                break;
+            case PopupAction::Dismiss:
+                popup->DismissPopup();
+                break;
+            case PopupAction::Link:
+                popup->GoToLink();
+                break;
         }
     });
 }
@@ -105,14 +115,13 @@ engine::Template MakePopupTemplate(const PopupSpec& spec) {
                 auto* popup = root->AddComponent<Popup>();
                 popup->isDisconnect = spec.isDisconnect;
                 engine::ui::MakeImage(root->transform(), "Panel", Layout::Fill(), {0.08f, 0.08f, 0.1f, 0.88f});
-                popup->optionalText1 = engine::ui::MakeText(root->transform(), "Message",
-                                                            Layout::Anchored({0.5f, 1}, {0, -30}, {480, 80}),
-                                                            spec.message, 26);
+                popup->optionalText1 = engine::ui::MakeText(
+                    root->transform(), "Message", Layout::Anchored({0.5f, 1}, {0, -30}, {480, 80}), spec.message, 26);
                 AddChinese(popup->optionalText1.get(), spec.messageChinese);
                 float y = height * 0.5f - 150;
                 for (const PopupButtonSpec& b : spec.buttons) {
-                    engine::Button* button = engine::ui::MakeButton(root->transform(), b.label,
-                                                                    Layout::Centered({240, 48}, {0, y}), b.label, {}, 20);
+                    engine::Button* button = engine::ui::MakeButton(
+                        root->transform(), b.label, Layout::Centered({240, 48}, {0, y}), b.label, {}, 20);
                     Bind(*button, popup, b.action);
                     if (b.action == PopupAction::Link) popup->primaryButton = button;
                     AddChinese(engine::ui::LabelOf(button->gameObject()), b.labelChinese);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/scene/World.h"
-#include "src/scenes/AssetFile.h"
-
 #include <string>
 #include <vector>
+
+#include "engine/scene/World.h"
+#include "src/scenes/AssetFile.h"
 
 namespace kestrune {
 

@@ -1,9 +1,8 @@
-#include "src/frontend/CustomFunctions.h"
+#include <gtest/gtest.h>
 
+#include "src/frontend/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "tests/game/match/TestSettings.h"
-
-#include <gtest/gtest.h>
 
 namespace kestrune {
 namespace {
@@ -46,12 +45,12 @@ TEST(CustomFunctions, ConvertToUtf8ReplacesEveryBrokenSequence) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain", "plain"},
         {"凯斯特鲁恩", "凯斯特鲁恩"},
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},    // outside the basic plane
-        {"a\xED\xA0\x80z", "a\xEF\xBF\xBDz"},                  // an encoded surrogate half
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},     // overlong
-        {"ab\xE4\xB8", "ab\xEF\xBF\xBD"},             // truncated tail
-        {"\x80x", "\xEF\xBF\xBDx"},                   // stray continuation byte
-        {"\xF5\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},     // beyond U+10FFFF
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // outside the basic plane
+        {"a\xED\xA0\x80z", "a\xEF\xBF\xBDz"},      // an encoded surrogate half
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+        {"ab\xE4\xB8", "ab\xEF\xBF\xBD"},          // truncated tail
+        {"\x80x", "\xEF\xBF\xBDx"},                // stray continuation byte
+        {"\xF5\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const auto& [in, out] : cases) {

@@ -1,15 +1,14 @@
-#include "src/frontend/Popup.h"
+#include <gtest/gtest.h>
 
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/InputField.h"
+#include "src/frontend/Popup.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "tests/game/match/TestSettings.h"
-
-#include <gtest/gtest.h>
 
 namespace kestrune {
 namespace {

@@ -1,14 +1,13 @@
-#include "src/frontend/DropdownTranslator.h"
-#include "src/frontend/Translator.h"
+#include <gtest/gtest.h>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Text.h"
+#include "src/frontend/DropdownTranslator.h"
+#include "src/frontend/Translator.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "tests/game/match/TestSettings.h"
-
-#include <gtest/gtest.h>
 
 namespace kestrune {
 namespace {

@@ -1,26 +1,25 @@
-#include "src/match/NetworkManager.h"
+#include <gtest/gtest.h>
 
+#include <optional>
+
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
 #include "src/match/Map.h"
+#include "src/match/NetworkManager.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "tests/game/match/TestSettings.h"
-
-#include <gtest/gtest.h>
-
-#include <optional>
 
 namespace kestrune {
 namespace {

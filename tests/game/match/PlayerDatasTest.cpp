@@ -1,13 +1,12 @@
-#include "src/profile/PlayerDatas.h"
+#include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/profile/BinaryPlayerSave.h"
+#include "src/profile/PlayerDatas.h"
 #include "tests/game/match/TestSettings.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace kestrune {
 namespace {

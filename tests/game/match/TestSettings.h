@@ -1,12 +1,13 @@
 #pragma once
 
-#include "engine/platform/Platform.h"
-#include "src/profile/MyPlayerPrefs.h"
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
+
+#include "engine/platform/Platform.h"
+#include "src/profile/MyPlayerPrefs.h"
 
 namespace kestrune::testing {
 

@@ -1,16 +1,15 @@
-#include "src/scenes/MapAsset.h"
-
-#include "engine/scene/World.h"
-#include "engine/physics/Collider.h"
-#include "src/match/Map.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/physics/Collider.h"
+#include "engine/scene/World.h"
+#include "src/match/Map.h"
+#include "src/scenes/MapAsset.h"
 
 namespace kestrune {
 namespace {
@@ -34,7 +33,8 @@ TEST(MapAsset, TheFiveMapsLoadInMapNumberOrderAndArePlayable) {
         for (std::size_t a = 0; a < m.spawnpoints.size(); ++a) {
             (m.spawnpoints[a].position.z < 0 ? south : north)++;
             for (std::size_t b = a + 1; b < m.spawnpoints.size(); ++b)
-                closest = std::min(closest, engine::Vector3::Distance(m.spawnpoints[a].position, m.spawnpoints[b].position));
+                closest =
+                    std::min(closest, engine::Vector3::Distance(m.spawnpoints[a].position, m.spawnpoints[b].position));
         }
         EXPECT_GE(south, 4);
         EXPECT_GE(north, 4);
@@ -68,7 +68,8 @@ TEST(MapAsset, BuildingAMapGivesItsComponentSpawnPointsAndTaggedBlocks) {
 
 class MapFile : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kestrune-maps-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kestrune-maps-" + std::to_string(::getpid()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string Write(const std::string& text) {

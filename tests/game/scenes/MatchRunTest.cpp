@@ -1,3 +1,10 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
 #include "engine/log/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Runner.h"
@@ -8,17 +15,10 @@
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/MyPlayerPrefs.h"
-#include "tests/game/match/TestSettings.h"
 #include "src/scenes/AssetFile.h"
 #include "src/scenes/MatchScene.h"
 #include "src/soldier/SoldierAnimator.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include "tests/game/match/TestSettings.h"
 
 namespace kestrune {
 namespace {

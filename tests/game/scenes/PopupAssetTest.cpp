@@ -1,4 +1,7 @@
-#include "src/scenes/PopupAsset.h"
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -7,12 +10,8 @@
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/Popup.h"
 #include "src/profile/MyPlayerPrefs.h"
+#include "src/scenes/PopupAsset.h"
 #include "tests/game/match/TestSettings.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <set>
 
 namespace kestrune {
 namespace {
@@ -47,7 +46,8 @@ TEST(PopupAsset, AnUnknownActionIsNamedWithItsPlace) {
         R"({"popups": [{"name": "P", "message": {"en": "Hi"}, "buttons": [{"label": {"en": "Go"}, "action": "fly"}]}]})");
     auto specs = ParsePopupSpecs(json, "popups.json");
     ASSERT_FALSE(specs);
-    EXPECT_EQ(specs.error, "popups.json: /popups/0/buttons/0/action: unknown action \"fly\" (resume, leave, reload, dismiss, link)");
+    EXPECT_EQ(specs.error,
+              "popups.json: /popups/0/buttons/0/action: unknown action \"fly\" (resume, leave, reload, dismiss, link)");
 }
 
 }  // namespace
