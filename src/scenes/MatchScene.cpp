@@ -1,6 +1,7 @@
 #include "src/scenes/MatchScene.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "engine/audio/AudioSource.h"
@@ -19,6 +20,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/frontend/Translator.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/PlayerDatas.h"
@@ -35,6 +37,15 @@ std::optional<MatchAssets>& CachedAssets() {
 }
 
 using engine::ui::Layout;
+
+// A HUD button whose caption turns Chinese with the language setting.
+engine::Button* HudButton(engine::Transform& parent, const char* name, const Layout& layout, const char* english,
+                          const char* chinese, std::function<void()> onClick = {}) {
+    engine::Button* button = engine::ui::MakeButton(parent, name, layout, english, std::move(onClick));
+    if (engine::Text* label = engine::ui::LabelOf(button->gameObject()))
+        label->gameObject().AddComponent<Translator>()->chineseTranslation = chinese;
+    return button;
+}
 
 // The HUD under "Canvas", laid out against the screen corners so any window size works.
 void BuildHud(engine::Transform& canvas, NetworkManager& nm) {
@@ -82,17 +93,17 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm) {
     input->characterLimit = 120;
     nm.chatInput = input;
     NetworkManager* manager = &nm;
-    engine::ui::MakeButton(chatBar->transform(), "ChatSend", Layout::Anchored(bottomRight, {0, 0}, {80, 40}), "Send",
-                           [manager] { manager->PlayerChatMessages(); });
-    engine::ui::MakeButton(canvas, "ChatToggle", Layout::Anchored(bottomLeft, {20, 30}, {80, 36}), "Chat",
-                           [manager] { manager->ToggleChat(); });
-    engine::ui::MakeButton(canvas, "ScoreToggle", Layout::Anchored(topRight, {-20, -20}, {80, 36}), "Score",
-                           [manager] { manager->SwapScoreEnabled(); });
-    engine::ui::MakeButton(canvas, "PauseButton", Layout::Anchored(topRight, {-110, -20}, {80, 36}), "Pause",
-                           [manager] { manager->TogglePause(); });
+    HudButton(chatBar->transform(), "ChatSend", Layout::Anchored(bottomRight, {0, 0}, {80, 40}), "Send", "发送",
+              [manager] { manager->PlayerChatMessages(); });
+    HudButton(canvas, "ChatToggle", Layout::Anchored(bottomLeft, {20, 30}, {80, 36}), "Chat", "聊天",
+              [manager] { manager->ToggleChat(); });
+    HudButton(canvas, "ScoreToggle", Layout::Anchored(topRight, {-20, -20}, {80, 36}), "Score", "比分",
+              [manager] { manager->SwapScoreEnabled(); });
+    HudButton(canvas, "PauseButton", Layout::Anchored(topRight, {-110, -20}, {80, 36}), "Pause", "暂停",
+              [manager] { manager->TogglePause(); });
 
     nm.vehicleRidingButton =
-        engine::ui::MakeButton(canvas, "GetInButton", Layout::Anchored(bottomRight, {-30, 200}, {150, 50}), "Get in");
+        HudButton(canvas, "GetInButton", Layout::Anchored(bottomRight, {-30, 200}, {150, 50}), "Get in", "上车");
     nm.vehicleRidingButton->gameObject().SetActive(false);
     nm.smallMap =
         engine::ui::MakeRawImage(canvas, "SmallMap", Layout::Anchored(topLeft, {20, -20}, {200, 200}), nullptr);
