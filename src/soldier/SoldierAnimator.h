@@ -177,6 +177,7 @@ private:
     bool Paused() const;
     bool InMotionState() const;
     bool InRespawnState() const;
+    void ShowOwnBody(bool show);
     void UpdateHealthDisplay();
     void UpdateNameTag();
     void UpdateMapIcon();

@@ -38,6 +38,17 @@ bool SoldierAnimator::CheckObstacle() {
     return false;
 }
 
+// In first person the player's own body would fill the view from inside the head; only the arms
+// and what they hold stay drawn. The third-person camera shows the whole soldier.
+void SoldierAnimator::ShowOwnBody(bool show) {
+    if (!bodyPartsParent) return;
+    for (engine::MeshRenderer* r : bodyPartsParent->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        const engine::Transform& t = r->transform();
+        const bool arm = (rightArm && t.IsChildOf(rightArm->transform())) || (leftArm && t.IsChildOf(leftArm->transform()));
+        r->SetEnabled(show || arm);
+    }
+}
+
 void SoldierAnimator::ToggleBigMap() {
     NetworkManager* m = masterController.get();
     if (!m || !m->bigMap) return;

@@ -129,6 +129,7 @@ void SoldierAnimator::StartGame() {
     AssignSkin();
     // After the skin is bound: before it, mainCam may still be the camera of the skin just dropped.
     EnableMainCamera();
+    ShowOwnBody(thirdPersonCamera);
     RespawnPlayer();
 }
 

@@ -21,18 +21,45 @@ struct ThirdPerson {
     }
 };
 
-TEST(SoldierCamera, FirstPersonLeavesTheCameraInTheHead) {
-    SoldierTestWorld w;
-    SoldierAnimator* s = w.LocalPlayer();
-    w.Step(3);
-    EXPECT_LT(Vector3::Distance(s->mainCam->transform().position(), s->mainCamAnchor->transform().position()), 1e-4f);
-    auto* camera = s->mainCam->GetComponent<engine::Camera>();
-    ASSERT_NE(camera, nullptr);
-    EXPECT_TRUE(camera->enabled());
+// Renderers of the soldier's own skin that are drawn, split into the arms (with the weapon) and the rest.
+struct Drawn {
+    int arms = 0, rest = 0, hidden = 0;
+};
+Drawn DrawnParts(SoldierAnimator* s) {
+    Drawn d;
+    for (auto* r : s->gameObject().GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        if (!r->enabled()) {
+            ++d.hidden;
+            continue;
+        }
+        const bool arm = r->transform().IsChildOf(s->rightArm->transform()) || r->transform().IsChildOf(s->leftArm->transform());
+        ++(arm ? d.arms : d.rest);
+    }
+    return d;
+}
+
+TEST(SoldierCamera, FirstPersonLooksFromTheHeadWithOnlyArmsAndWeaponDrawn) {
+    for (int id : {0, 1}) {
+        SCOPED_TRACE(id);
+        SoldierTestWorld w;
+        SoldierAnimator* s = w.LocalPlayer(id);
+        w.Step(3);
+        EXPECT_LT(Vector3::Distance(s->mainCam->transform().position(), s->mainCamAnchor->transform().position()), 1e-4f);
+        auto* camera = s->mainCam->GetComponent<engine::Camera>();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_TRUE(camera->enabled());
+        EXPECT_EQ(engine::Camera::main(), camera);  // the kept skin's camera, whichever the team
+        const Drawn d = DrawnParts(s);
+        EXPECT_GT(d.arms, 0);
+        EXPECT_EQ(d.rest, 0);
+        EXPECT_GT(d.hidden, 0);
+        EXPECT_EQ(s->gameObject().GetComponentsInChildren<Gun>(true).size(), 1u);
+    }
 }
 
 TEST(SoldierCamera, ThirdPersonPullsBackBehindAboveAndRight) {
     ThirdPerson t;
+    EXPECT_EQ(DrawnParts(t.s).hidden, 0);  // the whole soldier is seen
     EXPECT_NEAR(t.Distance(), kFullDistance, 1e-3f);
     const Vector3 local = t.s->mainCamAnchor->transform().InverseTransformPoint(t.s->mainCam->transform().position());
     EXPECT_NEAR(local.x, 0.3f, 1e-3f);

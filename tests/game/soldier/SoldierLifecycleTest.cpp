@@ -167,6 +167,7 @@ TEST(SoldierLife, SkinFollowsTheTeamAndBindsItsBones) {
         EXPECT_FALSE(s->mainCam);  // a bot never binds a camera
         ASSERT_TRUE(s->instantiatedGun);
         EXPECT_TRUE(s->instantiatedGun->transform().IsChildOf(s->gunAnchor->transform()));
+        EXPECT_EQ(s->gameObject().GetComponentsInChildren<Gun>(true).size(), 1u);  // one weapon in hand
     }
 }
 
