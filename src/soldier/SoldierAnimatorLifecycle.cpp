@@ -341,7 +341,8 @@ void SoldierAnimator::LateUpdate() {
         if (isLocalBot && dying) {
             if (animator) animator->SetBool("MovingForward", false);
             moving = false;
-            if (rb) {
+            // A soldier held still by the scene keeps whatever velocity it has.
+            if (rb && !stopMovements) {
                 const Vector3 v = rb->velocity();
                 rb->SetVelocity({0, v.y, 0});
             }
