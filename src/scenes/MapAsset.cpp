@@ -1,11 +1,14 @@
 #include "src/scenes/MapAsset.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "engine/physics/Collider.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/match/Map.h"
@@ -37,8 +40,43 @@ std::vector<MapPlace> ReadPlaces(AssetReader& r, const nlohmann::json& root, con
     return out;
 }
 
-const std::shared_ptr<engine::Mesh>& UnitBox() {
-    static const auto mesh = engine::Mesh::Primitive(engine::PrimitiveType::Box);
+// Surfaces of one colour read flat on screen; a tile pattern of a fixed size in the world shows
+// distance and slope. Tiles are 2 units on the ground and 1 unit on everything else.
+std::shared_ptr<engine::Texture> TileTexture(bool ground) {
+    constexpr int n = 32;
+    auto t = std::make_shared<engine::Texture>();
+    t->width = t->height = n;
+    t->repeat = true;
+    t->rgba.resize(n * n * 4);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const bool edge = x < 1 || y < 1 || (ground && (x == n / 2 || y == n / 2));
+            // A faint diagonal grain keeps large faces from looking empty between the joints.
+            const int grain = ((x * 7 + y * 13) % 11) - 5;
+            const int v = std::clamp((edge ? 200 : 245) + grain, 0, 255);
+            std::uint8_t* px = &t->rgba[(y * n + x) * 4];
+            px[0] = px[1] = px[2] = static_cast<std::uint8_t>(v);
+            px[3] = 255;
+        }
+    return t;
+}
+
+const std::shared_ptr<engine::Texture>& BlockTexture(bool ground) {
+    static const auto groundTiles = TileTexture(true), blockTiles = TileTexture(false);
+    return ground ? groundTiles : blockTiles;
+}
+
+// A unit box whose texture coordinates count tiles of the block's real size on each face.
+std::shared_ptr<engine::Mesh> TiledBox(engine::Vector3 size, float tile) {
+    auto mesh = std::make_shared<engine::Mesh>(engine::Mesh::Box());
+    for (auto& v : mesh->vertices) {
+        const engine::Vector3 p{v.position.x * size.x, v.position.y * size.y, v.position.z * size.z};
+        const engine::Vector3 a{std::fabs(v.normal.x), std::fabs(v.normal.y), std::fabs(v.normal.z)};
+        if (a.x >= a.y && a.x >= a.z) v.uv = {p.z / tile, p.y / tile};
+        else if (a.y >= a.z) v.uv = {p.x / tile, p.z / tile};
+        else v.uv = {p.x / tile, p.y / tile};
+    }
+    ++mesh->version;
     return mesh;
 }
 
@@ -124,7 +162,9 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
         // The model is a scaled child so the collider keeps the block's true size.
         engine::GameObject* model = world.CreateObject("Model", &o->transform());
         model->transform().SetLocalScale(box.size);
-        model->AddComponent<engine::MeshRenderer>(UnitBox(), box.color);
+        const bool ground = box.name == "Ground";
+        auto* renderer = model->AddComponent<engine::MeshRenderer>(TiledBox(box.size, ground ? 2.0f : 1.0f), box.color);
+        renderer->material.mainTexture = BlockTexture(ground);
     }
     auto places = [&](const std::vector<MapPlace>& list, const char* prefix,
                       std::vector<engine::Ref<engine::GameObject>>& into) {
