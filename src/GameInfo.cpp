@@ -34,10 +34,15 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-// Columns are padded by characters, not bytes, so names in Chinese line up too.
+// Terminal columns, not bytes: a Chinese character (three bytes from U+1100 up) takes two columns,
+// so columns of Chinese names line up too.
 std::size_t DisplayLength(const std::string& s) {
     std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) == 0x80) continue;
+        n += c >= 0xE1 ? 2 : 1;
+    }
     return n;
 }
 
