@@ -72,9 +72,12 @@ std::shared_ptr<engine::Mesh> TiledBox(engine::Vector3 size, float tile) {
     for (auto& v : mesh->vertices) {
         const engine::Vector3 p{v.position.x * size.x, v.position.y * size.y, v.position.z * size.z};
         const engine::Vector3 a{std::fabs(v.normal.x), std::fabs(v.normal.y), std::fabs(v.normal.z)};
-        if (a.x >= a.y && a.x >= a.z) v.uv = {p.z / tile, p.y / tile};
-        else if (a.y >= a.z) v.uv = {p.x / tile, p.z / tile};
-        else v.uv = {p.x / tile, p.y / tile};
+        if (a.x >= a.y && a.x >= a.z)
+            v.uv = {p.z / tile, p.y / tile};
+        else if (a.y >= a.z)
+            v.uv = {p.x / tile, p.z / tile};
+        else
+            v.uv = {p.x / tile, p.y / tile};
     }
     ++mesh->version;
     return mesh;

@@ -1,7 +1,6 @@
 #include "src/scenes/MatchScene.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 
 #include "engine/audio/AudioSource.h"
@@ -20,7 +19,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
-#include "src/frontend/Translator.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/PlayerDatas.h"
@@ -38,96 +36,76 @@ std::optional<MatchAssets>& CachedAssets() {
 
 using engine::ui::Layout;
 
-// A HUD button whose caption turns Chinese with the language setting.
-engine::Button* HudButton(engine::Transform& parent, const char* name, const Layout& layout, const char* english,
-                          const char* chinese, std::function<void()> onClick = {}) {
-    engine::Button* button = engine::ui::MakeButton(parent, name, layout, english, std::move(onClick));
-    if (engine::Text* label = engine::ui::LabelOf(button->gameObject()))
-        label->gameObject().AddComponent<Translator>()->chineseTranslation = chinese;
-    return button;
+// The HUD controls the match manager drives, by their id in the HUD file and the kind they must be.
+struct HudRole {
+    const char* id;
+    HudElement::Kind kind;
+};
+constexpr HudRole hudRoles[] = {
+    {"HealthOverlay", HudElement::Kind::Image},  {"ScopeOverlay", HudElement::Kind::Image},
+    {"Crosshair", HudElement::Kind::Object},     {"HitMarker", HudElement::Kind::Image},
+    {"AmmoText", HudElement::Kind::Text},        {"ScoreNames", HudElement::Kind::Text},
+    {"ScoreValues", HudElement::Kind::Text},     {"Timer", HudElement::Kind::Text},
+    {"ChatPanel", HudElement::Kind::Object},     {"MessageBox", HudElement::Kind::Text},
+    {"ChatInput", HudElement::Kind::InputField}, {"ChatSend", HudElement::Kind::Button},
+    {"ChatToggle", HudElement::Kind::Button},    {"ScoreToggle", HudElement::Kind::Button},
+    {"PauseButton", HudElement::Kind::Button},   {"GetInButton", HudElement::Kind::Button},
+    {"SmallMap", HudElement::Kind::RawImage},    {"BigMap", HudElement::Kind::RawImage},
+    {"LoadingScreen", HudElement::Kind::Image},  {"GameResult", HudElement::Kind::Image},
+    {"GameResultText", HudElement::Kind::Text},  {"Joystick", HudElement::Kind::Image},
+    {"FireLeft", HudElement::Kind::Image},       {"FireRight", HudElement::Kind::Image},
+};
+
+std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::string& file) {
+    for (const HudRole& role : hudRoles) {
+        auto it = std::find_if(elements.begin(), elements.end(), [&](const HudElement& e) { return e.id == role.id; });
+        if (it == elements.end()) return file + ": the HUD needs an element \"" + role.id + "\"";
+        if (it->kind != role.kind) return file + ": \"" + role.id + "\" is of the wrong kind";
+    }
+    return {};
 }
 
-// The HUD under "Canvas", laid out against the screen corners so any window size works.
-void BuildHud(engine::Transform& canvas, NetworkManager& nm) {
-    using engine::ui::MakeImage;
-    using engine::ui::MakeObject;
-    using engine::ui::MakeText;
-    const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
-    const engine::Vector2 topLeft{0, 1}, topRight{1, 1}, bottomLeft{0, 0}, bottomRight{1, 0}, top{0.5f, 1};
+template <class T>
+T* ComponentOf(const std::map<std::string, engine::GameObject*>& built, const char* id) {
+    return built.at(id)->GetComponent<T>();
+}
 
-    nm.healthDisplay = MakeImage(canvas, "HealthOverlay", Layout::Fill(), {1, 2, 3, 0});
-    nm.healthDisplay->raycastTarget = false;
-    nm.scopeDisplay = MakeImage(canvas, "ScopeOverlay", Layout::Fill(), {0, 0, 0, 0.9f});
-    nm.scopeDisplay->raycastTarget = false;
-    nm.scopeDisplay->SetEnabled(false);
-
-    engine::GameObject* cross = &MakeObject(canvas, "Crosshair", Layout::Centered({40, 40}))->gameObject();
-    MakeImage(cross->transform(), "Horizontal", Layout::Centered({22, 2}), {1, 1, 1, 0.9f})->raycastTarget = false;
-    MakeImage(cross->transform(), "Vertical", Layout::Centered({2, 22}), {1, 1, 1, 0.9f})->raycastTarget = false;
-    nm.crossHair = cross;
-    nm.hitMarkerDisplay = MakeImage(canvas, "HitMarker", Layout::Centered({18, 18}), {1, 0.2f, 0.2f, 0.9f});
-    nm.hitMarkerDisplay->raycastTarget = false;
-    nm.hitMarkerDisplay->SetEnabled(false);
-    nm.ammoTex = MakeText(canvas, "AmmoText", Layout::Anchored(bottomRight, {-30, 30}, {220, 50}), "", 30,
-                          engine::TextAnchor::LowerRight);
-
-    nm.score1 = MakeText(canvas, "ScoreNames", Layout::Anchored(top, {-90, -90}, {320, h - 180}, {0.5f, 1}), "", 20,
-                         engine::TextAnchor::UpperLeft);
-    nm.score2 = MakeText(canvas, "ScoreValues", Layout::Anchored(top, {160, -90}, {100, h - 180}, {0.5f, 1}), "", 20,
-                         engine::TextAnchor::UpperRight);
-    nm.score1->SetEnabled(false);
-    nm.score2->SetEnabled(false);
-    nm.timerText = MakeText(canvas, "Timer", Layout::Anchored(top, {0, -10}, {240, 40}), "", 26);
-
-    engine::GameObject* chat =
-        &MakeObject(canvas, "ChatPanel", Layout::Anchored(bottomLeft, {20, 130}, {420, 220}))->gameObject();
-    nm.chatParent = chat;
-    nm.messageBox = MakeText(chat->transform(), "MessageBox", Layout::Fill(), "", 16, engine::TextAnchor::LowerLeft);
-    engine::RectTransform* chatBar = MakeObject(canvas, "ChatBar", Layout::Anchored(bottomLeft, {20, 80}, {420, 40}));
-    engine::GameObject* field =
-        &MakeObject(chatBar->transform(), "ChatInput", Layout::Anchored(bottomLeft, {0, 0}, {330, 40}))->gameObject();
-    MakeImage(field->transform(), "Background", Layout::Fill(), {0, 0, 0, 0.5f});
-    auto* input = field->AddComponent<engine::InputField>();
-    input->textComponent =
-        MakeText(field->transform(), "Text", Layout::Fill(8, 0, 8, 0), "", 18, engine::TextAnchor::MiddleLeft);
-    input->characterLimit = 120;
-    nm.chatInput = input;
-    NetworkManager* manager = &nm;
-    HudButton(chatBar->transform(), "ChatSend", Layout::Anchored(bottomRight, {0, 0}, {80, 40}), "Send", "发送",
-              [manager] { manager->PlayerChatMessages(); });
-    HudButton(canvas, "ChatToggle", Layout::Anchored(bottomLeft, {20, 30}, {80, 36}), "Chat", "聊天",
-              [manager] { manager->ToggleChat(); });
-    HudButton(canvas, "ScoreToggle", Layout::Anchored(topRight, {-20, -20}, {80, 36}), "Score", "比分",
-              [manager] { manager->SwapScoreEnabled(); });
-    HudButton(canvas, "PauseButton", Layout::Anchored(topRight, {-110, -20}, {80, 36}), "Pause", "暂停",
-              [manager] { manager->TogglePause(); });
-
-    nm.vehicleRidingButton =
-        HudButton(canvas, "GetInButton", Layout::Anchored(bottomRight, {-30, 200}, {150, 50}), "Get in", "上车");
-    nm.vehicleRidingButton->gameObject().SetActive(false);
-    nm.smallMap =
-        engine::ui::MakeRawImage(canvas, "SmallMap", Layout::Anchored(topLeft, {20, -20}, {200, 200}), nullptr);
-    nm.bigMap = engine::ui::MakeRawImage(canvas, "BigMap", Layout::Centered({h - 80, h - 80}), nullptr);
-    nm.bigMap->gameObject().SetActive(false);
-
-    nm.loadingScreen =
-        MakeImage(canvas, "LoadingScreen", Layout::Centered({w, h}, {-10000, 0}), engine::Color::black());
-    nm.gameFinishedImage =
-        MakeImage(canvas, "GameResult", Layout::Centered({520, 120}, {9000, 0}), {0.3f, 0.3f, 0.3f, 0.7f});
-    MakeText(nm.gameFinishedImage->transform(), "GameResultText", Layout::Fill(), "", 48);
-
-    // On-screen controls of a handheld; the match removes them on a desktop.
-    nm.ballRoller = &MakeImage(canvas, "Joystick", Layout::Anchored(bottomLeft, {160, 160}, {160, 160}, {0.5f, 0.5f}),
-                               {1, 1, 1, 0.25f})
-                         ->gameObject();
-    nm.fireLeft =
-        &MakeImage(canvas, "FireLeft", Layout::Anchored(bottomLeft, {w * 0.3f, 140}, {120, 120}, {0.5f, 0.5f}),
-                   {1, 0.3f, 0.3f, 0.3f})
-             ->gameObject();
-    nm.fireRight = &MakeImage(canvas, "FireRight", Layout::Anchored(bottomRight, {-160, 160}, {140, 140}, {0.5f, 0.5f}),
-                              {1, 0.3f, 0.3f, 0.3f})
-                        ->gameObject();
+// The HUD under "Canvas" from its data file, bound to the match manager.
+void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<HudElement>& elements) {
+    const auto built = BuildHudElements(canvas, elements);
+    auto object = [&](const char* id) -> engine::GameObject* { return built.at(id); };
+    nm.healthDisplay = ComponentOf<engine::Image>(built, "HealthOverlay");
+    nm.scopeDisplay = ComponentOf<engine::Image>(built, "ScopeOverlay");
+    nm.crossHair = object("Crosshair");
+    nm.hitMarkerDisplay = ComponentOf<engine::Image>(built, "HitMarker");
+    nm.ammoTex = ComponentOf<engine::Text>(built, "AmmoText");
+    nm.score1 = ComponentOf<engine::Text>(built, "ScoreNames");
+    nm.score2 = ComponentOf<engine::Text>(built, "ScoreValues");
+    nm.timerText = ComponentOf<engine::Text>(built, "Timer");
+    nm.chatParent = object("ChatPanel");
+    nm.messageBox = ComponentOf<engine::Text>(built, "MessageBox");
+    nm.chatInput = ComponentOf<engine::InputField>(built, "ChatInput");
+    nm.vehicleRidingButton = ComponentOf<engine::Button>(built, "GetInButton");
+    nm.smallMap = ComponentOf<engine::RawImage>(built, "SmallMap");
+    nm.bigMap = ComponentOf<engine::RawImage>(built, "BigMap");
+    nm.loadingScreen = ComponentOf<engine::Image>(built, "LoadingScreen");
+    nm.gameFinishedImage = ComponentOf<engine::Image>(built, "GameResult");
+    nm.ballRoller = object("Joystick");
+    nm.fireLeft = object("FireLeft");
+    nm.fireRight = object("FireRight");
     nm.mobileUI = {nm.ballRoller, nm.fireLeft, nm.fireRight};
+    // Values above 1 act as full intensity; the soldier sets the alpha from its health.
+    nm.healthDisplay->color = {1, 2, 3, 0};
+
+    NetworkManager* manager = &nm;
+    const std::pair<const char*, void (NetworkManager::*)()> actions[] = {
+        {"ChatSend", &NetworkManager::PlayerChatMessages},
+        {"ChatToggle", &NetworkManager::ToggleChat},
+        {"ScoreToggle", &NetworkManager::SwapScoreEnabled},
+        {"PauseButton", &NetworkManager::TogglePause},
+    };
+    for (const auto& [id, action] : actions)
+        ComponentOf<engine::Button>(built, id)->onClick.AddListener([manager, action] { (manager->*action)(); });
 }
 
 }  // namespace
@@ -137,9 +115,14 @@ AssetResult<MatchAssets> LoadMatchAssets() {
     if (!maps) return {std::nullopt, maps.error};
     auto popups = LoadPopupAsset(AssetPath("ui/popups.json"));
     if (!popups) return {std::nullopt, popups.error};
+    auto hud = LoadHudAsset(AssetPath("ui/hud.json"));
+    if (!hud) return {std::nullopt, hud.error};
+    if (std::string error = CheckHudRoles(*hud.value, AssetPath("ui/hud.json")); !error.empty())
+        return {std::nullopt, error};
     MatchAssets assets;
     assets.maps = std::move(*maps.value);
     assets.popups = std::move(*popups.value);
+    assets.hud = std::move(*hud.value);
     return {std::move(assets), {}};
 }
 
@@ -217,7 +200,7 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
             nm->oldVersionPrefab = t;
         world.RegisterTemplate(std::move(t));
     }
-    BuildHud(canvas->transform(), *nm);
+    BuildHud(canvas->transform(), *nm, assets.hud);
     nm->smallMap->texture = overhead;
     nm->bigMap->texture = overhead;
 }

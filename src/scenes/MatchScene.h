@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "src/scenes/HudAsset.h"
 #include "src/scenes/MapAsset.h"
 #include "src/scenes/PopupAsset.h"
 
@@ -21,6 +22,7 @@ inline constexpr int matchSceneIndex = 1;
 struct MatchAssets {
     std::vector<MapData> maps;
     std::vector<PopupSpec> popups;
+    std::vector<HudElement> hud;
 };
 
 AssetResult<MatchAssets> LoadMatchAssets();

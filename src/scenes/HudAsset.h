@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/math/Vector.h"
+#include "src/scenes/AssetFile.h"
+
+namespace engine {
+class GameObject;
+class Transform;
+}  // namespace engine
+
+namespace kestrune {
+
+// One control of the match HUD as assets/ui/hud.json describes it.
+struct HudElement {
+    enum class Kind { Object, Image, RawImage, Text, Button, InputField };
+    std::string id;
+    std::string parent;  // empty: the canvas
+    Kind kind = Kind::Object;
+    bool fill = false;  // covers the parent; position then shifts it
+    engine::Vector2 anchor{0.5f, 0.5f};
+    std::optional<engine::Vector2> pivot;
+    engine::Vector2 position;
+    engine::Vector2 size{100, 100};
+    engine::Color color = engine::Color::white();
+    std::string text;
+    std::string chinese;
+    int fontSize = 14;
+    int align = 4;  // engine::TextAnchor, middle centre
+    bool enabled = true;
+    bool active = true;
+    bool raycast = true;
+    int characterLimit = 0;
+};
+
+AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& json, const std::string& file);
+AssetResult<std::vector<HudElement>> LoadHudAsset(const std::string& path);
+// Builds the controls under the canvas; returns them by id.
+std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& canvas,
+                                                            const std::vector<HudElement>& elements);
+
+}  // namespace kestrune
