@@ -67,13 +67,18 @@ std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::st
 
 template <class T>
 T* ComponentOf(const std::map<std::string, engine::GameObject*>& built, const char* id) {
-    return built.at(id)->GetComponent<T>();
+    auto it = built.find(id);
+    return it == built.end() ? nullptr : it->second->GetComponent<T>();
 }
 
 // The HUD under "Canvas" from its data file, bound to the match manager.
 void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<HudElement>& elements) {
     const auto built = BuildHudElements(canvas, elements);
-    auto object = [&](const char* id) -> engine::GameObject* { return built.at(id); };
+    // Loading checked that every control is there; a hand-made asset list may still lack some.
+    auto object = [&](const char* id) -> engine::GameObject* {
+        auto it = built.find(id);
+        return it == built.end() ? nullptr : it->second;
+    };
     nm.healthDisplay = ComponentOf<engine::Image>(built, "HealthOverlay");
     nm.scopeDisplay = ComponentOf<engine::Image>(built, "ScopeOverlay");
     nm.crossHair = object("Crosshair");
@@ -95,7 +100,7 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
     nm.fireRight = object("FireRight");
     nm.mobileUI = {nm.ballRoller, nm.fireLeft, nm.fireRight};
     // Values above 1 act as full intensity; the soldier sets the alpha from its health.
-    nm.healthDisplay->color = {1, 2, 3, 0};
+    if (nm.healthDisplay) nm.healthDisplay->color = {1, 2, 3, 0};
 
     NetworkManager* manager = &nm;
     const std::pair<const char*, void (NetworkManager::*)()> actions[] = {
@@ -105,7 +110,8 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
         {"PauseButton", &NetworkManager::TogglePause},
     };
     for (const auto& [id, action] : actions)
-        ComponentOf<engine::Button>(built, id)->onClick.AddListener([manager, action] { (manager->*action)(); });
+        if (auto* button = ComponentOf<engine::Button>(built, id))
+            button->onClick.AddListener([manager, action] { (manager->*action)(); });
 }
 
 }  // namespace
@@ -201,8 +207,8 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
         world.RegisterTemplate(std::move(t));
     }
     BuildHud(canvas->transform(), *nm, assets.hud);
-    nm->smallMap->texture = overhead;
-    nm->bigMap->texture = overhead;
+    if (nm->smallMap) nm->smallMap->texture = overhead;
+    if (nm->bigMap) nm->bigMap->texture = overhead;
 }
 
 }  // namespace kestrune
