@@ -57,7 +57,7 @@ SoldierData* NetworkManager::FindRecord(int id) {
     return it == playerInformation.end() ? nullptr : &it->second;
 }
 
-void NetworkManager::Start() {
+void NetworkManager::Awake() {
     engine::Random::InitState(MatchStartSeed());
     isSinglePlayer = MyPlayerPrefs::GetInt("singlePlayer") == 1;
     if (player) player->useBotControls = MyPlayerPrefs::GetInt("bot") == 1;
@@ -72,6 +72,9 @@ void NetworkManager::Start() {
         player->playerId = -1;
         player->sensitivity *= MyPlayerPrefs::GetFloat("sensitivity") * 2.1f + 0.2f;
     }
+}
+
+void NetworkManager::Start() {
     if (isSinglePlayer) {
         StartLocalGame();
         return;

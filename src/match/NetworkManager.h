@@ -88,8 +88,10 @@ public:
     int gameTimer = 0;
     int deltaGameTimer = 0;
 
-    // Start, not Awake: the local player's own creation has to have run (its weapon list, its skins)
-    // before the set-up respawns it, and bots spawned here run theirs after their fields are set.
+    // The creation is split: Awake reads the settings (the local player's own Start, which runs
+    // next, needs useBotControls), Start runs the set-up once every soldier of the scene has made
+    // itself (its weapon list, its skins); bots spawned there run their Start after their fields are set.
+    void Awake() override;
     void Start() override;
     void Update() override;
 

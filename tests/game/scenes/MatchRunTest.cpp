@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/log/Log.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Runner.h"
 #include "engine/scene/GameObject.h"
@@ -174,6 +175,9 @@ TEST_F(MatchRun, ABotSteeredClientRejoinsAtOnceAfterLosingTheConnection) {
         engine::Ref<NetworkManager> first = FindNetworkManager(world);
         ASSERT_TRUE(first);
         ASSERT_TRUE(first->player->useBotControls);
+        // The manager reads the setting before the soldier makes itself, so the bot's drag applies.
+        ASSERT_TRUE(first->player->rb);
+        EXPECT_EQ(first->player->rb->drag, 3.5f);
         first->SpawnPopup(first->disconnectPrefab);
         world.Step(0.02f);
         world.Step(0.02f);
