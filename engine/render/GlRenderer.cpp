@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace engine {
@@ -32,7 +35,13 @@ GLuint CompileStage(GLenum type, const char* source) {
     return s;
 }
 
-GLuint Program(const char* vs, const char* fs) {
+GLuint CompileStage(GLenum type, std::initializer_list<const char*> parts) {
+    std::string source;
+    for (const char* p : parts) source += p;
+    return CompileStage(type, source.c_str());
+}
+
+GLuint Program(const char* vs, std::initializer_list<const char*> fs) {
     GLuint p = glCreateProgram();
     GLuint v = CompileStage(GL_VERTEX_SHADER, vs), f = CompileStage(GL_FRAGMENT_SHADER, fs);
     glAttachShader(p, v);
@@ -50,6 +59,8 @@ GLuint Program(const char* vs, const char* fs) {
     return p;
 }
 
+GLuint Program(const char* vs, const char* fs) { return Program(vs, {fs}); }
+
 // Uploads a texture when its pixels changed; the GPU fields of Texture belong to the renderer.
 GLuint TextureHandle(const Texture& constTexture) {
     auto& t = const_cast<Texture&>(constTexture);
@@ -66,7 +77,7 @@ GLuint TextureHandle(const Texture& constTexture) {
     if (t.repeat && !t.filterNearest) {
         // Tiled ground seen at a grazing angle shimmers without mipmaps.
         glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     }
@@ -228,6 +239,7 @@ struct GpuMesh {
 
 struct DrawItem {
     const Mesh* mesh;
+    const Mesh* low;  // or null
     const Texture* texture;
     bool unlit;
     bool castShadows;
@@ -262,16 +274,12 @@ struct Planes {
 class GlDevice final : public RenderDevice {
 public:
     GlDevice() {
-        meshProgram = Program(glsl::meshVertex, glsl::meshFragment);
         shadowProgram = Program(glsl::shadowVertex, glsl::shadowFragment);
         skyProgram = Program(glsl::skyVertex, glsl::skyFragment);
         glGenBuffers(1, &instanceBuffer);
         glGenVertexArrays(1, &emptyVao);
         whiteTexture.width = whiteTexture.height = 1;
         whiteTexture.rgba = {255, 255, 255, 255};
-        glUseProgram(meshProgram);
-        glUniform1i(U("uShadowMap"), 1);
-        glUniform1i(U("uTexture"), 0);
         CreateShadowMap();
     }
 
@@ -317,10 +325,11 @@ public:
 
 private:
     GLint U(const char* name) {
-        auto it = uniforms.find(name);
+        auto key = std::pair{program, name};
+        auto it = uniforms.find(key);
         if (it != uniforms.end()) return it->second;
-        GLint loc = glGetUniformLocation(meshProgram, name);
-        uniforms.emplace(name, loc);
+        GLint loc = glGetUniformLocation(program, name);
+        uniforms.emplace(key, loc);
         return loc;
     }
 
@@ -331,7 +340,7 @@ private:
             const Mesh& mesh = *r->mesh;
             if (mesh.indices.empty()) continue;
             GameObject& g = r->gameObject();
-            DrawItem item{&mesh, r->material.mainTexture.get(), r->material.unlit, r->castShadows, g.layer(),
+            DrawItem item{&mesh, mesh.lowDetail.get(), r->material.mainTexture.get(), r->material.unlit, r->castShadows, g.layer(),
                           g.transform().localToWorldMatrix(), r->material.color, {}, 0};
             Vector3 localCentre = (mesh.boundsMin + mesh.boundsMax) * 0.5f;
             Vector3 half = (mesh.boundsMax - mesh.boundsMin) * 0.5f;
@@ -342,6 +351,7 @@ private:
             item.radius = Vector3{half.x * sx, half.y * sy, half.z * sz}.magnitude();
             items.push_back(item);
             meshOwners[&mesh] = r->mesh;
+            if (mesh.lowDetail) meshOwners[mesh.lowDetail.get()] = mesh.lowDetail;
         }
         // Grouped so each mesh and texture pair is one instanced draw.
         std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -416,8 +426,11 @@ private:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Beyond the mapped square everything reads as lit.
+        const float border[4] = {1, 1, 1, 1};
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glGenFramebuffers(1, &shadowFramebuffer);
@@ -470,10 +483,11 @@ private:
         for (const DrawItem& item : items) {
             if (!item.castShadows || item.unlit || !camera.SeesLayer(item.layer)) continue;
             if (!planes.Sees(item.centre, item.radius)) continue;
-            if (item.mesh != current) {
+            const Mesh* mesh = item.low ? item.low : item.mesh;
+            if (mesh != current) {
                 DrawInstances(current, batch);
                 batch.clear();
-                current = item.mesh;
+                current = mesh;
             }
             batch.push_back(MakeInstance(item.model, item.color));
         }
@@ -509,10 +523,67 @@ private:
         return ok;
     }
 
+    enum Variant : unsigned { Textured = 1, Shadowed = 2, Cutout = 4 };
+
+    // What the scene uniforms of the current pass are; each variant gets them on first use in a pass.
+    struct Pass {
+        const Camera* camera = nullptr;
+        const RenderSettings* settings = nullptr;
+        Matrix4x4 viewProj;
+        bool shadowed = false;
+        unsigned serial = 0;
+    } pass;
+
+    void BeginPass(const Camera& camera, const RenderSettings& s, const Matrix4x4& viewProj, bool shadowed) {
+        pass.camera = &camera;
+        pass.settings = &s;
+        pass.viewProj = viewProj;
+        pass.shadowed = shadowed;
+        ++pass.serial;
+    }
+
+    void Use(unsigned variant) {
+        if (!pass.shadowed) variant &= ~Shadowed;
+        auto& slot = variants[variant];
+        if (!slot.program) {
+            std::vector<const char*> parts{glsl::version};
+            if (variant & Textured) parts.push_back(glsl::textured);
+            if (variant & Shadowed) parts.push_back(glsl::shadowed);
+            if (variant & Cutout) parts.push_back(glsl::cutout);
+            parts.push_back(glsl::meshFragment);
+            std::string fs;
+            for (const char* part : parts) fs += part;
+            slot.program = Program(glsl::meshVertex, fs.c_str());
+            glUseProgram(slot.program);
+            glUniform1i(glGetUniformLocation(slot.program, "uShadowMap"), 1);
+            glUniform1i(glGetUniformLocation(slot.program, "uTexture"), 0);
+        }
+        program = slot.program;
+        glUseProgram(program);
+        if (slot.serial == pass.serial) return;
+        slot.serial = pass.serial;
+        const RenderSettings& s = *pass.settings;
+        const Camera& camera = *pass.camera;
+        Vector3 eye = camera.transform().position();
+        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, pass.viewProj.m);
+        glUniformMatrix4fv(U("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+        Vector3 toLight = -s.lightDirection.normalized();
+        glUniform3f(U("uToLight"), toLight.x, toLight.y, toLight.z);
+        float li = std::max(0.0f, s.lightIntensity);
+        glUniform3f(U("uLightColor"), s.lightColor.r * li, s.lightColor.g * li, s.lightColor.b * li);
+        glUniform3f(U("uAmbient"), s.ambientLight.r, s.ambientLight.g, s.ambientLight.b);
+        glUniform3f(U("uGroundAmbient"), s.ambientLight.r * 0.55f, s.ambientLight.g * 0.5f, s.ambientLight.b * 0.45f);
+        glUniform3f(U("uCameraPosition"), eye.x, eye.y, eye.z);
+        glUniform3f(U("uFogColor"), s.fogColor.r, s.fogColor.g, s.fogColor.b);
+        glUniform2f(U("uFogRange"), s.fogStartDistance, s.fogEndDistance);
+        glUniform1i(U("uFog"), s.fog && !camera.orthographic);
+        glUniform1f(U("uShadowStrength"), std::clamp(s.shadowStrength, 0.0f, 1.0f));
+        glUniform4f(U("uUvRect"), 0, 0, 1, 1);
+    }
+
     void DrawScene(const Camera& camera, Renderer& renderer, bool shadowed) {
         const RenderSettings& s = renderer.settings;
-        Matrix4x4 view = camera.worldToCameraMatrix();
-        Matrix4x4 viewProj = camera.projectionMatrix() * view;
+        Matrix4x4 viewProj = camera.projectionMatrix() * camera.worldToCameraMatrix();
         Vector3 eye = camera.transform().position();
 
         glDepthMask(GL_TRUE);
@@ -526,8 +597,67 @@ private:
             glClearColor(bg.r, bg.g, bg.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        BeginPass(camera, s, viewProj, shadowed);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glActiveTexture(GL_TEXTURE0);
+
+        // Batches of one mesh and texture, each sorted near to far, and the batches with small
+        // objects first: the depth test then rejects hidden pixels before they are shaded, which
+        // is most of the cost on a software renderer.
+        Planes planes(viewProj);
+        batches.clear();
+        visible.clear();
+        distances.clear();
+        batchOf.clear();
+        // Pixels per unit of size at unit distance (perspective) or at any distance (orthographic).
+        const float pixelsPerUnit = camera.orthographic
+                                        ? camera.pixelSize().y * 0.5f / std::max(camera.orthographicSize, 1e-3f)
+                                        : camera.pixelSize().y * 0.5f / std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * Mathf::Deg2Rad * 0.5f);
+        std::vector<std::vector<std::size_t>> members;
+        for (const DrawItem& item : items) {
+            if (!camera.SeesLayer(item.layer) || !planes.Sees(item.centre, item.radius)) continue;
+            float d = Vector3::Distance(item.centre, eye);
+            float pixels = camera.orthographic ? item.radius * pixelsPerUnit : item.radius * pixelsPerUnit / std::max(d, 1e-3f);
+            const Mesh* mesh = item.low && pixels < lowDetailPixels ? item.low : item.mesh;
+            BatchKey key{mesh, item.texture, item.unlit};
+            auto [it, fresh] = batchOf.try_emplace(key, batches.size());
+            if (fresh) {
+                batches.push_back({mesh, &item, 0, {}});
+                members.emplace_back();
+            }
+            Batch& b = batches[it->second];
+            b.largest = std::max(b.largest, item.radius);
+            members[it->second].push_back(visible.size());
+            visible.push_back(&item);
+            distances.push_back(d - item.radius);
+        }
+        for (std::size_t i = 0; i < batches.size(); ++i) batches[i].members = std::move(members[i]);
+        std::sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.largest < b.largest; });
+        std::vector<Instance>& batch = scratch;
+        for (Batch& b : batches) {
+            std::vector<std::size_t>& order = b.members;
+            std::sort(order.begin(), order.end(), [this](std::size_t x, std::size_t y) { return distances[x] < distances[y]; });
+            batch.clear();
+            for (std::size_t i : order) batch.push_back(MakeInstance(visible[i]->model, visible[i]->color));
+            const DrawItem& head = *b.head;
+            GLuint tex = head.texture ? TextureHandle(*head.texture) : 0;
+            Use((tex ? unsigned(Textured) : 0u) | (head.unlit ? 0u : unsigned(Shadowed)));
+            glUniform1i(U("uUnlit"), head.unlit);
+            if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+            DrawInstances(b.mesh, batch);
+        }
+
         if (sky) {
-            glDisable(GL_DEPTH_TEST);
+            // Last, at the far plane: only the pixels nothing covered are shaded.
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
             glUseProgram(skyProgram);
             glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uInverseViewProj"), 1, GL_FALSE, viewProj.inverse().m);
             glUniform3f(glGetUniformLocation(skyProgram, "uCameraPosition"), eye.x, eye.y, eye.z);
@@ -536,72 +666,25 @@ private:
             rgb("uHorizon", s.skyHorizonColor);
             rgb("uGround", s.groundColor);
             glBindVertexArray(emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glDrawArrays(GL_TRIANGLES, 0, glsl::skyGrid * glsl::skyGrid * 6);
             glBindVertexArray(0);
+            glDepthMask(GL_TRUE);
         }
 
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        glUseProgram(meshProgram);
-        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, viewProj.m);
-        glUniformMatrix4fv(U("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
-        Vector3 toLight = -s.lightDirection.normalized();
-        glUniform3f(U("uToLight"), toLight.x, toLight.y, toLight.z);
-        float li = std::max(0.0f, s.lightIntensity);
-        glUniform3f(U("uLightColor"), s.lightColor.r * li, s.lightColor.g * li, s.lightColor.b * li);
-        glUniform3f(U("uAmbient"), s.ambientLight.r, s.ambientLight.g, s.ambientLight.b);
-        glUniform3f(U("uGroundAmbient"), s.ambientLight.r * 0.55f, s.ambientLight.g * 0.5f, s.ambientLight.b * 0.45f);
-        glUniform3f(U("uCameraPosition"), eye.x, eye.y, eye.z);
-        glUniform3f(U("uFogColor"), s.fogColor.r, s.fogColor.g, s.fogColor.b);
-        glUniform2f(U("uFogRange"), s.fogStartDistance, s.fogEndDistance);
-        glUniform1i(U("uFog"), s.fog && !camera.orthographic);
-        glUniform1i(U("uShadows"), shadowed);
-        glUniform1f(U("uShadowStrength"), std::clamp(s.shadowStrength, 0.0f, 1.0f));
-        glUniform2f(U("uShadowTexel"), 1.0f / shadowSize, 1.0f / shadowSize);
-        glUniform4f(U("uUvRect"), 0, 0, 1, 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture);
-        glActiveTexture(GL_TEXTURE0);
-
-        Planes planes(viewProj);
-        std::vector<Instance>& batch = scratch;
-        batch.clear();
-        const DrawItem* head = nullptr;
-        auto flush = [&] {
-            if (!head || batch.empty()) return;
-            GLuint tex = head->texture ? TextureHandle(*head->texture) : 0;
-            glUniform1i(U("uUseTexture"), tex != 0);
-            glUniform1i(U("uUnlit"), head->unlit);
-            if (tex) glBindTexture(GL_TEXTURE_2D, tex);
-            DrawInstances(head->mesh, batch);
-            batch.clear();
-        };
-        for (const DrawItem& item : items) {
-            if (!camera.SeesLayer(item.layer) || !planes.Sees(item.centre, item.radius)) continue;
-            if (!head || head->mesh != item.mesh || head->texture != item.texture || head->unlit != item.unlit) {
-                flush();
-                head = &item;
-            }
-            batch.push_back(MakeInstance(item.model, item.color));
-        }
-        flush();
-        DrawSprites(camera, renderer);
+        DrawSprites(camera, renderer, viewProj, shadowed);
         glDisable(GL_CULL_FACE);
     }
 
-    void DrawSprites(const Camera& camera, Renderer& renderer) {
+    void DrawSprites(const Camera& camera, Renderer& renderer, const Matrix4x4& viewProj, bool shadowed) {
         const auto& sprites = renderer.sprites();
         if (sprites.empty()) return;
         const Mesh* quad = Mesh::Primitive(PrimitiveType::Quad).get();
         meshOwners[quad] = Mesh::Primitive(PrimitiveType::Quad);
+        BeginPass(camera, renderer.settings, viewProj, shadowed);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        glUniform1i(U("uUnlit"), 1);
         Quaternion facing = camera.transform().rotation();
         std::vector<Instance> one(1);
         for (SpriteRenderer* s : sprites) {
@@ -612,28 +695,55 @@ private:
             scale.y *= s->size.y;
             one[0] = MakeInstance(Matrix4x4::TRS(t.position(), s->billboard ? facing : t.rotation(), scale), s->color);
             GLuint tex = s->sprite.texture ? TextureHandle(*s->sprite.texture) : 0;
-            glUniform1i(U("uUseTexture"), tex != 0);
+            Use(Cutout | (tex ? unsigned(Textured) : 0u));
+            glUniform1i(U("uUnlit"), 1);
             if (tex) glBindTexture(GL_TEXTURE_2D, tex);
             const Sprite& sp = s->sprite;
             glUniform4f(U("uUvRect"), sp.u0, sp.v0, sp.u1 - sp.u0, sp.v1 - sp.v0);
             DrawInstances(quad, one);
         }
-        glUniform4f(U("uUvRect"), 0, 0, 1, 1);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
 
+    struct Batch {
+        const Mesh* mesh;
+        const DrawItem* head;
+        float largest;
+        std::vector<std::size_t> members;  // indices into visible
+    };
+    struct BatchKey {
+        const Mesh* mesh;
+        const Texture* texture;
+        bool unlit;
+        bool operator<(const BatchKey& o) const {
+            return std::tie(mesh, texture, unlit) < std::tie(o.mesh, o.texture, o.unlit);
+        }
+    };
+    // An object whose bounding sphere is smaller than this many pixels across its radius is drawn
+    // with its coarse mesh; at that size the facets cannot be told apart.
+    static constexpr float lowDetailPixels = 14;
     static constexpr int shadowSize = 1024;
-    GLuint meshProgram = 0, shadowProgram = 0, skyProgram = 0;
+    GLuint shadowProgram = 0, skyProgram = 0;
+    GLuint program = 0;  // the mesh variant in use; U() looks uniforms up in it
+    struct VariantSlot {
+        GLuint program = 0;
+        unsigned serial = 0;
+    };
+    std::map<unsigned, VariantSlot> variants;
     GLuint instanceBuffer = 0, emptyVao = 0;
     GLuint shadowTexture = 0, shadowFramebuffer = 0;
     Matrix4x4 lightViewProj;
-    std::unordered_map<const char*, GLint> uniforms;  // keyed by the literals passed to U()
+    std::map<std::pair<GLuint, const char*>, GLint> uniforms;  // keyed by the literals passed to U()
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Mesh*, std::weak_ptr<Mesh>> meshOwners;
     std::unordered_map<const RenderTexture*, std::pair<int, int>> targetSizes;
     std::vector<DrawItem> items;
     std::vector<Instance> scratch;
+    std::vector<Batch> batches;
+    std::map<BatchKey, std::size_t> batchOf;
+    std::vector<const DrawItem*> visible;
+    std::vector<float> distances;
     Texture whiteTexture;
     std::unique_ptr<GlPainter> painter;
 };

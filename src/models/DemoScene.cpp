@@ -96,14 +96,14 @@ std::shared_ptr<engine::Texture> DotTexture(bool diamond) {
     return t;
 }
 
-void Ground(engine::World& w, float size) {
-    auto mesh = std::make_shared<engine::Mesh>(engine::Mesh::Plane());
+void Ground(engine::World& w, float size, bool textured) {
+    auto mesh = std::make_shared<engine::Mesh>(engine::Mesh::Plane(40));
     for (auto& v : mesh->vertices) v.uv = v.uv * (size / 5.0f);
     engine::GameObject* g = w.CreateObject("Ground");
     g->tag = "Ground";
     g->transform().SetLocalScale({size / 10, 1, size / 10});
     auto* r = g->AddComponent<engine::MeshRenderer>(mesh, Color{0.47f, 0.56f, 0.32f, 1});
-    r->material.mainTexture = kit::NoiseTexture(64, {1, 1, 1, 1}, 0.12f, 7, {0.82f, 0.86f, 0.72f, 0.5f}, 32);
+    if (textured) r->material.mainTexture = kit::NoiseTexture(64, {1, 1, 1, 1}, 0.12f, 7, {0.82f, 0.86f, 0.72f, 0.5f}, 32);
     r->castShadows = false;
 }
 
@@ -166,7 +166,7 @@ void BuildDemoScene(engine::World& w) {
     auto crate = kit::NoiseTexture(32, {0.62f, 0.46f, 0.28f, 1}, 0.1f, 3, {0.35f, 0.24f, 0.13f, 1}, 16);
     auto concrete = kit::NoiseTexture(32, {0.7f, 0.7f, 0.68f, 1}, 0.06f, 5);
     auto dot = DotTexture(false);
-    Ground(w, 500);
+    Ground(w, 500, true);
 
     Box(w, {5, 0, 4}, {1.2f, 1.2f, 1.2f}, Color::white(), 10, crate);
     Box(w, {6.3f, 0, 4.6f}, {1.2f, 1.2f, 1.2f}, Color::white(), -8, crate);
@@ -226,12 +226,12 @@ int RegisterDemoScene(engine::World& world) {
     return demoSceneIndex;
 }
 
-void BuildStressScene(engine::World& w, int soldiers, int vehicles, int boxes, bool overheadMap) {
+void BuildStressScene(engine::World& w, int soldiers, int vehicles, int boxes, bool overheadMap, bool texturedGround) {
     engine::Random::InitState(12345);
     auto crate = kit::NoiseTexture(32, {0.62f, 0.46f, 0.28f, 1}, 0.1f, 3, {0.35f, 0.24f, 0.13f, 1}, 16);
     auto concrete = kit::NoiseTexture(32, {0.7f, 0.7f, 0.68f, 1}, 0.06f, 5);
     auto dot = DotTexture(false);
-    Ground(w, 160);
+    Ground(w, 160, texturedGround);
     for (int i = 0; i < boxes; ++i) {
         Vector3 at{engine::Random::Range(-75.0f, 75.0f), 0, engine::Random::Range(-75.0f, 75.0f)};
         Vector3 size{engine::Random::Range(1.0f, 6.0f), engine::Random::Range(1.0f, 4.0f), engine::Random::Range(1.0f, 6.0f)};
