@@ -13,7 +13,8 @@ long RunLoop(World& world, FrameDriver& driver, const RunLimits& limits) {
     const double start = world.time().unscaledTime;
     while (true) {
         if (limits.frames && frames >= *limits.frames) break;
-        if (limits.seconds && world.time().unscaledTime - start >= *limits.seconds - 1e-9) break;
+        // Frame times are floats: 50 frames of 0.02f fall a hair short of 1 s.
+        if (limits.seconds && world.time().unscaledTime - start >= *limits.seconds - 1e-5) break;
         if (!driver.NextFrame(input, dt)) break;
         world.MakeCurrent();
         world.input().BeginFrame(input, dt);

@@ -1,0 +1,81 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/render/Painter2D.h"
+#include "engine/scene/World.h"
+#include "engine/ui/UI.h"
+
+using namespace engine;
+
+namespace {
+
+class NullPainter final : public Painter2D {
+public:
+    int ops = 0;
+    Vector2 screenSize() const override { return {1280, 720}; }
+    void FillRect(const Rect&, Color) override { ++ops; }
+    void DrawTexture(const Rect&, const Texture&, Color, const Rect&) override { ++ops; }
+    void DrawText(const Rect&, std::string_view, float, bool, Color, TextAnchor, bool) override { ++ops; }
+    Vector2 MeasureText(std::string_view, float size, bool) override { return {size, size}; }
+    void PushClip(const Rect&) override {}
+    void PopClip() override {}
+};
+
+// A match HUD's worth of controls: 100 buttons with labels in nested panels, 100 labels, and a
+// scroll list of 50 rows, on a canvas scaled to a 1200-unit width.
+void BuildHud(World& world) {
+    Canvas* canvas = ui::MakeCanvas(world, "Canvas", 0, 1200);
+    for (int p = 0; p < 10; ++p) {
+        RectTransform* panel = ui::MakeObject(canvas->transform(), "panel", Rect{p * 110.0f, 0, 100, 600});
+        for (int i = 0; i < 10; ++i) ui::MakeButton(panel->transform(), "b", Rect{0, i * 60.0f, 100, 50}, "Fire");
+        for (int i = 0; i < 10; ++i)
+            ui::MakeText(panel->transform(), "t", Rect{0, i * 60.0f + 50, 100, 10}, "120 / 30", 10);
+    }
+    ScrollRect* list = ui::MakeScrollView(canvas->transform(), "list", Rect{800, 100, 300, 400}, 50 * 40);
+    for (int i = 0; i < 50; ++i)
+        ui::MakeButton(list->content->transform(), "row", ui::Layout::Anchored({0.5f, 1}, {0, -40.0f * i}, {280, 36}),
+                       "Server " + std::to_string(i));
+}
+
+void BM_PaintHud(benchmark::State& state) {
+    World world;
+    BuildHud(world);
+    world.Step(1.0f / 60);
+    NullPainter painter;
+    UIPainter& ui = world.Service<UIPainter>();
+    for (auto _ : state) {
+        ui.Paint(painter);
+        benchmark::DoNotOptimize(painter.ops);
+    }
+}
+BENCHMARK(BM_PaintHud)->Unit(benchmark::kMicrosecond);
+
+// Two fingers held (joystick and look) as on a phone, every frame.
+void BM_EventFrameTwoFingers(benchmark::State& state) {
+    World world;
+    BuildHud(world);
+    ScriptedInput input;
+    input.BeginTouch(0, {100, 100});
+    input.BeginTouch(1, {1100, 300});
+    float x = 0;
+    for (auto _ : state) {
+        x = x > 50 ? 0 : x + 1;
+        input.MoveTouch(0, {100 + x, 100});
+        world.input().BeginFrame(input.NextFrame(), 1.0f / 60);
+        world.Service<EventSystem>().BeforeLateUpdate();
+    }
+}
+BENCHMARK(BM_EventFrameTwoFingers)->Unit(benchmark::kMicrosecond);
+
+void BM_RaycastAll(benchmark::State& state) {
+    World world;
+    BuildHud(world);
+    EventSystem& es = world.Service<EventSystem>();
+    for (auto _ : state) benchmark::DoNotOptimize(es.RaycastAll({400, 300}).size());
+}
+BENCHMARK(BM_RaycastAll)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

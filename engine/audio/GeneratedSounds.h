@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/audio/AudioClip.h"
+
+#include <memory>
+
+namespace engine {
+
+// The game's sounds, synthesised on first use (no sound files are shipped). Each is made once per
+// process and shared; every call returns the same clip. One-shots fade to silence at their end; the
+// loops repeat without a click.
+struct GeneratedSounds {
+    static constexpr int sampleRate = 22050;
+
+    static std::shared_ptr<const AudioClip> Gunshot();       // rifle or pistol shot
+    static std::shared_ptr<const AudioClip> Cannon();        // tank gun
+    static std::shared_ptr<const AudioClip> Explosion();     // grenade, shell or vehicle blowing up
+    static std::shared_ptr<const AudioClip> EngineHum();     // tank engine, loops
+    static std::shared_ptr<const AudioClip> PropellerHum();  // plane engine, loops
+    static std::shared_ptr<const AudioClip> Click();         // UI button
+    static std::shared_ptr<const AudioClip> ReloadClick();   // magazine out and in
+    static std::shared_ptr<const AudioClip> EmptyClick();    // dry fire
+    static std::shared_ptr<const AudioClip> HitMarker();     // a shot that hit
+    static std::shared_ptr<const AudioClip> Swish();         // melee swing
+};
+
+}  // namespace engine

@@ -1,0 +1,313 @@
+#include "engine/physics/detail/BulletWorld.h"
+
+#include "engine/scene/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <tuple>
+
+namespace engine {
+using detail::ColliderNode;
+
+namespace {
+
+// Rays longer than this are cut: Bullet needs a finite end point.
+constexpr float kLongestRay = 100000.0f;
+
+bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Where the collider's shape sits in the physics world right now.
+btTransform ShapeWorld(const ColliderNode& n) {
+    if (n.object) return n.object->getWorldTransform();
+    return n.body->body->getWorldTransform() * n.childLocal;
+}
+
+RaycastHit MakeHit(const ColliderNode& n, Vector3 point, Vector3 normal, float distance) {
+    RaycastHit h;
+    h.point = point;
+    h.normal = normal.normalized();
+    h.distance = distance;
+    h.collider = n.collider;
+    h.rigidbody = n.body ? n.body->rb : nullptr;
+    h.transform = h.rigidbody ? &h.rigidbody->transform() : &n.collider->transform();
+    return h;
+}
+
+// Exact ray tests in the shape's own frame: o the origin, d the unit direction. They return the
+// distance to the entry point and its outward normal, or nothing (also when o is inside).
+std::optional<std::pair<btScalar, btVector3>> RayBox(const btVector3& o, const btVector3& d, const Vector3& half) {
+    btScalar enter = 0, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        btScalar h = half[i];
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < -h || o[i] > h) return std::nullopt;
+            continue;
+        }
+        btScalar t0 = (-h - o[i]) / d[i], t1 = (h - o[i]) / d[i];
+        btScalar s = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+            sign = s;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return std::nullopt;
+    }
+    if (axis < 0 || enter <= 0) return std::nullopt;  // inside, or behind
+    btVector3 normal(0, 0, 0);
+    normal[axis] = sign;
+    return std::make_pair(enter, normal);
+}
+
+std::optional<btScalar> RaySphere(const btVector3& o, const btVector3& d, btScalar r) {
+    btScalar b = o.dot(d);
+    btScalar c = o.length2() - r * r;
+    if (c <= 0) return std::nullopt;  // inside
+    btScalar disc = b * b - c;
+    if (disc < 0 || b > 0) return std::nullopt;
+    return -b - std::sqrt(disc);
+}
+
+std::optional<std::pair<btScalar, btVector3>> RayCapsule(const btVector3& o, const btVector3& d, int axis,
+                                                         btScalar half, btScalar r) {
+    btVector3 a(0, 0, 0), b(0, 0, 0);
+    a[axis] = -half;
+    b[axis] = half;
+    {
+        btVector3 q(0, 0, 0);
+        q[axis] = std::clamp(o[axis], -half, half);
+        if ((o - q).length2() <= r * r) return std::nullopt;  // inside
+    }
+    std::optional<std::pair<btScalar, btVector3>> best;
+    auto consider = [&](btScalar t, const btVector3& normal) {
+        if (t > 0 && (!best || t < best->first)) best = std::make_pair(t, normal);
+    };
+    // The side: the infinite cylinder, kept where the hit lies between the caps.
+    btVector3 op = o, dp = d;
+    op[axis] = 0;
+    dp[axis] = 0;
+    btScalar qa = dp.length2();
+    if (qa > 1e-12f) {
+        btScalar qb = op.dot(dp), qc = op.length2() - r * r;
+        btScalar disc = qb * qb - qa * qc;
+        if (disc >= 0) {
+            btScalar t = (-qb - std::sqrt(disc)) / qa;
+            btVector3 p = o + d * t;
+            if (p[axis] >= -half && p[axis] <= half) {
+                btVector3 n = p;
+                n[axis] = 0;
+                consider(t, n.normalized());
+            }
+        }
+    }
+    for (const btVector3& centre : {a, b})
+        if (auto t = RaySphere(o - centre, d, r)) consider(*t, (o + d * *t - centre).normalized());
+    return best;
+}
+
+struct RayCollector final : btCollisionWorld::RayResultCallback {
+    const PhysicsWorld::Impl& world;
+    int mask;
+    QueryTriggerInteraction triggers;
+    btVector3 from, dir;
+    float length;
+    bool all;
+    mutable std::vector<RaycastHit> hits;
+
+    RayCollector(const PhysicsWorld::Impl& w, int m, QueryTriggerInteraction t, btVector3 f, btVector3 d, float l,
+                 bool a)
+        : world(w), mask(m), triggers(t), from(f), dir(d), length(l), all(a) {}
+
+    // Bullet's broad phase finds the candidates; the shapes are tested here, exactly and faster
+    // than its general convex cast, so Bullet's own narrow phase is never asked.
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() == detail::kColliderObject) {
+            Test(*static_cast<ColliderNode*>(o->getUserPointer()));
+        } else if (o->getUserIndex() == detail::kBodyObject) {
+            for (ColliderNode* n : static_cast<detail::BodyNode*>(o->getUserPointer())->solids) Test(*n);
+        }
+        return false;
+    }
+
+    void Test(const ColliderNode& n) const {
+        if (!world.Accepts(n, mask, triggers)) return;
+        btTransform w = ShapeWorld(n);
+        btVector3 o = w.invXform(from);
+        btVector3 d = w.getBasis().transpose() * dir;
+        btScalar t = 0;
+        btVector3 normal;
+        switch (n.key.kind) {
+            case Collider::Kind::Box: {
+                auto r = RayBox(o, d, n.key.a);
+                if (!r) return;
+                std::tie(t, normal) = *r;
+                break;
+            }
+            case Collider::Kind::Sphere: {
+                auto r = RaySphere(o, d, n.key.a.x);
+                if (!r) return;
+                t = *r;
+                normal = (o + d * t).normalized();
+                break;
+            }
+            case Collider::Kind::Capsule: {
+                auto r = RayCapsule(o, d, static_cast<int>(n.key.a.z), n.key.a.y * 0.5f, n.key.a.x);
+                if (!r) return;
+                std::tie(t, normal) = *r;
+                break;
+            }
+        }
+        if (t > length) return;
+        if (!all && !hits.empty() && t >= hits[0].distance) return;
+        RaycastHit hit = MakeHit(n, FromBt(from + dir * t), FromBt(w.getBasis() * normal), t);
+        if (all || hits.empty())
+            hits.push_back(hit);
+        else
+            hits[0] = hit;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return m_closestHitFraction; }
+};
+
+struct SweepCollector final : btCollisionWorld::ConvexResultCallback {
+    const PhysicsWorld::Impl& world;
+    int mask;
+    QueryTriggerInteraction triggers;
+    float length;
+    std::optional<RaycastHit> best;
+
+    SweepCollector(const PhysicsWorld::Impl& w, int m, QueryTriggerInteraction t, float l)
+        : world(w), mask(m), triggers(t), length(l) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() == detail::kColliderObject)
+            return world.Accepts(*static_cast<ColliderNode*>(o->getUserPointer()), mask, triggers);
+        return o->getUserIndex() == detail::kBodyObject;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderNode* n = PhysicsWorld::Impl::NodeOf(r.m_hitCollisionObject, child);
+        // Colliders the sphere already overlaps at the start are passed through.
+        if (!n || !world.Accepts(*n, mask, triggers) || r.m_hitFraction <= 1e-6f) return m_closestHitFraction;
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        btVector3 normal = normalInWorldSpace
+                               ? r.m_hitNormalLocal
+                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        m_closestHitFraction = r.m_hitFraction;
+        best = MakeHit(*n, FromBt(r.m_hitPointLocal), FromBt(normal), r.m_hitFraction * length);
+        return r.m_hitFraction;
+    }
+};
+
+struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
+    const PhysicsWorld::Impl& world;
+    const btCollisionObject& query;
+    int mask;
+    QueryTriggerInteraction triggers;
+    std::vector<Collider*> found;
+
+    OverlapCollector(const PhysicsWorld::Impl& w, const btCollisionObject& q, int m, QueryTriggerInteraction t)
+        : world(w), query(q), mask(m), triggers(t) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() == detail::kColliderObject)
+            return world.Accepts(*static_cast<ColliderNode*>(o->getUserPointer()), mask, triggers);
+        return o->getUserIndex() == detail::kBodyObject;
+    }
+
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        const btCollisionObjectWrapper* other = w0->getCollisionObject() == &query ? w1 : w0;
+        // For a compound the wrapper carries the child shape, which names the collider.
+        ColliderNode* n = PhysicsWorld::Impl::NodeOfShape(other->getCollisionShape());
+        if (!n || !world.Accepts(*n, mask, triggers)) return 0;
+        if (std::find(found.begin(), found.end(), n->collider) == found.end()) found.push_back(n->collider);
+        return 0;
+    }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
+                           QueryTriggerInteraction triggers) {
+    Vector3 dir = direction.normalized();
+    if (!Finite(origin) || !Finite(dir) || dir == Vector3::zero() || !(maxDistance > 0)) return false;
+    float length = std::min(maxDistance, kLongestRay);
+    btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+    RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, false);
+    impl->dynamics->rayTest(from, to, cb);
+    if (cb.hits.empty()) return false;
+    hit = cb.hits[0];
+    return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
+                                                 QueryTriggerInteraction triggers) {
+    Vector3 dir = direction.normalized();
+    if (!Finite(origin) || !Finite(dir) || dir == Vector3::zero() || !(maxDistance > 0)) return {};
+    float length = std::min(maxDistance, kLongestRay);
+    btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+    RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, true);
+    impl->dynamics->rayTest(from, to, cb);
+    std::stable_sort(cb.hits.begin(), cb.hits.end(),
+                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return cb.hits;
+}
+
+bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
+                              int layerMask, QueryTriggerInteraction triggers) {
+    Vector3 dir = direction.normalized();
+    if (!Finite(origin) || !Finite(dir) || dir == Vector3::zero() || !(maxDistance > 0) || !(radius > 0)) return false;
+    float length = std::min(maxDistance, kLongestRay);
+    btSphereShape sphere(radius);
+    btTransform from = ToBt(origin, Quaternion::identity());
+    btTransform to = ToBt(origin + dir * length, Quaternion::identity());
+    SweepCollector cb(*impl, layerMask, triggers, length);
+    impl->dynamics->convexSweepTest(&sphere, from, to, cb);
+    if (!cb.best) return false;
+    hit = *cb.best;
+    return true;
+}
+
+namespace {
+std::vector<Collider*> Overlap(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& dynamics,
+                               btCollisionShape& shape, const btTransform& where, int layerMask,
+                               QueryTriggerInteraction triggers) {
+    btCollisionObject query;
+    query.setCollisionShape(&shape);
+    query.setWorldTransform(where);
+    OverlapCollector cb(impl, query, layerMask, triggers);
+    dynamics.contactTest(&query, cb);
+    return std::move(cb.found);
+}
+}  // namespace
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask,
+                                                   QueryTriggerInteraction triggers) {
+    if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return {};
+    btSphereShape sphere(radius);
+    return Overlap(*impl, *impl->dynamics, sphere, ToBt(center, Quaternion::identity()), layerMask, triggers);
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation,
+                                                int layerMask, QueryTriggerInteraction triggers) {
+    Vector3 half{std::fabs(halfExtents.x), std::fabs(halfExtents.y), std::fabs(halfExtents.z)};
+    if (!Finite(center) || !Finite(half)) return {};
+    half = Vector3::Max(half, Vector3(1e-4f, 1e-4f, 1e-4f));
+    btBoxShape box(ToBt(half));
+    return Overlap(*impl, *impl->dynamics, box, ToBt(center, orientation.normalized()), layerMask, triggers);
+}
+
+}  // namespace engine

@@ -1,0 +1,147 @@
+#pragma once
+
+// Private to engine/physics: the only header that sees Bullet. Never include it from outside.
+
+#include "engine/physics/PhysicsWorld.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+
+namespace detail {
+
+struct BodyNode;
+
+// Tags in btCollisionObject::getUserIndex() telling what the user pointer is.
+inline constexpr int kBodyObject = 1;      // a BodyNode; its shape is a compound of ColliderNodes
+inline constexpr int kColliderObject = 2;  // a ColliderNode with an object of its own
+
+// Shape values as last built, to notice changes of size and scale.
+struct ShapeKey {
+    Collider::Kind kind = Collider::Kind::Box;
+    Vector3 a;  // box: half extents; sphere: (radius); capsule: (radius, cylinder length, axis)
+    bool operator==(const ShapeKey& o) const { return kind == o.kind && a == o.a; }
+};
+
+struct ColliderNode {
+    Collider* collider = nullptr;
+    PhysicsWorld::Impl* world = nullptr;
+    std::uint32_t id = 0;
+    BodyNode* body = nullptr;  // set while the collider is part of a body (solid or trigger)
+    std::unique_ptr<btCollisionShape> shape;
+    ShapeKey key;
+    // Static colliders and every trigger have an object of their own; solid colliders of a body
+    // are children of its compound.
+    std::unique_ptr<btCollisionObject> object;
+    btTransform childLocal = btTransform::getIdentity();  // placement within the body
+    Vector3 lastPosition;
+    Quaternion lastRotation;
+    Vector3 lastScale;
+    Transform* lastParent = nullptr;
+    int layer = 0;
+    bool trigger = false;
+};
+
+struct BodyNode {
+    Rigidbody* rb = nullptr;
+    std::uint32_t id = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<ColliderNode*> solids;
+    std::vector<ColliderNode*> triggers;
+    Vector3 com;           // local centre of mass in use
+    Vector3 lastPosition;  // the transform as we last left it
+    Quaternion lastRotation;
+    Vector3 preStepVelocity;
+    std::optional<Vector3> movePosition;
+    std::optional<Quaternion> moveRotation;
+    std::uint32_t layers = 0;  // the layers of its solid colliders, one bit each
+    bool kinematic = false;
+    float mass = 1;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    bool massDirty = true;
+};
+
+}  // namespace detail
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld& owner);
+    ~Impl();
+
+    PhysicsWorld& owner;
+    btDefaultCollisionConfiguration configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    std::vector<std::unique_ptr<detail::ColliderNode>> colliders;  // in order of joining
+    std::vector<std::unique_ptr<detail::BodyNode>> bodies;
+    std::uint32_t nextId = 1;
+    std::uint32_t ignoreMatrix[32] = {};
+
+    struct Pair {
+        Collider* a = nullptr;  // the lower id
+        Collider* b = nullptr;
+        bool trigger = false;
+        std::vector<ContactPoint> points;  // seen from a: on b's surface
+        std::vector<Vector3> pointsOnA;    // the same contacts on a's surface
+        Vector3 relativeVelocity;          // b's minus a's
+    };
+    std::unordered_map<std::uint64_t, Pair> pairs;  // touching after the last step
+    // Relative velocity of pairs that Bullet sees close by, from the step they first came near:
+    // its contact solver already slows bodies that are about to touch, so the velocity at the
+    // step of touching would understate the impact.
+    std::unordered_map<std::uint64_t, Vector3> approach;
+
+    // Placement of a collider in world space from its transform (centre applied).
+    static btTransform ColliderWorld(const Collider& c);
+    static detail::ShapeKey KeyOf(const Collider& c, Vector3 lossyScale);
+    static std::unique_ptr<btCollisionShape> MakeShape(const detail::ShapeKey& key);
+
+    // Which collider a Bullet object (and compound child index) stands for.
+    static detail::ColliderNode* NodeOf(const btCollisionObject* object, int childIndex);
+    static detail::ColliderNode* NodeOfShape(const btCollisionShape* shape);
+
+    bool LayersCollide(int a, int b) const { return (ignoreMatrix[a & 31] & (1u << (b & 31))) == 0; }
+    // Whether some layer of set a collides with some layer of set b.
+    bool LayerSetsMeet(std::uint32_t a, std::uint32_t b) const;
+    // Whole-object test used before Bullet looks at shapes (compound children are checked again
+    // one by one).
+    bool ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const;
+    bool Collides(const detail::ColliderNode& a, const detail::ColliderNode& b) const;
+    bool Accepts(const detail::ColliderNode& n, int layerMask, QueryTriggerInteraction triggers) const;
+
+    void Attach(detail::ColliderNode& n);  // into a body or the world, as its transforms say
+    void Detach(detail::ColliderNode& n);
+    static detail::BodyNode* NearestBody(const Collider& c);
+    void RefreshBody(detail::BodyNode& b);   // mass, inertia, centre of mass, compound placements
+    void SyncSettings(detail::BodyNode& b);  // mass, kinematic, constraints from the fields
+    void SetBodyMode(detail::BodyNode& b);   // kinematic or dynamic, in and out of the world
+    void Refilter(btCollisionObject* object);
+    void SyncCollider(detail::ColliderNode& n);
+    void SyncBody(detail::BodyNode& b);
+    void SyncAll();
+    void WriteBack(detail::BodyNode& b);
+    btTransform BodyFrame(const detail::BodyNode& b) const;  // object placement + centre of mass
+    void GatherContacts(std::unordered_map<std::uint64_t, Pair>& out);
+    void SendCallbacks(std::unordered_map<std::uint64_t, Pair>& next);
+    void EndPairsOf(Collider* c);
+};
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "src/profile/PlayerPrefsData.h"
+
+namespace kestrune {
+
+// The settings store. The file is the state: every get reads the whole file and every set reads,
+// changes and rewrites it, so a value set in one scene is seen by the next and survives a crash.
+// Only the main thread calls it.
+class MyPlayerPrefs {
+public:
+    static constexpr const char* fileName = "/myPlayerPrefs.sav";
+
+    // A set returns false (with a console line) when the file could not be written; the file
+    // then still holds the store as it was before the call.
+    static bool SetInt(const std::string& key, std::int32_t value);
+    static bool SetFloat(const std::string& key, float value);
+    static bool SetString(const std::string& key, const std::string& value);
+    static std::int32_t GetInt(const std::string& key);
+    static float GetFloat(const std::string& key);
+    static std::string GetString(const std::string& key);
+
+    // A missing, unreadable or foreign file reads as an empty store; reading never writes.
+    static PlayerPrefsData LoadData();
+    static bool SaveData(const PlayerPrefsData& data);
+    // The application's data folder on a desktop computer outside the editor, the persistent
+    // data folder everywhere else.
+    static std::string GetDataPath();
+    static std::string FilePath() { return GetDataPath() + fileName; }
+};
+
+}  // namespace kestrune

@@ -1,0 +1,102 @@
+#include "src/profile/StoreFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/log/Log.h"
+#include "engine/platform/Platform.h"
+
+namespace kestrune {
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+StoreFile::Content StoreFile::Read(const std::string& path) {
+    Content content;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        content.state = (errno == ENOENT || errno == ENOTDIR) ? State::Missing : State::Unopenable;
+        return content;
+    }
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            content.state = State::Unopenable;
+            content.bytes.clear();
+            return content;
+        }
+        if (n == 0) break;
+        content.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    content.state = State::Read;
+    return content;
+}
+
+bool StoreFile::Replace(const std::string& path, std::string_view bytes,
+                        const std::function<bool(std::string_view)>& readable, bool flushToDisk) {
+    Content current = Read(path);
+    bool unreadable = current.state == State::Unopenable || (current.state == State::Read && !readable(current.bytes));
+    return ReplaceKnown(path, bytes, unreadable, flushToDisk);
+}
+
+bool StoreFile::ReplaceKnown(const std::string& path, std::string_view bytes, bool currentUnreadable,
+                             bool flushToDisk) {
+    std::filesystem::path target(path);
+    if (target.has_parent_path()) engine::Platform::EnsureFolder(target.parent_path().string());
+
+    const std::string temporary = path + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        engine::Log::Write("could not write " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    errno = 0;
+    bool ok = WriteAll(fd, bytes) && (!flushToDisk || ::fsync(fd) == 0);
+    int error = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        engine::Log::Write("could not write " + path + ": " + std::strerror(error ? error : EIO));
+        return false;
+    }
+
+    if (currentUnreadable) {
+        std::error_code ec;
+        std::filesystem::rename(path, CorruptPath(path), ec);
+        if (ec)
+            engine::Log::Write("could not keep unreadable " + path + ": " + ec.message());
+        else
+            engine::Log::Write("unreadable " + path + " kept as " + CorruptPath(path));
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        ::unlink(temporary.c_str());
+        engine::Log::Write("could not write " + path + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestrune
