@@ -7,6 +7,12 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UIBuilders.h"
 #include "src/models/SoldierModel.h"
 #include "src/models/VehicleModels.h"
 #include "src/models/WeaponModels.h"
@@ -160,6 +166,21 @@ engine::Camera* MainCamera(engine::World& w) {
     return cam;
 }
 
+// A few UI controls drawn by the same painter; they also switch what the renderer does.
+void DemoControls(engine::World& w) {
+    namespace ui = engine::ui;
+    engine::Canvas* canvas = ui::MakeCanvas(w, "Canvas");
+    engine::Transform& root = canvas->transform();
+    ui::MakeImage(root, "Panel", engine::Rect{16, 16, 260, 128}, {0.05f, 0.06f, 0.08f, 0.72f});
+    engine::Renderer& renderer = w.Service<engine::Renderer>();
+    engine::Toggle* shadows = ui::MakeToggle(root, "Shadows", engine::Rect{28, 100, 236, 32}, "Shadows 阴影", true, 18);
+    shadows->onValueChanged.AddListener([&renderer](bool on) { renderer.settings.shadows = on; });
+    engine::Toggle* rate = ui::MakeToggle(root, "FrameRate", engine::Rect{28, 64, 236, 32}, "Frame rate 帧率 (F3)", false, 18);
+    rate->onValueChanged.AddListener([&renderer](bool on) { renderer.showFrameRate = on; });
+    ui::MakeButton(root, "FullScreen", engine::Rect{28, 24, 236, 34}, "Full screen 全屏",
+                   [] { engine::Screen::SetFullScreen(!engine::Screen::fullScreen()); }, 18);
+}
+
 }  // namespace
 
 void BuildDemoScene(engine::World& w) {
@@ -219,6 +240,7 @@ void BuildDemoScene(engine::World& w) {
     cam->gameObject().AddComponent<OrbitCamera>();
 
     w.Service<DemoOverlay>().map = OverheadMap(w, {0, 0, 0}, 24);
+    DemoControls(w);
 }
 
 int RegisterDemoScene(engine::World& world) {
