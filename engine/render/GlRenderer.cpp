@@ -1,19 +1,16 @@
 #include "engine/log/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Font.h"
+#include "engine/render/GlCommon.h"
 #include "engine/render/GlShaders.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -21,213 +18,13 @@
 namespace engine {
 namespace {
 
-GLuint CompileStage(GLenum type, const char* source) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Write(std::string("shader failed to compile: ") + log);
-    }
-    return s;
-}
-
-GLuint CompileStage(GLenum type, std::initializer_list<const char*> parts) {
-    std::string source;
-    for (const char* p : parts) source += p;
-    return CompileStage(type, source.c_str());
-}
-
-GLuint Program(const char* vs, std::initializer_list<const char*> fs) {
-    GLuint p = glCreateProgram();
-    GLuint v = CompileStage(GL_VERTEX_SHADER, vs), f = CompileStage(GL_FRAGMENT_SHADER, fs);
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        Log::Write(std::string("shader failed to link: ") + log);
-    }
-    glDeleteShader(v);
-    glDeleteShader(f);
-    return p;
-}
-
-GLuint Program(const char* vs, const char* fs) { return Program(vs, {fs}); }
-
-// Uploads a texture when its pixels changed; the GPU fields of Texture belong to the renderer.
-GLuint TextureHandle(const Texture& constTexture) {
-    auto& t = const_cast<Texture&>(constTexture);
-    if (t.isRenderTarget) return t.gpuHandle;
-    const std::size_t needed = static_cast<std::size_t>(std::max(t.width, 0)) * std::max(t.height, 0) * 4;
-    if (t.width <= 0 || t.height <= 0 || t.rgba.size() < needed) return 0;
-    if (t.gpuHandle && t.uploadedVersion == t.version) return t.gpuHandle;
-    if (!t.gpuHandle) glGenTextures(1, &t.gpuHandle);
-    glBindTexture(GL_TEXTURE_2D, t.gpuHandle);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
-    GLint filter = t.filterNearest ? GL_NEAREST : GL_LINEAR;
-    GLint wrap = t.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    if (t.repeat && !t.filterNearest) {
-        // Tiled ground seen at a grazing angle shimmers without mipmaps.
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    t.uploadedVersion = t.version;
-    return t.gpuHandle;
-}
+using gl::GlPainter;
+using gl::Program;
+using gl::TextureHandle;
 
 struct Instance {
     float model[16];
     float color[4];
-};
-
-// The 2D layer: quads batched per texture and clip rectangle.
-class GlPainter final : public Painter2D {
-public:
-    GlPainter() {
-        program = Program(glsl::uiVertex, glsl::uiFragment);
-        screenUniform = glGetUniformLocation(program, "uScreen");
-        glGenVertexArrays(1, &vao);
-        glGenBuffers(1, &vbo);
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(8));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
-        glBindVertexArray(0);
-        white.width = white.height = 1;
-        white.rgba = {255, 255, 255, 255};
-        font = Font::Default();
-    }
-
-    void Begin(Vector2 size) {
-        screen = size;
-        clips.clear();
-        glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_SCISSOR_TEST);
-    }
-    void End() {
-        Flush();
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-    }
-
-    Vector2 screenSize() const override { return screen; }
-
-    void FillRect(const Rect& r, Color c) override { Quad(r, {0, 0, 1, 1}, c, &white); }
-
-    void DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv) override { Quad(r, uv, tint, &t); }
-
-    void DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
-                  bool wrap) override {
-        if (!font || utf8.empty() || fontSize <= 0) return;
-        Font::Layout layout = font->LayOut(utf8, fontSize, bold, wrap ? r.width : 0);
-        int a = static_cast<int>(anchor);
-        int column = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
-        float top = row == 0 ? r.yMax() : (row == 1 ? r.center().y + layout.size.y * 0.5f : r.y + layout.size.y);
-        top = std::round(top);
-        for (const Font::PlacedGlyph& g : layout.glyphs) {
-            Font::GlyphImage image = font->Glyph(g.codepoint, fontSize, bold);
-            if (image.empty) continue;
-            float lineWidth = layout.lineWidths[g.line];
-            float left = column == 0 ? r.x : (column == 1 ? r.x + (r.width - lineWidth) * 0.5f : r.xMax() - lineWidth);
-            float x = std::round(left + g.x) + image.quad.x;
-            float y = std::round(top + g.baseline) + image.quad.y;
-            Quad({x, y, image.quad.width, image.quad.height}, image.uv, c, &font->atlas());
-        }
-    }
-
-    Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold) override {
-        return font ? font->Measure(utf8, fontSize, bold) : Vector2{};
-    }
-
-    void PushClip(const Rect& r) override {
-        Flush();
-        clips.push_back(clips.empty() ? r : clips.back().Intersect(r));
-        ApplyClip();
-    }
-    void PopClip() override {
-        Flush();
-        if (!clips.empty()) clips.pop_back();
-        ApplyClip();
-    }
-
-private:
-    struct Vertex {
-        float x, y, u, v, r, g, b, a;
-    };
-
-    void ApplyClip() {
-        if (clips.empty()) {
-            glDisable(GL_SCISSOR_TEST);
-            return;
-        }
-        const Rect& c = clips.back();
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(static_cast<GLint>(std::floor(c.x)), static_cast<GLint>(std::floor(c.y)),
-                  static_cast<GLsizei>(std::max(0.0f, std::ceil(c.width))), static_cast<GLsizei>(std::max(0.0f, std::ceil(c.height))));
-    }
-
-    void Quad(const Rect& r, const Rect& uv, Color c, const Texture* t) {
-        if (r.width <= 0 || r.height <= 0 || c.a <= 0) return;
-        if (t != batchTexture) {
-            Flush();
-            batchTexture = t;
-        }
-        float x0 = r.x, y0 = r.y, x1 = r.xMax(), y1 = r.yMax();
-        float u0 = uv.x, v0 = uv.y, u1 = uv.x + uv.width, v1 = uv.y + uv.height;
-        Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a};
-        Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
-        for (const Vertex& v : {a, b, d, a, d, e}) vertices.push_back(v);
-    }
-
-    void Flush() {
-        if (vertices.empty() || !batchTexture) {
-            vertices.clear();
-            return;
-        }
-        GLuint handle = TextureHandle(*batchTexture);
-        if (handle) {
-            glUseProgram(program);
-            glUniform2f(screenUniform, screen.x, screen.y);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, handle);
-            glBindVertexArray(vao);
-            glBindBuffer(GL_ARRAY_BUFFER, vbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-            glBindVertexArray(0);
-        }
-        vertices.clear();
-    }
-
-    GLuint program = 0, vao = 0, vbo = 0;
-    GLint screenUniform = -1;
-    Vector2 screen;
-    std::vector<Vertex> vertices;
-    const Texture* batchTexture = nullptr;
-    std::vector<Rect> clips;
-    Texture white;
-    std::shared_ptr<Font> font;
 };
 
 struct GpuMesh {

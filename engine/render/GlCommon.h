@@ -1,0 +1,59 @@
+#pragma once
+
+// Shared by the OpenGL renderer's files; only they include OpenGL.
+#include "engine/math/Vector.h"
+#include "engine/render/Painter2D.h"
+#include "engine/render/Texture.h"
+
+#include <epoxy/gl.h>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace engine {
+class Font;
+}
+
+namespace engine::gl {
+
+GLuint Program(const char* vertex, const char* fragment);
+// Uploads a texture when its pixels changed (the GPU fields of Texture belong to the renderer);
+// 0 when it has no usable pixels. A render texture gives the texture its camera draws into.
+GLuint TextureHandle(const Texture& texture);
+
+// The 2D layer: quads batched per texture and clip rectangle.
+class GlPainter final : public Painter2D {
+public:
+    GlPainter();
+    void Begin(Vector2 size);
+    void End();
+
+    Vector2 screenSize() const override { return screen; }
+    void FillRect(const Rect& r, Color c) override;
+    void DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv) override;
+    void DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
+                  bool wrap) override;
+    Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold) override;
+    void PushClip(const Rect& r) override;
+    void PopClip() override;
+
+private:
+    struct Vertex {
+        float x, y, u, v, r, g, b, a;
+    };
+    void ApplyClip();
+    void Quad(const Rect& r, const Rect& uv, Color c, const Texture* t);
+    void Flush();
+
+    GLuint program = 0, vao = 0, vbo = 0;
+    GLint screenUniform = -1;
+    Vector2 screen;
+    std::vector<Vertex> vertices;
+    const Texture* batchTexture = nullptr;
+    std::vector<Rect> clips;
+    Texture white;
+    std::shared_ptr<Font> font;
+};
+
+}  // namespace engine::gl
