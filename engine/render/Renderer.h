@@ -51,7 +51,7 @@ public:
     void Render() override;
 
     RenderSettings settings;
-    // F3 toggles a frame-rate readout in the top left corner.
+    // F3 toggles a frame-rate readout in the top right corner.
     bool showFrameRate = false;
 
     Camera* LookedThrough() const;
