@@ -88,30 +88,19 @@ BENCHMARK(MatchLoadWithoutOverheadMap)->Unit(benchmark::kMillisecond)->UseRealTi
 void DemoScene(benchmark::State& state) { DrawFrames(state, kestrune::BuildDemoScene); }
 BENCHMARK(DemoScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor under every figure above: clearing, the sky and presenting an empty picture.
+void EmptySky(benchmark::State& state) {
+    DrawFrames(state, [](World& w) { w.CreateObject("camera")->AddComponent<Camera>(); });
+}
+BENCHMARK(EmptySky)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void EmptyClear(benchmark::State& state) {
+    DrawFrames(state, [](World& w) {
+        w.CreateObject("camera")->AddComponent<Camera>()->clearFlags = CameraClearFlags::SolidColor;
+    });
+}
+BENCHMARK(EmptyClear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
-namespace {
-void DemoNoShadows(benchmark::State& state) {
-    DrawFrames(state, [](World& w) { kestrune::BuildDemoScene(w); w.Service<Renderer>().settings.shadows = false; });
-}
-BENCHMARK(DemoNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
-void EmptyWorld(benchmark::State& state) {
-    DrawFrames(state, [](World& w) { w.CreateObject("c")->AddComponent<Camera>(); });
-}
-BENCHMARK(EmptyWorld)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-namespace {
-void EmptySolid(benchmark::State& state) {
-    DrawFrames(state, [](World& w) { w.CreateObject("c")->AddComponent<Camera>()->clearFlags = CameraClearFlags::SolidColor; });
-}
-BENCHMARK(EmptySolid)->Unit(benchmark::kMillisecond)->UseRealTime();
-void EmptyNoPresent(benchmark::State& state) {
-    Window* window = SharedWindow();
-    World world;
-    world.CreateObject("c")->AddComponent<Camera>()->clearFlags = CameraClearFlags::SolidColor;
-    AttachRenderer(world, *window);
-    for (auto _ : state) { world.Step(1.0f / 60); window->WaitForGpu(); }
-    world.Service<Renderer>().SetDevice(nullptr);
-}
-BENCHMARK(EmptyNoPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
+
 BENCHMARK_MAIN();
