@@ -215,6 +215,34 @@ TEST_F(GlRenderer, ScreenshotIsAPngOfTheLastPicture) {
     EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos);
 }
 
+TEST_F(GlRenderer, FrameDriverRunsOnRealTimeAppliesFullScreenAndEndsWhenTheWindowCloses) {
+    WindowFrameDriver driver(*window, world);
+    RawInput input;
+    float dt = 0;
+    ASSERT_TRUE(driver.NextFrame(input, dt));
+    EXPECT_GT(dt, 0);
+
+    Screen::SetFullScreen(true);
+    ASSERT_TRUE(driver.NextFrame(input, dt));
+    EXPECT_TRUE(SDL_GetWindowFlags(window->handle()) & SDL_WINDOW_FULLSCREEN);
+    Screen::SetFullScreen(false);
+    ASSERT_TRUE(driver.NextFrame(input, dt));
+    EXPECT_FALSE(SDL_GetWindowFlags(window->handle()) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_EQ(Screen::width(), window->drawableWidth());
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_F3;
+    SDL_PushEvent(&key);
+    ASSERT_TRUE(driver.NextFrame(input, dt));
+    EXPECT_TRUE(input.keys.test(static_cast<std::size_t>(KeyCode::F3))) << "window events reach the input";
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(driver.NextFrame(input, dt));
+}
+
 TEST(HeadlessRender, NeverStartsVideoOrLoadsOpenGL) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, untouched by the window tests
     EXPECT_EXIT(
