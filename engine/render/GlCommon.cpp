@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 
 namespace engine::gl {
@@ -50,7 +51,38 @@ GLuint LinkProgram(const char* vs, std::initializer_list<const char*> fs) {
     return p;
 }
 
+struct Released {
+    std::mutex mutex;
+    std::vector<GLuint> textures, framebuffers, renderbuffers;
+};
+
+const std::shared_ptr<Released>& ReleasedObjects() {
+    static const auto released = std::make_shared<Released>();
+    return released;
+}
+
 }  // namespace
+
+void ReleaseWhenGone(Texture& t, std::vector<GLuint> textures, std::vector<GLuint> framebuffers,
+                     std::vector<GLuint> renderbuffers) {
+    t.gpuRelease = std::shared_ptr<void>(nullptr, [released = ReleasedObjects(), textures, framebuffers, renderbuffers](void*) {
+        std::lock_guard lock(released->mutex);
+        released->textures.insert(released->textures.end(), textures.begin(), textures.end());
+        released->framebuffers.insert(released->framebuffers.end(), framebuffers.begin(), framebuffers.end());
+        released->renderbuffers.insert(released->renderbuffers.end(), renderbuffers.begin(), renderbuffers.end());
+    });
+}
+
+void DeleteReleased() {
+    Released& r = *ReleasedObjects();
+    std::lock_guard lock(r.mutex);
+    if (!r.textures.empty()) glDeleteTextures(static_cast<GLsizei>(r.textures.size()), r.textures.data());
+    if (!r.framebuffers.empty()) glDeleteFramebuffers(static_cast<GLsizei>(r.framebuffers.size()), r.framebuffers.data());
+    if (!r.renderbuffers.empty()) glDeleteRenderbuffers(static_cast<GLsizei>(r.renderbuffers.size()), r.renderbuffers.data());
+    r.textures.clear();
+    r.framebuffers.clear();
+    r.renderbuffers.clear();
+}
 
 GLuint Program(const char* vs, const char* fs) { return LinkProgram(vs, {fs}); }
 
@@ -60,7 +92,10 @@ GLuint TextureHandle(const Texture& constTexture) {
     const std::size_t needed = static_cast<std::size_t>(std::max(t.width, 0)) * std::max(t.height, 0) * 4;
     if (t.width <= 0 || t.height <= 0 || t.rgba.size() < needed) return 0;
     if (t.gpuHandle && t.uploadedVersion == t.version) return t.gpuHandle;
-    if (!t.gpuHandle) glGenTextures(1, &t.gpuHandle);
+    if (!t.gpuHandle) {
+        glGenTextures(1, &t.gpuHandle);
+        ReleaseWhenGone(t, {t.gpuHandle});
+    }
     glBindTexture(GL_TEXTURE_2D, t.gpuHandle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());

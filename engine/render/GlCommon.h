@@ -18,6 +18,12 @@ class Font;
 namespace engine::gl {
 
 GLuint Program(const char* vertex, const char* fragment);
+
+// GPU objects of textures that were destroyed wait here until the next frame deletes them (the
+// texture may die anywhere, the context is only current while drawing).
+void ReleaseWhenGone(Texture& texture, std::vector<GLuint> textures, std::vector<GLuint> framebuffers = {},
+                     std::vector<GLuint> renderbuffers = {});
+void DeleteReleased();
 // Uploads a texture when its pixels changed (the GPU fields of Texture belong to the renderer);
 // 0 when it has no usable pixels. A render texture gives the texture its camera draws into.
 GLuint TextureHandle(const Texture& texture);

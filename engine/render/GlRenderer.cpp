@@ -81,6 +81,8 @@ public:
     }
 
     void DrawFrame(World& world, Renderer& renderer) override {
+        gl::DeleteReleased();
+        if (++frames % 600 == 0) ForgetDeadMeshes();
         CollectItems(renderer);
         Camera* main = renderer.LookedThrough();
         const RenderSettings& settings = renderer.settings;
@@ -156,6 +158,21 @@ private:
             if (a.texture != b.texture) return a.texture < b.texture;
             return a.unlit < b.unlit;
         });
+    }
+
+    // Buffers of meshes nobody holds any more (a scene that built its own meshes was unloaded).
+    void ForgetDeadMeshes() {
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.owner.expired()) {
+                glDeleteVertexArrays(1, &it->second.vao);
+                glDeleteBuffers(1, &it->second.vbo);
+                glDeleteBuffers(1, &it->second.ibo);
+                meshOwners.erase(it->first);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     GpuMesh& Upload(const Mesh* mesh) {
@@ -301,6 +318,7 @@ private:
             glGenFramebuffers(1, &rt.framebuffer);
             glGenTextures(1, &rt.gpuHandle);
             glGenRenderbuffers(1, &rt.depthBuffer);
+            gl::ReleaseWhenGone(rt, {rt.gpuHandle}, {rt.framebuffer}, {rt.depthBuffer});
         }
         size = {rt.width, rt.height};
         glBindTexture(GL_TEXTURE_2D, rt.gpuHandle);
@@ -521,6 +539,7 @@ private:
     // with its coarse mesh; at that size the facets cannot be told apart.
     static constexpr float lowDetailPixels = 14;
     static constexpr int shadowSize = 1024;
+    unsigned frames = 0;
     GLuint shadowProgram = 0, skyProgram = 0;
     GLuint program = 0;  // the mesh variant in use; U() looks uniforms up in it
     struct VariantSlot {

@@ -7,6 +7,7 @@
 #include "engine/scene/World.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,28 @@ TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
     EXPECT_EQ(CountNear({0, 0, float(width), 150}, yellow) + CountNear({0, 200, float(width), float(height)}, yellow), 0);
     EXPECT_TRUE(At(270, 170).Near({0, 1, 1, 1}, 2)) << "the map camera drew into its texture";
     EXPECT_EQ(Camera::main(), world.FindObjectsOfType<Camera>().front());
+}
+
+TEST_F(GlRenderer, TexturesFreeTheirGpuCopyWhenTheLastHolderGoes) {
+    AddCamera({0, 0, 0}, {0, 0, 0});
+    auto texture = std::make_shared<Texture>();
+    texture->width = texture->height = 2;
+    texture->rgba.assign(16, 200);
+    world.Service<TestOverlay>().paint = [&](Painter2D& p) {
+        if (texture) p.DrawTexture({0, 0, 8, 8}, *texture, Color::white());
+    };
+    Frame();
+    const GLuint handle = texture->gpuHandle;
+    ASSERT_NE(handle, 0u);
+    EXPECT_TRUE(glIsTexture(handle));
+    // A copy shares the GPU copy (same handle), so it keeps it alive.
+    auto copy = std::make_shared<Texture>(*texture);
+    texture.reset();
+    Frame();
+    EXPECT_TRUE(glIsTexture(handle));
+    copy.reset();
+    Frame();
+    EXPECT_FALSE(glIsTexture(handle));
 }
 
 TEST_F(GlRenderer, ScreenshotIsAPngOfTheLastPicture) {
