@@ -4,6 +4,8 @@
 #include "engine/render/Font.h"
 #include "engine/render/GlShaders.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>

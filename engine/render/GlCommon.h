@@ -1,13 +1,12 @@
 #pragma once
 
-// Shared by the OpenGL renderer's files; only they include OpenGL.
+// Shared by the OpenGL renderer's files. OpenGL itself stays in the .cpp files: names of GL
+// objects are plain 32-bit unsigned integers here, as std::uint32_t is.
 #include "engine/math/Vector.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Texture.h"
 
-#include <epoxy/gl.h>
-
-#include <initializer_list>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -17,16 +16,16 @@ class Font;
 
 namespace engine::gl {
 
-GLuint Program(const char* vertex, const char* fragment);
+std::uint32_t Program(const char* vertex, const char* fragment);
 
 // GPU objects of textures that were destroyed wait here until the next frame deletes them (the
 // texture may die anywhere, the context is only current while drawing).
-void ReleaseWhenGone(Texture& texture, std::vector<GLuint> textures, std::vector<GLuint> framebuffers = {},
-                     std::vector<GLuint> renderbuffers = {});
+void ReleaseWhenGone(Texture& texture, std::vector<std::uint32_t> textures, std::vector<std::uint32_t> framebuffers = {},
+                     std::vector<std::uint32_t> renderbuffers = {});
 void DeleteReleased();
 // Uploads a texture when its pixels changed (the GPU fields of Texture belong to the renderer);
 // 0 when it has no usable pixels. A render texture gives the texture its camera draws into.
-GLuint TextureHandle(const Texture& texture);
+std::uint32_t TextureHandle(const Texture& texture);
 
 // The 2D layer: quads batched per texture and clip rectangle.
 class GlPainter final : public Painter2D {
@@ -52,8 +51,8 @@ private:
     void Quad(const Rect& r, const Rect& uv, Color c, const Texture* t);
     void Flush();
 
-    GLuint program = 0, vao = 0, vbo = 0;
-    GLint screenUniform = -1;
+    std::uint32_t program = 0, vao = 0, vbo = 0;
+    int screenUniform = -1;
     Vector2 screen;
     std::vector<Vertex> vertices;
     const Texture* batchTexture = nullptr;

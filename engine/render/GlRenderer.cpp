@@ -8,6 +8,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
