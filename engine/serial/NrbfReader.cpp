@@ -75,7 +75,8 @@ public:
             NrbfValue& value = doc.nodes[node].values[index];
             auto found = idToNode.find(static_cast<std::int32_t>(value.bits));
             if (found == idToNode.end())
-                return Fail("reference to object " + std::to_string(value.bits) + " that the stream does not hold");
+                return Fail("reference to object " + std::to_string(static_cast<std::int32_t>(value.bits)) +
+                            " that the stream does not hold");
             value.node = found->second;
             value.bits = 0;
         }
@@ -97,7 +98,6 @@ private:
     NrbfDocument doc;
     std::unordered_map<std::int32_t, std::uint32_t> idToNode;
     std::unordered_map<std::int32_t, std::string> libraries;
-    std::unordered_map<std::int32_t, std::uint32_t> classOfObject;           // object id → its class info
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pendingReferences;  // (node, value index)
 
     NrbfError Fail(std::string message) {

@@ -1,5 +1,7 @@
 #include "src/profile/PlayerPrefsData.h"
 
+#include <type_traits>
+
 #include "engine/serial/NrbfCollections.h"
 #include "engine/serial/NrbfReader.h"
 #include "engine/serial/NrbfWriter.h"
