@@ -89,6 +89,10 @@ public:
         Camera* main = renderer.LookedThrough();
         const RenderSettings& settings = renderer.settings;
 
+        // The shadow map first: the software renderer rasterises it while the cameras that draw
+        // into textures are prepared, instead of making the main view wait for it.
+        bool shadowed = false;
+        if (main && settings.shadows) shadowed = DrawShadowMap(*main, settings);
         for (Camera* c : renderer.cameras())
             if (c->targetTexture && c->isActiveAndEnabled()) {
                 RenderTexture& rt = *c->targetTexture;
@@ -100,9 +104,6 @@ public:
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         const int width = Screen::width(), height = Screen::height();
-        bool shadowed = false;
-        if (main && settings.shadows) shadowed = DrawShadowMap(*main, settings);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
         if (main) {
             DrawScene(*main, renderer, shadowed);
@@ -421,8 +422,9 @@ private:
         glCullFace(GL_BACK);
         glFrontFace(GL_CCW);
         BeginPass(camera, s, viewProj, shadowed);
+        // Bound only when sampled: a bound texture still being drawn makes the software renderer wait.
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glBindTexture(GL_TEXTURE_2D, shadowed ? shadowTexture : 0);
         glActiveTexture(GL_TEXTURE0);
 
         // Batches of one mesh and texture, each sorted near to far, and the batches with small
@@ -442,6 +444,7 @@ private:
             if (!camera.SeesLayer(item.layer) || !planes.Sees(item.centre, item.radius)) continue;
             float d = Vector3::Distance(item.centre, eye);
             float pixels = camera.orthographic ? item.radius * pixelsPerUnit : item.radius * pixelsPerUnit / std::max(d, 1e-3f);
+            if (pixels < smallestPixels) continue;
             const Mesh* mesh = item.low && pixels < lowDetailPixels ? item.low : item.mesh;
             BatchKey key{mesh, item.texture, item.unlit};
             auto [it, fresh] = batchOf.try_emplace(key, batches.size());
@@ -540,6 +543,8 @@ private:
     // An object whose bounding sphere is smaller than this many pixels across its radius is drawn
     // with its coarse mesh; at that size the facets cannot be told apart.
     static constexpr float lowDetailPixels = 14;
+    // Smaller than this (radius in pixels) an object covers no pixel centre worth drawing.
+    static constexpr float smallestPixels = 0.5f;
     static constexpr int shadowSize = 1024;
     unsigned frames = 0;
     GLuint shadowProgram = 0, skyProgram = 0;
