@@ -49,6 +49,12 @@ struct DrawItem {
     float radius;
 };
 
+struct ShadowMap {
+    GLuint texture = 0, framebuffer = 0;
+    Matrix4x4 lightViewProj;
+    bool valid = false;
+};
+
 struct Planes {
     float p[6][4];
     // Gribb–Hartmann planes of a view-projection matrix; a sphere outside any plane is not seen.
@@ -79,7 +85,7 @@ public:
         glGenVertexArrays(1, &emptyVao);
         whiteTexture.width = whiteTexture.height = 1;
         whiteTexture.rgba = {255, 255, 255, 255};
-        CreateShadowMap();
+        CreateShadowMaps();
     }
 
     void DrawFrame(World& world, Renderer& renderer) override {
@@ -89,15 +95,25 @@ public:
         Camera* main = renderer.LookedThrough();
         const RenderSettings& settings = renderer.settings;
 
-        // The shadow map first: the software renderer rasterises it while the cameras that draw
-        // into textures are prepared, instead of making the main view wait for it.
-        bool shadowed = false;
-        if (main && settings.shadows) shadowed = DrawShadowMap(*main, settings);
+        // Each frame samples the shadow map drawn the frame before and draws the next one: the
+        // software renderer rasterises a map in the background, while a map drawn and sampled in
+        // the same frame would make the whole view wait for it. Shadows lag one frame behind.
+        ShadowMap& drawn = shadowMaps[shadowFrame & 1];
+        ShadowMap& ready = shadowMaps[(shadowFrame & 1) ^ 1];
+        ++shadowFrame;
+        const bool shadowed = main && settings.shadows && ready.valid;
+        sampledShadow = shadowed ? &ready : nullptr;
+        if (main && settings.shadows) {
+            DrawShadowMap(*main, settings, drawn);
+        } else {
+            drawn.valid = ready.valid = false;
+        }
         for (Camera* c : renderer.cameras())
             if (c->targetTexture && c->isActiveAndEnabled()) {
                 RenderTexture& rt = *c->targetTexture;
-                if (!EnsureTarget(rt)) continue;
-                glBindFramebuffer(GL_FRAMEBUFFER, rt.framebuffer);
+                GLuint target = PrepareTarget(rt);
+                if (!target) continue;
+                glBindFramebuffer(GL_FRAMEBUFFER, target);
                 glViewport(0, 0, rt.width, rt.height);
                 DrawScene(*c, renderer, false);
             }
@@ -237,35 +253,38 @@ private:
         return in;
     }
 
-    void CreateShadowMap() {
-        glGenTextures(1, &shadowTexture);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        // Beyond the mapped square everything reads as lit.
-        const float border[4] = {1, 1, 1, 1};
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &shadowFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            Log::Write("shadow map unavailable: shadows are off");
-            shadowFramebuffer = 0;
+    void CreateShadowMaps() {
+        for (ShadowMap& m : shadowMaps) {
+            glGenTextures(1, &m.texture);
+            glBindTexture(GL_TEXTURE_2D, m.texture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            // Beyond the mapped square everything reads as lit.
+            const float border[4] = {1, 1, 1, 1};
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+            glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            glGenFramebuffers(1, &m.framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, m.framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m.texture, 0);
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                Log::Write("shadow map unavailable: shadows are off");
+                shadowsUsable = false;
+            }
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     // A square of the world around the view, seen along the light, snapped to whole texels so
     // shadow edges hold still while the camera moves.
-    bool DrawShadowMap(const Camera& camera, const RenderSettings& s) {
-        if (!shadowFramebuffer) return false;
+    bool DrawShadowMap(const Camera& camera, const RenderSettings& s, ShadowMap& map) {
+        map.valid = false;
+        if (!shadowsUsable) return false;
         const Transform& t = camera.transform();
         float d = std::max(5.0f, s.shadowDistance);
         Vector3 dir = s.lightDirection.normalized();
@@ -279,9 +298,11 @@ private:
         centre = lightRotation * local;
         const float depthRange = 300;
         Matrix4x4 view = Matrix4x4::TRS(centre - dir * (depthRange * 0.5f), lightRotation, Vector3::one()).inverse();
-        lightViewProj = Matrix4x4::Orthographic(-d, d, -d, d, 0.1f, depthRange) * view;
+        const Matrix4x4 lightViewProj = Matrix4x4::Orthographic(-d, d, -d, d, 0.1f, depthRange) * view;
+        map.lightViewProj = lightViewProj;
+        map.valid = true;
 
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, map.framebuffer);
         glViewport(0, 0, shadowSize, shadowSize);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
@@ -313,31 +334,56 @@ private:
         return true;
     }
 
-    bool EnsureTarget(RenderTexture& rt) {
-        if (rt.width <= 0 || rt.height <= 0) return false;
-        auto& size = targetSizes[&rt];
-        if (rt.framebuffer && size == std::pair{rt.width, rt.height}) return true;
-        if (!rt.framebuffer) {
+    // Render textures are double-buffered like the shadow map: the camera draws into the back
+    // copy while the picture shown (gpuHandle) is the one drawn the frame before, so nothing
+    // waits for the drawing to finish. Returns the framebuffer to draw into, or 0.
+    GLuint PrepareTarget(RenderTexture& rt) {
+        if (rt.width <= 0 || rt.height <= 0) return 0;
+        Target& st = targets[&rt];
+        const bool fresh = !rt.framebuffer;  // a new texture, perhaps where a freed one lived
+        if (fresh) {
+            st = Target{};
             glGenFramebuffers(1, &rt.framebuffer);
             glGenTextures(1, &rt.gpuHandle);
             glGenRenderbuffers(1, &rt.depthBuffer);
-            gl::ReleaseWhenGone(rt, {rt.gpuHandle}, {rt.framebuffer}, {rt.depthBuffer});
+            glGenFramebuffers(1, &st.framebuffer);
+            glGenTextures(1, &st.texture);
+            glGenRenderbuffers(1, &st.depth);
+            gl::ReleaseWhenGone(rt, {rt.gpuHandle, st.texture}, {rt.framebuffer, st.framebuffer}, {rt.depthBuffer, st.depth});
         }
-        size = {rt.width, rt.height};
-        glBindTexture(GL_TEXTURE_2D, rt.gpuHandle);
+        if (fresh || st.width != rt.width || st.height != rt.height) {
+            st.width = rt.width;
+            st.height = rt.height;
+            st.ok = Allocate(rt.gpuHandle, rt.framebuffer, rt.depthBuffer, rt) && Allocate(st.texture, st.framebuffer, st.depth, rt);
+            if (!st.ok) Log::Write("render texture unavailable: the camera draws nothing");
+        }
+        if (!st.ok) return 0;
+        if (st.swappedAt != frames) {
+            st.swappedAt = frames;
+            std::swap(rt.gpuHandle, st.texture);
+            std::swap(rt.framebuffer, st.framebuffer);
+            std::swap(rt.depthBuffer, st.depth);
+        }
+        return st.framebuffer;
+    }
+
+    bool Allocate(GLuint texture, GLuint framebuffer, GLuint depth, const RenderTexture& rt) {
+        glBindTexture(GL_TEXTURE_2D, texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width, rt.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindRenderbuffer(GL_RENDERBUFFER, rt.depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, rt.width, rt.height);
-        glBindFramebuffer(GL_FRAMEBUFFER, rt.framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rt.gpuHandle, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rt.depthBuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        // Shown before the first picture is drawn into it: start transparent, not with old memory.
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (!ok) Log::Write("render texture unavailable: the camera draws nothing");
         return ok;
     }
 
@@ -384,7 +430,8 @@ private:
         const Camera& camera = *pass.camera;
         Vector3 eye = camera.transform().position();
         glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, pass.viewProj.m);
-        glUniformMatrix4fv(U("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+        glUniformMatrix4fv(U("uLightViewProj"), 1, GL_FALSE,
+                           (sampledShadow ? sampledShadow->lightViewProj : Matrix4x4::identity()).m);
         Vector3 toLight = -s.lightDirection.normalized();
         glUniform3f(U("uToLight"), toLight.x, toLight.y, toLight.z);
         float li = std::max(0.0f, s.lightIntensity);
@@ -424,7 +471,7 @@ private:
         BeginPass(camera, s, viewProj, shadowed);
         // Bound only when sampled: a bound texture still being drawn makes the software renderer wait.
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowed ? shadowTexture : 0);
+        glBindTexture(GL_TEXTURE_2D, shadowed && sampledShadow ? sampledShadow->texture : 0);
         glActiveTexture(GL_TEXTURE0);
 
         // Batches of one mesh and texture, each sorted near to far, and the batches with small
@@ -555,12 +602,20 @@ private:
     };
     std::map<unsigned, VariantSlot> variants;
     GLuint instanceBuffer = 0, emptyVao = 0;
-    GLuint shadowTexture = 0, shadowFramebuffer = 0;
-    Matrix4x4 lightViewProj;
+    ShadowMap shadowMaps[2];
+    const ShadowMap* sampledShadow = nullptr;
+    unsigned shadowFrame = 0;
+    bool shadowsUsable = true;
     std::map<std::pair<GLuint, const char*>, GLint> uniforms;  // keyed by the literals passed to U()
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Mesh*, std::weak_ptr<Mesh>> meshOwners;
-    std::unordered_map<const RenderTexture*, std::pair<int, int>> targetSizes;
+    struct Target {
+        GLuint texture = 0, framebuffer = 0, depth = 0;  // the back copy
+        int width = 0, height = 0;
+        bool ok = false;
+        unsigned swappedAt = ~0u;
+    };
+    std::unordered_map<const RenderTexture*, Target> targets;
     std::vector<DrawItem> items;
     std::vector<Instance> scratch;
     std::vector<Batch> batches;

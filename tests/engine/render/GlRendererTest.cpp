@@ -158,6 +158,7 @@ TEST_F(GlRenderer, LightShadesFacesAndCastsShadows) {
     AddCamera({0, 8, -8}, {45, 0, 0});
     renderer->settings.lightDirection = {0, -1, 0};
     renderer->settings.shadowStrength = 1;
+    Frame();  // shadows show from the second frame: each frame samples the map drawn before it
     Frame();
     auto project = [&](Vector3 p) {
         Vector3 s = Camera::main()->WorldToScreenPoint(p);
@@ -189,6 +190,8 @@ TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
         p.DrawText(textRect, "中文 Text", 28, false, yellow, TextAnchor::MiddleLeft, false);
         p.DrawTexture({250, 150, 40, 40}, *map, Color::white());
     };
+    Frame();
+    EXPECT_FALSE(At(270, 170).Near({0, 1, 1, 1}, 2)) << "a render texture shows the picture of the frame before";
     Frame();
     EXPECT_TRUE(At(30, 20).Near(green, 2)) << "origin bottom left";
     EXPECT_TRUE(At(30, height - 20).Near(background, 2));
