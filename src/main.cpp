@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     engine::Random::InitState(options.seed.value_or(static_cast<unsigned>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count())));
 
+    if (options.headless && !options.screenshot.empty()) {
+        std::fputs("kestrune: --screenshot needs the window; run without --headless.\n", stderr);
+        return 1;
+    }
     if (!options.headless) {
         if (!engine::DisplayAvailable()) {
             std::fputs("kestrune: no display found. Run with --headless to play a match without a window "
