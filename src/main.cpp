@@ -1,3 +1,4 @@
+#include "engine/audio/AudioSystem.h"
 #include "engine/log/Log.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Platform.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Headless runs and tests never open a sound device; a window run plays through OpenAL.
+    engine::Audio::SetHeadless(options.headless);
     engine::World world;
     kestrune::RegisterGame(world);
     int scene = options.demo ? kestrune::RegisterDemoScene(world) : kestrune::PrepareLaunch(world, options);
