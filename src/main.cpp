@@ -1,3 +1,4 @@
+#include "engine/audio/AudioSystem.h"
 #include "engine/log/Log.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Platform.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     engine::Random::InitState(options.seed.value_or(static_cast<unsigned>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count())));
 
+    if (options.headless && !options.screenshot.empty()) {
+        std::fputs("kestrune: --screenshot needs the window; run without --headless.\n", stderr);
+        return 1;
+    }
     if (!options.headless) {
         if (!engine::DisplayAvailable()) {
             std::fputs("kestrune: no display found. Run with --headless to play a match without a window "
@@ -58,6 +63,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Headless runs and tests never open a sound device; a window run plays through OpenAL.
+    engine::Audio::SetHeadless(options.headless);
     engine::World world;
     kestrune::RegisterGame(world);
     int scene = options.demo ? kestrune::RegisterDemoScene(world) : kestrune::PrepareLaunch(world, options);

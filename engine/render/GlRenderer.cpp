@@ -1,7 +1,7 @@
 #include "engine/log/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Font.h"
+#include "engine/render/GlCommon.h"
 #include "engine/render/GlShaders.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Painter2D.h"
@@ -13,210 +13,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace engine {
 namespace {
 
-GLuint CompileStage(GLenum type, const char* source) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Write(std::string("shader failed to compile: ") + log);
-    }
-    return s;
-}
-
-GLuint Program(const char* vs, const char* fs) {
-    GLuint p = glCreateProgram();
-    GLuint v = CompileStage(GL_VERTEX_SHADER, vs), f = CompileStage(GL_FRAGMENT_SHADER, fs);
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        Log::Write(std::string("shader failed to link: ") + log);
-    }
-    glDeleteShader(v);
-    glDeleteShader(f);
-    return p;
-}
-
-// Uploads a texture when its pixels changed; the GPU fields of Texture belong to the renderer.
-GLuint TextureHandle(const Texture& constTexture) {
-    auto& t = const_cast<Texture&>(constTexture);
-    if (t.isRenderTarget) return t.gpuHandle;
-    const std::size_t needed = static_cast<std::size_t>(std::max(t.width, 0)) * std::max(t.height, 0) * 4;
-    if (t.width <= 0 || t.height <= 0 || t.rgba.size() < needed) return 0;
-    if (t.gpuHandle && t.uploadedVersion == t.version) return t.gpuHandle;
-    if (!t.gpuHandle) glGenTextures(1, &t.gpuHandle);
-    glBindTexture(GL_TEXTURE_2D, t.gpuHandle);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
-    GLint filter = t.filterNearest ? GL_NEAREST : GL_LINEAR;
-    GLint wrap = t.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    if (t.repeat && !t.filterNearest) {
-        // Tiled ground seen at a grazing angle shimmers without mipmaps.
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    t.uploadedVersion = t.version;
-    return t.gpuHandle;
-}
+using gl::GlPainter;
+using gl::Program;
+using gl::TextureHandle;
 
 struct Instance {
     float model[16];
     float color[4];
-};
-
-// The 2D layer: quads batched per texture and clip rectangle.
-class GlPainter final : public Painter2D {
-public:
-    GlPainter() {
-        program = Program(glsl::uiVertex, glsl::uiFragment);
-        screenUniform = glGetUniformLocation(program, "uScreen");
-        glGenVertexArrays(1, &vao);
-        glGenBuffers(1, &vbo);
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(8));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
-        glBindVertexArray(0);
-        white.width = white.height = 1;
-        white.rgba = {255, 255, 255, 255};
-        font = Font::Default();
-    }
-
-    void Begin(Vector2 size) {
-        screen = size;
-        clips.clear();
-        glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_SCISSOR_TEST);
-    }
-    void End() {
-        Flush();
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-    }
-
-    Vector2 screenSize() const override { return screen; }
-
-    void FillRect(const Rect& r, Color c) override { Quad(r, {0, 0, 1, 1}, c, &white); }
-
-    void DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv) override { Quad(r, uv, tint, &t); }
-
-    void DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
-                  bool wrap) override {
-        if (!font || utf8.empty() || fontSize <= 0) return;
-        Font::Layout layout = font->LayOut(utf8, fontSize, bold, wrap ? r.width : 0);
-        int a = static_cast<int>(anchor);
-        int column = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
-        float top = row == 0 ? r.yMax() : (row == 1 ? r.center().y + layout.size.y * 0.5f : r.y + layout.size.y);
-        top = std::round(top);
-        for (const Font::PlacedGlyph& g : layout.glyphs) {
-            Font::GlyphImage image = font->Glyph(g.codepoint, fontSize, bold);
-            if (image.empty) continue;
-            float lineWidth = layout.lineWidths[g.line];
-            float left = column == 0 ? r.x : (column == 1 ? r.x + (r.width - lineWidth) * 0.5f : r.xMax() - lineWidth);
-            float x = std::round(left + g.x) + image.quad.x;
-            float y = std::round(top + g.baseline) + image.quad.y;
-            Quad({x, y, image.quad.width, image.quad.height}, image.uv, c, &font->atlas());
-        }
-    }
-
-    Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold) override {
-        return font ? font->Measure(utf8, fontSize, bold) : Vector2{};
-    }
-
-    void PushClip(const Rect& r) override {
-        Flush();
-        clips.push_back(clips.empty() ? r : clips.back().Intersect(r));
-        ApplyClip();
-    }
-    void PopClip() override {
-        Flush();
-        if (!clips.empty()) clips.pop_back();
-        ApplyClip();
-    }
-
-private:
-    struct Vertex {
-        float x, y, u, v, r, g, b, a;
-    };
-
-    void ApplyClip() {
-        if (clips.empty()) {
-            glDisable(GL_SCISSOR_TEST);
-            return;
-        }
-        const Rect& c = clips.back();
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(static_cast<GLint>(std::floor(c.x)), static_cast<GLint>(std::floor(c.y)),
-                  static_cast<GLsizei>(std::max(0.0f, std::ceil(c.width))), static_cast<GLsizei>(std::max(0.0f, std::ceil(c.height))));
-    }
-
-    void Quad(const Rect& r, const Rect& uv, Color c, const Texture* t) {
-        if (r.width <= 0 || r.height <= 0 || c.a <= 0) return;
-        if (t != batchTexture) {
-            Flush();
-            batchTexture = t;
-        }
-        float x0 = r.x, y0 = r.y, x1 = r.xMax(), y1 = r.yMax();
-        float u0 = uv.x, v0 = uv.y, u1 = uv.x + uv.width, v1 = uv.y + uv.height;
-        Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a};
-        Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
-        for (const Vertex& v : {a, b, d, a, d, e}) vertices.push_back(v);
-    }
-
-    void Flush() {
-        if (vertices.empty() || !batchTexture) {
-            vertices.clear();
-            return;
-        }
-        GLuint handle = TextureHandle(*batchTexture);
-        if (handle) {
-            glUseProgram(program);
-            glUniform2f(screenUniform, screen.x, screen.y);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, handle);
-            glBindVertexArray(vao);
-            glBindBuffer(GL_ARRAY_BUFFER, vbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-            glBindVertexArray(0);
-        }
-        vertices.clear();
-    }
-
-    GLuint program = 0, vao = 0, vbo = 0;
-    GLint screenUniform = -1;
-    Vector2 screen;
-    std::vector<Vertex> vertices;
-    const Texture* batchTexture = nullptr;
-    std::vector<Rect> clips;
-    Texture white;
-    std::shared_ptr<Font> font;
 };
 
 struct GpuMesh {
@@ -228,6 +38,7 @@ struct GpuMesh {
 
 struct DrawItem {
     const Mesh* mesh;
+    const Mesh* low;  // or null
     const Texture* texture;
     bool unlit;
     bool castShadows;
@@ -236,6 +47,12 @@ struct DrawItem {
     Color color;
     Vector3 centre;
     float radius;
+};
+
+struct ShadowMap {
+    GLuint texture = 0, framebuffer = 0;
+    Matrix4x4 lightViewProj;
+    bool valid = false;
 };
 
 struct Planes {
@@ -262,38 +79,47 @@ struct Planes {
 class GlDevice final : public RenderDevice {
 public:
     GlDevice() {
-        meshProgram = Program(glsl::meshVertex, glsl::meshFragment);
         shadowProgram = Program(glsl::shadowVertex, glsl::shadowFragment);
         skyProgram = Program(glsl::skyVertex, glsl::skyFragment);
         glGenBuffers(1, &instanceBuffer);
         glGenVertexArrays(1, &emptyVao);
         whiteTexture.width = whiteTexture.height = 1;
         whiteTexture.rgba = {255, 255, 255, 255};
-        glUseProgram(meshProgram);
-        glUniform1i(U("uShadowMap"), 1);
-        glUniform1i(U("uTexture"), 0);
-        CreateShadowMap();
+        CreateShadowMaps();
     }
 
     void DrawFrame(World& world, Renderer& renderer) override {
+        gl::DeleteReleased();
+        if (++frames % 600 == 0) ForgetDeadMeshes();
         CollectItems(renderer);
         Camera* main = renderer.LookedThrough();
         const RenderSettings& settings = renderer.settings;
 
+        // Each frame samples the shadow map drawn the frame before and draws the next one: the
+        // software renderer rasterises a map in the background, while a map drawn and sampled in
+        // the same frame would make the whole view wait for it. Shadows lag one frame behind.
+        ShadowMap& drawn = shadowMaps[shadowFrame & 1];
+        ShadowMap& ready = shadowMaps[(shadowFrame & 1) ^ 1];
+        ++shadowFrame;
+        const bool shadowed = main && settings.shadows && ready.valid;
+        sampledShadow = shadowed ? &ready : nullptr;
+        if (main && settings.shadows) {
+            DrawShadowMap(*main, settings, drawn);
+        } else {
+            drawn.valid = ready.valid = false;
+        }
         for (Camera* c : renderer.cameras())
             if (c->targetTexture && c->isActiveAndEnabled()) {
                 RenderTexture& rt = *c->targetTexture;
-                if (!EnsureTarget(rt)) continue;
-                glBindFramebuffer(GL_FRAMEBUFFER, rt.framebuffer);
+                GLuint target = PrepareTarget(rt);
+                if (!target) continue;
+                glBindFramebuffer(GL_FRAMEBUFFER, target);
                 glViewport(0, 0, rt.width, rt.height);
                 DrawScene(*c, renderer, false);
             }
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         const int width = Screen::width(), height = Screen::height();
-        bool shadowed = false;
-        if (main && settings.shadows) shadowed = DrawShadowMap(*main, settings);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
         if (main) {
             DrawScene(*main, renderer, shadowed);
@@ -317,10 +143,11 @@ public:
 
 private:
     GLint U(const char* name) {
-        auto it = uniforms.find(name);
+        auto key = std::pair{program, name};
+        auto it = uniforms.find(key);
         if (it != uniforms.end()) return it->second;
-        GLint loc = glGetUniformLocation(meshProgram, name);
-        uniforms.emplace(name, loc);
+        GLint loc = glGetUniformLocation(program, name);
+        uniforms.emplace(key, loc);
         return loc;
     }
 
@@ -331,7 +158,7 @@ private:
             const Mesh& mesh = *r->mesh;
             if (mesh.indices.empty()) continue;
             GameObject& g = r->gameObject();
-            DrawItem item{&mesh, r->material.mainTexture.get(), r->material.unlit, r->castShadows, g.layer(),
+            DrawItem item{&mesh, mesh.lowDetail.get(), r->material.mainTexture.get(), r->material.unlit, r->castShadows, g.layer(),
                           g.transform().localToWorldMatrix(), r->material.color, {}, 0};
             Vector3 localCentre = (mesh.boundsMin + mesh.boundsMax) * 0.5f;
             Vector3 half = (mesh.boundsMax - mesh.boundsMin) * 0.5f;
@@ -342,6 +169,7 @@ private:
             item.radius = Vector3{half.x * sx, half.y * sy, half.z * sz}.magnitude();
             items.push_back(item);
             meshOwners[&mesh] = r->mesh;
+            if (mesh.lowDetail) meshOwners[mesh.lowDetail.get()] = mesh.lowDetail;
         }
         // Grouped so each mesh and texture pair is one instanced draw.
         std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -349,6 +177,21 @@ private:
             if (a.texture != b.texture) return a.texture < b.texture;
             return a.unlit < b.unlit;
         });
+    }
+
+    // Buffers of meshes nobody holds any more (a scene that built its own meshes was unloaded).
+    void ForgetDeadMeshes() {
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.owner.expired()) {
+                glDeleteVertexArrays(1, &it->second.vao);
+                glDeleteBuffers(1, &it->second.vbo);
+                glDeleteBuffers(1, &it->second.ibo);
+                meshOwners.erase(it->first);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     GpuMesh& Upload(const Mesh* mesh) {
@@ -410,32 +253,38 @@ private:
         return in;
     }
 
-    void CreateShadowMap() {
-        glGenTextures(1, &shadowTexture);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &shadowFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            Log::Write("shadow map unavailable: shadows are off");
-            shadowFramebuffer = 0;
+    void CreateShadowMaps() {
+        for (ShadowMap& m : shadowMaps) {
+            glGenTextures(1, &m.texture);
+            glBindTexture(GL_TEXTURE_2D, m.texture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            // Beyond the mapped square everything reads as lit.
+            const float border[4] = {1, 1, 1, 1};
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+            glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            glGenFramebuffers(1, &m.framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, m.framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m.texture, 0);
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                Log::Write("shadow map unavailable: shadows are off");
+                shadowsUsable = false;
+            }
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     // A square of the world around the view, seen along the light, snapped to whole texels so
     // shadow edges hold still while the camera moves.
-    bool DrawShadowMap(const Camera& camera, const RenderSettings& s) {
-        if (!shadowFramebuffer) return false;
+    bool DrawShadowMap(const Camera& camera, const RenderSettings& s, ShadowMap& map) {
+        map.valid = false;
+        if (!shadowsUsable) return false;
         const Transform& t = camera.transform();
         float d = std::max(5.0f, s.shadowDistance);
         Vector3 dir = s.lightDirection.normalized();
@@ -449,9 +298,11 @@ private:
         centre = lightRotation * local;
         const float depthRange = 300;
         Matrix4x4 view = Matrix4x4::TRS(centre - dir * (depthRange * 0.5f), lightRotation, Vector3::one()).inverse();
-        lightViewProj = Matrix4x4::Orthographic(-d, d, -d, d, 0.1f, depthRange) * view;
+        const Matrix4x4 lightViewProj = Matrix4x4::Orthographic(-d, d, -d, d, 0.1f, depthRange) * view;
+        map.lightViewProj = lightViewProj;
+        map.valid = true;
 
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, map.framebuffer);
         glViewport(0, 0, shadowSize, shadowSize);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
@@ -470,10 +321,11 @@ private:
         for (const DrawItem& item : items) {
             if (!item.castShadows || item.unlit || !camera.SeesLayer(item.layer)) continue;
             if (!planes.Sees(item.centre, item.radius)) continue;
-            if (item.mesh != current) {
+            const Mesh* mesh = item.low ? item.low : item.mesh;
+            if (mesh != current) {
                 DrawInstances(current, batch);
                 batch.clear();
-                current = item.mesh;
+                current = mesh;
             }
             batch.push_back(MakeInstance(item.model, item.color));
         }
@@ -482,37 +334,121 @@ private:
         return true;
     }
 
-    bool EnsureTarget(RenderTexture& rt) {
-        if (rt.width <= 0 || rt.height <= 0) return false;
-        auto& size = targetSizes[&rt];
-        if (rt.framebuffer && size == std::pair{rt.width, rt.height}) return true;
-        if (!rt.framebuffer) {
+    // Render textures are double-buffered like the shadow map: the camera draws into the back
+    // copy while the picture shown (gpuHandle) is the one drawn the frame before, so nothing
+    // waits for the drawing to finish. Returns the framebuffer to draw into, or 0.
+    GLuint PrepareTarget(RenderTexture& rt) {
+        if (rt.width <= 0 || rt.height <= 0) return 0;
+        Target& st = targets[&rt];
+        const bool fresh = !rt.framebuffer;  // a new texture, perhaps where a freed one lived
+        if (fresh) {
+            st = Target{};
             glGenFramebuffers(1, &rt.framebuffer);
             glGenTextures(1, &rt.gpuHandle);
             glGenRenderbuffers(1, &rt.depthBuffer);
+            glGenFramebuffers(1, &st.framebuffer);
+            glGenTextures(1, &st.texture);
+            glGenRenderbuffers(1, &st.depth);
+            gl::ReleaseWhenGone(rt, {rt.gpuHandle, st.texture}, {rt.framebuffer, st.framebuffer}, {rt.depthBuffer, st.depth});
         }
-        size = {rt.width, rt.height};
-        glBindTexture(GL_TEXTURE_2D, rt.gpuHandle);
+        if (fresh || st.width != rt.width || st.height != rt.height) {
+            st.width = rt.width;
+            st.height = rt.height;
+            st.ok = Allocate(rt.gpuHandle, rt.framebuffer, rt.depthBuffer, rt) && Allocate(st.texture, st.framebuffer, st.depth, rt);
+            if (!st.ok) Log::Write("render texture unavailable: the camera draws nothing");
+        }
+        if (!st.ok) return 0;
+        if (st.swappedAt != frames) {
+            st.swappedAt = frames;
+            std::swap(rt.gpuHandle, st.texture);
+            std::swap(rt.framebuffer, st.framebuffer);
+            std::swap(rt.depthBuffer, st.depth);
+        }
+        return st.framebuffer;
+    }
+
+    bool Allocate(GLuint texture, GLuint framebuffer, GLuint depth, const RenderTexture& rt) {
+        glBindTexture(GL_TEXTURE_2D, texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width, rt.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindRenderbuffer(GL_RENDERBUFFER, rt.depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, rt.width, rt.height);
-        glBindFramebuffer(GL_FRAMEBUFFER, rt.framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rt.gpuHandle, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rt.depthBuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        // Shown before the first picture is drawn into it: start transparent, not with old memory.
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (!ok) Log::Write("render texture unavailable: the camera draws nothing");
         return ok;
+    }
+
+    enum Variant : unsigned { Textured = 1, Shadowed = 2, Cutout = 4 };
+
+    // What the scene uniforms of the current pass are; each variant gets them on first use in a pass.
+    struct Pass {
+        const Camera* camera = nullptr;
+        const RenderSettings* settings = nullptr;
+        Matrix4x4 viewProj;
+        bool shadowed = false;
+        unsigned serial = 0;
+    } pass;
+
+    void BeginPass(const Camera& camera, const RenderSettings& s, const Matrix4x4& viewProj, bool shadowed) {
+        pass.camera = &camera;
+        pass.settings = &s;
+        pass.viewProj = viewProj;
+        pass.shadowed = shadowed;
+        ++pass.serial;
+    }
+
+    void Use(unsigned variant) {
+        if (!pass.shadowed) variant &= ~Shadowed;
+        auto& slot = variants[variant];
+        if (!slot.program) {
+            std::vector<const char*> parts{glsl::version};
+            if (variant & Textured) parts.push_back(glsl::textured);
+            if (variant & Shadowed) parts.push_back(glsl::shadowed);
+            if (variant & Cutout) parts.push_back(glsl::cutout);
+            parts.push_back(glsl::meshFragment);
+            std::string fs;
+            for (const char* part : parts) fs += part;
+            slot.program = Program(glsl::meshVertex, fs.c_str());
+            glUseProgram(slot.program);
+            glUniform1i(glGetUniformLocation(slot.program, "uShadowMap"), 1);
+            glUniform1i(glGetUniformLocation(slot.program, "uTexture"), 0);
+        }
+        program = slot.program;
+        glUseProgram(program);
+        if (slot.serial == pass.serial) return;
+        slot.serial = pass.serial;
+        const RenderSettings& s = *pass.settings;
+        const Camera& camera = *pass.camera;
+        Vector3 eye = camera.transform().position();
+        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, pass.viewProj.m);
+        glUniformMatrix4fv(U("uLightViewProj"), 1, GL_FALSE,
+                           (sampledShadow ? sampledShadow->lightViewProj : Matrix4x4::identity()).m);
+        Vector3 toLight = -s.lightDirection.normalized();
+        glUniform3f(U("uToLight"), toLight.x, toLight.y, toLight.z);
+        float li = std::max(0.0f, s.lightIntensity);
+        glUniform3f(U("uLightColor"), s.lightColor.r * li, s.lightColor.g * li, s.lightColor.b * li);
+        glUniform3f(U("uAmbient"), s.ambientLight.r, s.ambientLight.g, s.ambientLight.b);
+        glUniform3f(U("uGroundAmbient"), s.ambientLight.r * 0.55f, s.ambientLight.g * 0.5f, s.ambientLight.b * 0.45f);
+        glUniform3f(U("uCameraPosition"), eye.x, eye.y, eye.z);
+        glUniform3f(U("uFogColor"), s.fogColor.r, s.fogColor.g, s.fogColor.b);
+        glUniform2f(U("uFogRange"), s.fogStartDistance, s.fogEndDistance);
+        glUniform1i(U("uFog"), s.fog && !camera.orthographic);
+        glUniform1f(U("uShadowStrength"), std::clamp(s.shadowStrength, 0.0f, 1.0f));
+        glUniform4f(U("uUvRect"), 0, 0, 1, 1);
     }
 
     void DrawScene(const Camera& camera, Renderer& renderer, bool shadowed) {
         const RenderSettings& s = renderer.settings;
-        Matrix4x4 view = camera.worldToCameraMatrix();
-        Matrix4x4 viewProj = camera.projectionMatrix() * view;
+        Matrix4x4 viewProj = camera.projectionMatrix() * camera.worldToCameraMatrix();
         Vector3 eye = camera.transform().position();
 
         glDepthMask(GL_TRUE);
@@ -526,8 +462,69 @@ private:
             glClearColor(bg.r, bg.g, bg.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        BeginPass(camera, s, viewProj, shadowed);
+        // Bound only when sampled: a bound texture still being drawn makes the software renderer wait.
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowed && sampledShadow ? sampledShadow->texture : 0);
+        glActiveTexture(GL_TEXTURE0);
+
+        // Batches of one mesh and texture, each sorted near to far, and the batches with small
+        // objects first: the depth test then rejects hidden pixels before they are shaded, which
+        // is most of the cost on a software renderer.
+        Planes planes(viewProj);
+        batches.clear();
+        visible.clear();
+        distances.clear();
+        batchOf.clear();
+        // Pixels per unit of size at unit distance (perspective) or at any distance (orthographic).
+        const float pixelsPerUnit = camera.orthographic
+                                        ? camera.pixelSize().y * 0.5f / std::max(camera.orthographicSize, 1e-3f)
+                                        : camera.pixelSize().y * 0.5f / std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * Mathf::Deg2Rad * 0.5f);
+        std::vector<std::vector<std::size_t>> members;
+        for (const DrawItem& item : items) {
+            if (!camera.SeesLayer(item.layer) || !planes.Sees(item.centre, item.radius)) continue;
+            float d = Vector3::Distance(item.centre, eye);
+            float pixels = camera.orthographic ? item.radius * pixelsPerUnit : item.radius * pixelsPerUnit / std::max(d, 1e-3f);
+            if (pixels < smallestPixels) continue;
+            const Mesh* mesh = item.low && pixels < lowDetailPixels ? item.low : item.mesh;
+            BatchKey key{mesh, item.texture, item.unlit};
+            auto [it, fresh] = batchOf.try_emplace(key, batches.size());
+            if (fresh) {
+                batches.push_back({mesh, &item, 0, {}});
+                members.emplace_back();
+            }
+            Batch& b = batches[it->second];
+            b.largest = std::max(b.largest, item.radius);
+            members[it->second].push_back(visible.size());
+            visible.push_back(&item);
+            distances.push_back(d - item.radius);
+        }
+        for (std::size_t i = 0; i < batches.size(); ++i) batches[i].members = std::move(members[i]);
+        std::sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.largest < b.largest; });
+        std::vector<Instance>& batch = scratch;
+        for (Batch& b : batches) {
+            std::vector<std::size_t>& order = b.members;
+            std::sort(order.begin(), order.end(), [this](std::size_t x, std::size_t y) { return distances[x] < distances[y]; });
+            batch.clear();
+            for (std::size_t i : order) batch.push_back(MakeInstance(visible[i]->model, visible[i]->color));
+            const DrawItem& head = *b.head;
+            GLuint tex = head.texture ? TextureHandle(*head.texture) : 0;
+            Use((tex ? unsigned(Textured) : 0u) | (head.unlit ? 0u : unsigned(Shadowed)));
+            glUniform1i(U("uUnlit"), head.unlit);
+            if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+            DrawInstances(b.mesh, batch);
+        }
+
         if (sky) {
-            glDisable(GL_DEPTH_TEST);
+            // Last, at the far plane: only the pixels nothing covered are shaded.
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
             glUseProgram(skyProgram);
             glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uInverseViewProj"), 1, GL_FALSE, viewProj.inverse().m);
             glUniform3f(glGetUniformLocation(skyProgram, "uCameraPosition"), eye.x, eye.y, eye.z);
@@ -536,72 +533,25 @@ private:
             rgb("uHorizon", s.skyHorizonColor);
             rgb("uGround", s.groundColor);
             glBindVertexArray(emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glDrawArrays(GL_TRIANGLES, 0, glsl::skyGrid * glsl::skyGrid * 6);
             glBindVertexArray(0);
+            glDepthMask(GL_TRUE);
         }
 
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        glUseProgram(meshProgram);
-        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, viewProj.m);
-        glUniformMatrix4fv(U("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
-        Vector3 toLight = -s.lightDirection.normalized();
-        glUniform3f(U("uToLight"), toLight.x, toLight.y, toLight.z);
-        float li = std::max(0.0f, s.lightIntensity);
-        glUniform3f(U("uLightColor"), s.lightColor.r * li, s.lightColor.g * li, s.lightColor.b * li);
-        glUniform3f(U("uAmbient"), s.ambientLight.r, s.ambientLight.g, s.ambientLight.b);
-        glUniform3f(U("uGroundAmbient"), s.ambientLight.r * 0.55f, s.ambientLight.g * 0.5f, s.ambientLight.b * 0.45f);
-        glUniform3f(U("uCameraPosition"), eye.x, eye.y, eye.z);
-        glUniform3f(U("uFogColor"), s.fogColor.r, s.fogColor.g, s.fogColor.b);
-        glUniform2f(U("uFogRange"), s.fogStartDistance, s.fogEndDistance);
-        glUniform1i(U("uFog"), s.fog && !camera.orthographic);
-        glUniform1i(U("uShadows"), shadowed);
-        glUniform1f(U("uShadowStrength"), std::clamp(s.shadowStrength, 0.0f, 1.0f));
-        glUniform2f(U("uShadowTexel"), 1.0f / shadowSize, 1.0f / shadowSize);
-        glUniform4f(U("uUvRect"), 0, 0, 1, 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture);
-        glActiveTexture(GL_TEXTURE0);
-
-        Planes planes(viewProj);
-        std::vector<Instance>& batch = scratch;
-        batch.clear();
-        const DrawItem* head = nullptr;
-        auto flush = [&] {
-            if (!head || batch.empty()) return;
-            GLuint tex = head->texture ? TextureHandle(*head->texture) : 0;
-            glUniform1i(U("uUseTexture"), tex != 0);
-            glUniform1i(U("uUnlit"), head->unlit);
-            if (tex) glBindTexture(GL_TEXTURE_2D, tex);
-            DrawInstances(head->mesh, batch);
-            batch.clear();
-        };
-        for (const DrawItem& item : items) {
-            if (!camera.SeesLayer(item.layer) || !planes.Sees(item.centre, item.radius)) continue;
-            if (!head || head->mesh != item.mesh || head->texture != item.texture || head->unlit != item.unlit) {
-                flush();
-                head = &item;
-            }
-            batch.push_back(MakeInstance(item.model, item.color));
-        }
-        flush();
-        DrawSprites(camera, renderer);
+        DrawSprites(camera, renderer, viewProj, shadowed);
         glDisable(GL_CULL_FACE);
     }
 
-    void DrawSprites(const Camera& camera, Renderer& renderer) {
+    void DrawSprites(const Camera& camera, Renderer& renderer, const Matrix4x4& viewProj, bool shadowed) {
         const auto& sprites = renderer.sprites();
         if (sprites.empty()) return;
         const Mesh* quad = Mesh::Primitive(PrimitiveType::Quad).get();
         meshOwners[quad] = Mesh::Primitive(PrimitiveType::Quad);
+        BeginPass(camera, renderer.settings, viewProj, shadowed);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        glUniform1i(U("uUnlit"), 1);
         Quaternion facing = camera.transform().rotation();
         std::vector<Instance> one(1);
         for (SpriteRenderer* s : sprites) {
@@ -612,28 +562,66 @@ private:
             scale.y *= s->size.y;
             one[0] = MakeInstance(Matrix4x4::TRS(t.position(), s->billboard ? facing : t.rotation(), scale), s->color);
             GLuint tex = s->sprite.texture ? TextureHandle(*s->sprite.texture) : 0;
-            glUniform1i(U("uUseTexture"), tex != 0);
+            Use(Cutout | (tex ? unsigned(Textured) : 0u));
+            glUniform1i(U("uUnlit"), 1);
             if (tex) glBindTexture(GL_TEXTURE_2D, tex);
             const Sprite& sp = s->sprite;
             glUniform4f(U("uUvRect"), sp.u0, sp.v0, sp.u1 - sp.u0, sp.v1 - sp.v0);
             DrawInstances(quad, one);
         }
-        glUniform4f(U("uUvRect"), 0, 0, 1, 1);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
 
+    struct Batch {
+        const Mesh* mesh;
+        const DrawItem* head;
+        float largest;
+        std::vector<std::size_t> members;  // indices into visible
+    };
+    struct BatchKey {
+        const Mesh* mesh;
+        const Texture* texture;
+        bool unlit;
+        bool operator<(const BatchKey& o) const {
+            return std::tie(mesh, texture, unlit) < std::tie(o.mesh, o.texture, o.unlit);
+        }
+    };
+    // An object whose bounding sphere is smaller than this many pixels across its radius is drawn
+    // with its coarse mesh; at that size the facets cannot be told apart.
+    static constexpr float lowDetailPixels = 14;
+    // Smaller than this (radius in pixels) an object covers no pixel centre worth drawing.
+    static constexpr float smallestPixels = 0.5f;
     static constexpr int shadowSize = 1024;
-    GLuint meshProgram = 0, shadowProgram = 0, skyProgram = 0;
+    unsigned frames = 0;
+    GLuint shadowProgram = 0, skyProgram = 0;
+    GLuint program = 0;  // the mesh variant in use; U() looks uniforms up in it
+    struct VariantSlot {
+        GLuint program = 0;
+        unsigned serial = 0;
+    };
+    std::map<unsigned, VariantSlot> variants;
     GLuint instanceBuffer = 0, emptyVao = 0;
-    GLuint shadowTexture = 0, shadowFramebuffer = 0;
-    Matrix4x4 lightViewProj;
-    std::unordered_map<const char*, GLint> uniforms;  // keyed by the literals passed to U()
+    ShadowMap shadowMaps[2];
+    const ShadowMap* sampledShadow = nullptr;
+    unsigned shadowFrame = 0;
+    bool shadowsUsable = true;
+    std::map<std::pair<GLuint, const char*>, GLint> uniforms;  // keyed by the literals passed to U()
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Mesh*, std::weak_ptr<Mesh>> meshOwners;
-    std::unordered_map<const RenderTexture*, std::pair<int, int>> targetSizes;
+    struct Target {
+        GLuint texture = 0, framebuffer = 0, depth = 0;  // the back copy
+        int width = 0, height = 0;
+        bool ok = false;
+        unsigned swappedAt = ~0u;
+    };
+    std::unordered_map<const RenderTexture*, Target> targets;
     std::vector<DrawItem> items;
     std::vector<Instance> scratch;
+    std::vector<Batch> batches;
+    std::map<BatchKey, std::size_t> batchOf;
+    std::vector<const DrawItem*> visible;
+    std::vector<float> distances;
     Texture whiteTexture;
     std::unique_ptr<GlPainter> painter;
 };

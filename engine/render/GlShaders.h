@@ -3,6 +3,18 @@
 // GLSL sources of the OpenGL renderer (3.3 core).
 namespace engine::glsl {
 
+inline constexpr const char* version = "#version 330 core\n";
+// The fragment program comes in variants, one per feature set: a software renderer pays for
+// every instruction of a branch not taken, so features a draw does not use are compiled out.
+// Sprites cut out their transparent pixels; opaque meshes must not discard, or the depth test
+// can no longer run before shading.
+inline constexpr const char* cutout = "#define CUTOUT\n";
+inline constexpr const char* textured = "#define TEXTURED\n";
+inline constexpr const char* shadowed = "#define SHADOWED\n";
+
+// Lighting and fog are worked out per vertex and only the shadow and texture per pixel: on a
+// software renderer the cost of a frame is the cost of its pixels. The models are low-poly with
+// flat faces, where per-vertex light is exact; large surfaces carry enough vertices for the fog.
 inline constexpr const char* meshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -14,80 +26,70 @@ layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-out vec3 vWorld;
-out vec3 vNormal;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCameraPosition;
+uniform vec2 uFogRange;
+uniform bool uFog;
+uniform bool uUnlit;
+uniform float uShadowStrength;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vAmbient;
+out vec3 vDiffuse;
 out vec4 vLight;
+out float vFog;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     // For rotation times scale, M * (n / scale^2) is the inverse-transpose normal up to length.
     mat3 m = mat3(model);
     vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    vNormal = m * (aNormal / max(s2, vec3(1e-8)));
-    vWorld = world.xyz;
+    vec3 n = normalize(m * (aNormal / max(s2, vec3(1e-8))));
+    float ndl = max(dot(n, uToLight), 0.0);
+    vAmbient = uUnlit ? vec3(1.0) : mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5);
+    vDiffuse = uUnlit ? vec3(0.0) : uLightColor * ndl;
+    vLight = uLightViewProj * world;
+    // Surfaces at a grazing angle to the light need more depth bias against acne.
+    vLight.z -= (0.003 + 0.006 * (1.0 - ndl)) * vLight.w;
+    vFog = uFog ? clamp((distance(world.xyz, uCameraPosition) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0) : 0.0;
     vUv = aUv;
     vColor = iColor;
-    vLight = uLightViewProj * world;
     gl_Position = uViewProj * world;
 }
 )";
 
-inline constexpr const char* meshFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
+inline constexpr const char* meshFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
+in vec3 vAmbient;
+in vec3 vDiffuse;
 in vec4 vLight;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uGroundAmbient;
-uniform vec3 uCameraPosition;
+in float vFog;
 uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-uniform bool uFog;
-uniform bool uShadows;
 uniform float uShadowStrength;
-uniform vec2 uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform sampler2D uTexture;
-uniform bool uUseTexture;
-uniform bool uUnlit;
 uniform vec4 uUvRect;
 out vec4 fragColor;
 
-float Shadow(vec3 n) {
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float bias = 0.0015 + 0.003 * (1.0 - max(dot(n, uToLight), 0.0));
-    float z = p.z - bias;
-    vec2 o = uShadowTexel * 0.75;
-    float s = texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), z));
-    return s * 0.25;
-}
-
 void main() {
     vec4 albedo = vColor;
-    if (uUseTexture) albedo *= texture(uTexture, uUvRect.xy + vUv * uUvRect.zw);
+#ifdef TEXTURED
+    albedo *= texture(uTexture, uUvRect.xy + vUv * uUvRect.zw);
+#endif
+#ifdef CUTOUT
     if (albedo.a < 0.02) discard;
-    vec3 c = albedo.rgb;
-    if (!uUnlit) {
-        vec3 n = normalize(vNormal);
-        float ndl = max(dot(n, uToLight), 0.0);
-        if (ndl > 0.0 && uShadows) ndl *= mix(1.0, Shadow(n), uShadowStrength);
-        vec3 ambient = mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5);
-        c = albedo.rgb * (ambient + uLightColor * ndl);
-    }
-    if (uFog) {
-        float f = clamp((distance(vWorld, uCameraPosition) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-        c = mix(c, uFogColor, f);
-    }
-    fragColor = vec4(c, albedo.a);
+#endif
+    vec3 light = vDiffuse;
+#ifdef SHADOWED
+    // The light's projection is orthographic (w = 1), and outside the map the border reads as lit.
+    // One filtered tap compares 2 x 2 texels: soft enough edges at a quarter of the cost of four.
+    light *= 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vLight.xyz * 0.5 + 0.5));
+#endif
+    fragColor = vec4(mix(albedo.rgb * (vAmbient + light), uFogColor, vFog), albedo.a);
 }
 )";
 
@@ -107,29 +109,33 @@ inline constexpr const char* shadowFragment = R"(#version 330 core
 void main() {}
 )";
 
+// The sky is a grid over the screen coloured per vertex: the gradient is smooth enough at that
+// density, and each pixel then costs no more than a flat fill.
+inline constexpr int skyGrid = 12;
 inline constexpr const char* skyVertex = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 0.999999, 1.0);
-}
-)";
-
-inline constexpr const char* skyFragment = R"(#version 330 core
-in vec2 vNdc;
 uniform mat4 uInverseViewProj;
 uniform vec3 uCameraPosition;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
-out vec4 fragColor;
+const int grid = 12;
+out vec3 vColor;
 void main() {
-    vec4 far = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
+    int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
+    ivec2 offsets[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
+    ivec2 at = ivec2(cell % grid, cell / grid) + offsets[corner];
+    vec2 p = vec2(at) / float(grid) * 2.0 - 1.0;
+    vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
-    vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.55)) : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
-    fragColor = vec4(c, 1.0);
+    vColor = dir.y >= 0.0 ? mix(uHorizon, uTop, sqrt(dir.y)) : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
+    gl_Position = vec4(p, 1.0, 1.0);
 }
+)";
+
+inline constexpr const char* skyFragment = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 inline constexpr const char* uiVertex = R"(#version 330 core

@@ -1,5 +1,6 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -148,11 +149,20 @@ Mesh Mesh::Wedge() {
     return m;
 }
 
-Mesh Mesh::Plane() {
+Mesh Mesh::Plane(int subdivisions) {
     Mesh m;
-    const float h = 5;
-    AddQuad(m, {-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}, {0, 1, 0});
-    for (auto& v : m.vertices) v.uv = {v.position.x / 10 + 0.5f, v.position.z / 10 + 0.5f};
+    const int n = std::clamp(subdivisions, 1, 256);
+    const float size = 10;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x) {
+            float u = static_cast<float>(x) / n, v = static_cast<float>(z) / n;
+            m.vertices.push_back({{(u - 0.5f) * size, 0, (v - 0.5f) * size}, {0, 1, 0}, {u, v}});
+        }
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            std::uint32_t a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            for (std::uint32_t i : {a, b, d, a, d, c}) m.indices.push_back(i);
+        }
     Finish(m);
     return m;
 }
@@ -173,10 +183,22 @@ std::shared_ptr<Mesh> Mesh::Primitive(PrimitiveType type) {
     if (!slot) {
         switch (type) {
             case PrimitiveType::Box: slot = std::make_shared<Mesh>(Box()); break;
-            case PrimitiveType::Cylinder: slot = std::make_shared<Mesh>(Cylinder()); break;
-            case PrimitiveType::Sphere: slot = std::make_shared<Mesh>(Sphere()); break;
-            case PrimitiveType::Capsule: slot = std::make_shared<Mesh>(Capsule()); break;
-            case PrimitiveType::Cone: slot = std::make_shared<Mesh>(Cone()); break;
+            case PrimitiveType::Cylinder:
+                slot = std::make_shared<Mesh>(Cylinder());
+                slot->lowDetail = std::make_shared<Mesh>(Cylinder(8));
+                break;
+            case PrimitiveType::Sphere:
+                slot = std::make_shared<Mesh>(Sphere());
+                slot->lowDetail = std::make_shared<Mesh>(Sphere(4, 8));
+                break;
+            case PrimitiveType::Capsule:
+                slot = std::make_shared<Mesh>(Capsule());
+                slot->lowDetail = std::make_shared<Mesh>(Capsule(1, 8));
+                break;
+            case PrimitiveType::Cone:
+                slot = std::make_shared<Mesh>(Cone());
+                slot->lowDetail = std::make_shared<Mesh>(Cone(8));
+                break;
             case PrimitiveType::Wedge: slot = std::make_shared<Mesh>(Wedge()); break;
             case PrimitiveType::Plane: slot = std::make_shared<Mesh>(Plane()); break;
             case PrimitiveType::Quad: slot = std::make_shared<Mesh>(Quad()); break;

@@ -22,6 +22,8 @@ struct Mesh {
     std::vector<std::uint32_t> indices;
     std::uint32_t version = 1;  // bump after changing the triangles
     Vector3 boundsMin, boundsMax;
+    // A coarser version drawn instead where the object covers few pixels, and into shadow maps.
+    std::shared_ptr<Mesh> lowDetail;
 
     void RecalculateBounds();
 
@@ -31,16 +33,17 @@ struct Mesh {
     // 1 × 1 × 1 cube.
     static Mesh Box();
     // Along Y, height 1, diameter 1.
-    static Mesh Cylinder(int segments = 16);
-    static Mesh Sphere(int rings = 10, int segments = 16);
+    static Mesh Cylinder(int segments = 12);
+    static Mesh Sphere(int rings = 8, int segments = 12);
     // Along Y: height 2, diameter 1, as a capsule collider of the same size.
-    static Mesh Capsule(int rings = 6, int segments = 16);
+    static Mesh Capsule(int rings = 3, int segments = 12);
     // Tip at +Y, base diameter 1, height 1.
-    static Mesh Cone(int segments = 16);
+    static Mesh Cone(int segments = 12);
     // A ramp: full height at -Z, falling to the floor at +Z; 1 × 1 × 1.
     static Mesh Wedge();
-    // 10 × 10 in XZ facing up, as a ground plane.
-    static Mesh Plane();
+    // 10 × 10 in XZ facing up, as a ground plane; a grid of cells so light and fog, which are
+    // worked out per vertex, hold across a large ground.
+    static Mesh Plane(int subdivisions = 10);
     // 1 × 1 in XY facing -Z (toward a camera looking along +Z): sprites.
     static Mesh Quad();
 };

@@ -66,7 +66,7 @@ void Renderer::PaintFrameRate(Painter2D& painter) const {
     else
         std::snprintf(text, sizeof text, "-- FPS");
     Vector2 size = painter.screenSize();
-    Rect box{8, size.y - 34, 170, 26};
+    Rect box{size.x - 178, size.y - 34, 170, 26};
     painter.FillRect(box, {0, 0, 0, 0.55f});
     painter.DrawText({box.x + 8, box.y, box.width - 8, box.height}, text, 16, false, {1, 1, 0.6f, 1},
                      TextAnchor::MiddleLeft, false);

@@ -28,6 +28,8 @@ struct RenderSettings {
     Color skyTopColor = {0.30f, 0.50f, 0.80f, 1};
     Color skyHorizonColor = {0.72f, 0.80f, 0.88f, 1};
     Color groundColor = {0.36f, 0.36f, 0.33f, 1};
+    // A shadow map of the directional light. Without a GPU (Mesa's llvmpipe) it is about a third of
+    // the frame's cost, so a low-quality setting turns it off.
     bool shadows = true;
     float shadowDistance = 45;  // half the width of the shadowed square around the view
     float shadowStrength = 0.6f;
@@ -51,7 +53,7 @@ public:
     void Render() override;
 
     RenderSettings settings;
-    // F3 toggles a frame-rate readout in the top left corner.
+    // F3 toggles a frame-rate readout in the top right corner.
     bool showFrameRate = false;
 
     Camera* LookedThrough() const;

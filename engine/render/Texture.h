@@ -19,6 +19,8 @@ struct Texture {
     std::uint32_t gpuHandle = 0;
     std::uint32_t uploadedVersion = 0;  // renderer-owned: the version the GPU copy holds
     bool isRenderTarget = false;        // drawn by a camera; its pixels live only on the GPU
+    // Renderer-owned: frees the GPU copy once the last texture holding it is gone.
+    std::shared_ptr<void> gpuRelease;
 };
 
 // A texture a camera draws into (overhead maps). Headless it stays blank.

@@ -101,6 +101,8 @@ bool Window::PollEvents(SdlInput& input) {
 
 void Window::Present() { SDL_GL_SwapWindow(impl->window); }
 
+void Window::WaitForGpu() { glFinish(); }
+
 bool Window::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
     width = drawableWidth();
     height = drawableHeight();

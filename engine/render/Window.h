@@ -32,6 +32,8 @@ public:
     // size in step with the drawable and applies Screen::SetFullScreen requests.
     bool PollEvents(SdlInput& input);
     void Present();
+    // Blocks until the GPU has drawn everything asked of it (measuring frame times).
+    void WaitForGpu();
     void SetVSync(bool on);
     int drawableWidth() const;
     int drawableHeight() const;

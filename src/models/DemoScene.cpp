@@ -7,6 +7,12 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UIBuilders.h"
 #include "src/models/SoldierModel.h"
 #include "src/models/VehicleModels.h"
 #include "src/models/WeaponModels.h"
@@ -96,14 +102,14 @@ std::shared_ptr<engine::Texture> DotTexture(bool diamond) {
     return t;
 }
 
-void Ground(engine::World& w, float size) {
-    auto mesh = std::make_shared<engine::Mesh>(engine::Mesh::Plane());
+void Ground(engine::World& w, float size, bool textured) {
+    auto mesh = std::make_shared<engine::Mesh>(engine::Mesh::Plane(40));
     for (auto& v : mesh->vertices) v.uv = v.uv * (size / 5.0f);
     engine::GameObject* g = w.CreateObject("Ground");
     g->tag = "Ground";
     g->transform().SetLocalScale({size / 10, 1, size / 10});
     auto* r = g->AddComponent<engine::MeshRenderer>(mesh, Color{0.47f, 0.56f, 0.32f, 1});
-    r->material.mainTexture = kit::NoiseTexture(64, {1, 1, 1, 1}, 0.12f, 7, {0.82f, 0.86f, 0.72f, 0.5f}, 32);
+    if (textured) r->material.mainTexture = kit::NoiseTexture(64, {1, 1, 1, 1}, 0.12f, 7, {0.82f, 0.86f, 0.72f, 0.5f}, 32);
     r->castShadows = false;
 }
 
@@ -160,13 +166,28 @@ engine::Camera* MainCamera(engine::World& w) {
     return cam;
 }
 
+// A few UI controls drawn by the same painter; they also switch what the renderer does.
+void DemoControls(engine::World& w) {
+    namespace ui = engine::ui;
+    engine::Canvas* canvas = ui::MakeCanvas(w, "Canvas");
+    engine::Transform& root = canvas->transform();
+    ui::MakeImage(root, "Panel", engine::Rect{16, 16, 260, 128}, {0.05f, 0.06f, 0.08f, 0.72f});
+    engine::Renderer& renderer = w.Service<engine::Renderer>();
+    engine::Toggle* shadows = ui::MakeToggle(root, "Shadows", engine::Rect{28, 100, 236, 32}, "Shadows 阴影", true, 18);
+    shadows->onValueChanged.AddListener([&renderer](bool on) { renderer.settings.shadows = on; });
+    engine::Toggle* rate = ui::MakeToggle(root, "FrameRate", engine::Rect{28, 64, 236, 32}, "Frame rate 帧率 (F3)", false, 18);
+    rate->onValueChanged.AddListener([&renderer](bool on) { renderer.showFrameRate = on; });
+    ui::MakeButton(root, "FullScreen", engine::Rect{28, 24, 236, 34}, "Full screen 全屏",
+                   [] { engine::Screen::SetFullScreen(!engine::Screen::fullScreen()); }, 18);
+}
+
 }  // namespace
 
 void BuildDemoScene(engine::World& w) {
     auto crate = kit::NoiseTexture(32, {0.62f, 0.46f, 0.28f, 1}, 0.1f, 3, {0.35f, 0.24f, 0.13f, 1}, 16);
     auto concrete = kit::NoiseTexture(32, {0.7f, 0.7f, 0.68f, 1}, 0.06f, 5);
     auto dot = DotTexture(false);
-    Ground(w, 500);
+    Ground(w, 500, true);
 
     Box(w, {5, 0, 4}, {1.2f, 1.2f, 1.2f}, Color::white(), 10, crate);
     Box(w, {6.3f, 0, 4.6f}, {1.2f, 1.2f, 1.2f}, Color::white(), -8, crate);
@@ -219,6 +240,7 @@ void BuildDemoScene(engine::World& w) {
     cam->gameObject().AddComponent<OrbitCamera>();
 
     w.Service<DemoOverlay>().map = OverheadMap(w, {0, 0, 0}, 24);
+    DemoControls(w);
 }
 
 int RegisterDemoScene(engine::World& world) {
@@ -226,12 +248,12 @@ int RegisterDemoScene(engine::World& world) {
     return demoSceneIndex;
 }
 
-void BuildStressScene(engine::World& w, int soldiers, int vehicles, int boxes, bool overheadMap) {
+void BuildStressScene(engine::World& w, int soldiers, int vehicles, int boxes, bool overheadMap, bool texturedGround) {
     engine::Random::InitState(12345);
     auto crate = kit::NoiseTexture(32, {0.62f, 0.46f, 0.28f, 1}, 0.1f, 3, {0.35f, 0.24f, 0.13f, 1}, 16);
     auto concrete = kit::NoiseTexture(32, {0.7f, 0.7f, 0.68f, 1}, 0.06f, 5);
     auto dot = DotTexture(false);
-    Ground(w, 160);
+    Ground(w, 160, texturedGround);
     for (int i = 0; i < boxes; ++i) {
         Vector3 at{engine::Random::Range(-75.0f, 75.0f), 0, engine::Random::Range(-75.0f, 75.0f)};
         Vector3 size{engine::Random::Range(1.0f, 6.0f), engine::Random::Range(1.0f, 4.0f), engine::Random::Range(1.0f, 6.0f)};

@@ -7,6 +7,7 @@
 #include "engine/scene/World.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,7 @@ TEST_F(GlRenderer, LightShadesFacesAndCastsShadows) {
     AddCamera({0, 8, -8}, {45, 0, 0});
     renderer->settings.lightDirection = {0, -1, 0};
     renderer->settings.shadowStrength = 1;
+    Frame();  // shadows show from the second frame: each frame samples the map drawn before it
     Frame();
     auto project = [&](Vector3 p) {
         Vector3 s = Camera::main()->WorldToScreenPoint(p);
@@ -189,6 +191,8 @@ TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
         p.DrawTexture({250, 150, 40, 40}, *map, Color::white());
     };
     Frame();
+    EXPECT_FALSE(At(270, 170).Near({0, 1, 1, 1}, 2)) << "a render texture shows the picture of the frame before";
+    Frame();
     EXPECT_TRUE(At(30, 20).Near(green, 2)) << "origin bottom left";
     EXPECT_TRUE(At(30, height - 20).Near(background, 2));
     EXPECT_TRUE(At(210, 30).Near(magenta, 2));
@@ -199,6 +203,28 @@ TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
     EXPECT_EQ(CountNear({0, 0, float(width), 150}, yellow) + CountNear({0, 200, float(width), float(height)}, yellow), 0);
     EXPECT_TRUE(At(270, 170).Near({0, 1, 1, 1}, 2)) << "the map camera drew into its texture";
     EXPECT_EQ(Camera::main(), world.FindObjectsOfType<Camera>().front());
+}
+
+TEST_F(GlRenderer, TexturesFreeTheirGpuCopyWhenTheLastHolderGoes) {
+    AddCamera({0, 0, 0}, {0, 0, 0});
+    auto texture = std::make_shared<Texture>();
+    texture->width = texture->height = 2;
+    texture->rgba.assign(16, 200);
+    world.Service<TestOverlay>().paint = [&](Painter2D& p) {
+        if (texture) p.DrawTexture({0, 0, 8, 8}, *texture, Color::white());
+    };
+    Frame();
+    const GLuint handle = texture->gpuHandle;
+    ASSERT_NE(handle, 0u);
+    EXPECT_TRUE(glIsTexture(handle));
+    // A copy shares the GPU copy (same handle), so it keeps it alive.
+    auto copy = std::make_shared<Texture>(*texture);
+    texture.reset();
+    Frame();
+    EXPECT_TRUE(glIsTexture(handle));
+    copy.reset();
+    Frame();
+    EXPECT_FALSE(glIsTexture(handle));
 }
 
 TEST_F(GlRenderer, ScreenshotIsAPngOfTheLastPicture) {
@@ -213,6 +239,34 @@ TEST_F(GlRenderer, ScreenshotIsAPngOfTheLastPicture) {
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
     EXPECT_FALSE(window->SaveScreenshot("/nonexistent-folder/x.png", error));
     EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos);
+}
+
+TEST_F(GlRenderer, FrameDriverRunsOnRealTimeAppliesFullScreenAndEndsWhenTheWindowCloses) {
+    WindowFrameDriver driver(*window, world);
+    RawInput input;
+    float dt = 0;
+    ASSERT_TRUE(driver.NextFrame(input, dt));
+    EXPECT_GT(dt, 0);
+
+    Screen::SetFullScreen(true);
+    ASSERT_TRUE(driver.NextFrame(input, dt));
+    EXPECT_TRUE(SDL_GetWindowFlags(window->handle()) & SDL_WINDOW_FULLSCREEN);
+    Screen::SetFullScreen(false);
+    ASSERT_TRUE(driver.NextFrame(input, dt));
+    EXPECT_FALSE(SDL_GetWindowFlags(window->handle()) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_EQ(Screen::width(), window->drawableWidth());
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_F3;
+    SDL_PushEvent(&key);
+    ASSERT_TRUE(driver.NextFrame(input, dt));
+    EXPECT_TRUE(input.keys.test(static_cast<std::size_t>(KeyCode::F3))) << "window events reach the input";
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(driver.NextFrame(input, dt));
 }
 
 TEST(HeadlessRender, NeverStartsVideoOrLoadsOpenGL) {

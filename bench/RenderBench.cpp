@@ -1,0 +1,106 @@
+// Frame time of drawing at 1280 × 720 through the OpenGL renderer (Mesa's llvmpipe without a GPU).
+// Run as: LP_NUM_THREADS=2 taskset -c 0,1 build/bench/bench_render --benchmark_min_time=2
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+#include "engine/scene/World.h"
+#include "src/models/DemoScene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace engine;
+
+namespace {
+
+double ProcessCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](timeval t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+Window* SharedWindow() {
+    static std::unique_ptr<Window> window = [] {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        WindowOptions o;
+        o.vsync = false;
+        std::string error;
+        auto w = Window::Open(o, error);
+        if (!w) std::fprintf(stderr, "no window: %s\n", error.c_str());
+        return w;
+    }();
+    return window.get();
+}
+
+void DrawFrames(benchmark::State& state, const std::function<void(World&)>& build) {
+    Window* window = SharedWindow();
+    if (!window) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    World world;
+    build(world);
+    AttachRenderer(world, *window);
+    // Warm up: uploads of meshes, textures and glyphs.
+    for (int i = 0; i < 5; ++i) world.Step(1.0f / 60);
+    window->WaitForGpu();
+    // CPU time of every thread (the renderer's own threads included): steadier than wall time
+    // on a busy machine, and what two cores have to supply.
+    double cpuBefore = ProcessCpuMs();
+    for (auto _ : state) {
+        world.Step(1.0f / 60);
+        window->Present();
+        window->WaitForGpu();
+    }
+    state.counters["allThreadsCpuMs"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+    state.counters["objects"] = static_cast<double>(world.Service<Renderer>().meshRenderers().size());
+    world.Service<Renderer>().SetDevice(nullptr);
+}
+
+void MatchLoad(benchmark::State& state) {
+    DrawFrames(state, [](World& w) { kestrune::BuildStressScene(w, 30, 4, 300, true); });
+}
+BENCHMARK(MatchLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MatchLoadTexturedGround(benchmark::State& state) {
+    DrawFrames(state, [](World& w) { kestrune::BuildStressScene(w, 30, 4, 300, true, true); });
+}
+BENCHMARK(MatchLoadTexturedGround)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MatchLoadNoShadows(benchmark::State& state) {
+    DrawFrames(state, [](World& w) {
+        kestrune::BuildStressScene(w, 30, 4, 300, true);
+        w.Service<Renderer>().settings.shadows = false;
+    });
+}
+BENCHMARK(MatchLoadNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MatchLoadWithoutOverheadMap(benchmark::State& state) {
+    DrawFrames(state, [](World& w) { kestrune::BuildStressScene(w, 30, 4, 300, false); });
+}
+BENCHMARK(MatchLoadWithoutOverheadMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DemoScene(benchmark::State& state) { DrawFrames(state, kestrune::BuildDemoScene); }
+BENCHMARK(DemoScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under every figure above: clearing, the sky and presenting an empty picture.
+void EmptySky(benchmark::State& state) {
+    DrawFrames(state, [](World& w) { w.CreateObject("camera")->AddComponent<Camera>(); });
+}
+BENCHMARK(EmptySky)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void EmptyClear(benchmark::State& state) {
+    DrawFrames(state, [](World& w) {
+        w.CreateObject("camera")->AddComponent<Camera>()->clearFlags = CameraClearFlags::SolidColor;
+    });
+}
+BENCHMARK(EmptyClear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

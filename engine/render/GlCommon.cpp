@@ -1,0 +1,242 @@
+#include "engine/render/GlCommon.h"
+
+#include "engine/log/Log.h"
+#include "engine/render/Font.h"
+#include "engine/render/GlShaders.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+
+namespace engine::gl {
+namespace {
+
+GLuint CompileStage(GLenum type, const char* source) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Write(std::string("shader failed to compile: ") + log);
+    }
+    return s;
+}
+
+GLuint CompileStage(GLenum type, std::initializer_list<const char*> parts) {
+    std::string source;
+    for (const char* p : parts) source += p;
+    return CompileStage(type, source.c_str());
+}
+
+GLuint LinkProgram(const char* vs, std::initializer_list<const char*> fs) {
+    GLuint p = glCreateProgram();
+    GLuint v = CompileStage(GL_VERTEX_SHADER, vs), f = CompileStage(GL_FRAGMENT_SHADER, fs);
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::Write(std::string("shader failed to link: ") + log);
+    }
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return p;
+}
+
+struct Released {
+    std::mutex mutex;
+    std::vector<GLuint> textures, framebuffers, renderbuffers;
+};
+
+const std::shared_ptr<Released>& ReleasedObjects() {
+    static const auto released = std::make_shared<Released>();
+    return released;
+}
+
+}  // namespace
+
+void ReleaseWhenGone(Texture& t, std::vector<GLuint> textures, std::vector<GLuint> framebuffers,
+                     std::vector<GLuint> renderbuffers) {
+    t.gpuRelease = std::shared_ptr<void>(nullptr, [released = ReleasedObjects(), textures, framebuffers, renderbuffers](void*) {
+        std::lock_guard lock(released->mutex);
+        released->textures.insert(released->textures.end(), textures.begin(), textures.end());
+        released->framebuffers.insert(released->framebuffers.end(), framebuffers.begin(), framebuffers.end());
+        released->renderbuffers.insert(released->renderbuffers.end(), renderbuffers.begin(), renderbuffers.end());
+    });
+}
+
+void DeleteReleased() {
+    Released& r = *ReleasedObjects();
+    std::lock_guard lock(r.mutex);
+    if (!r.textures.empty()) glDeleteTextures(static_cast<GLsizei>(r.textures.size()), r.textures.data());
+    if (!r.framebuffers.empty()) glDeleteFramebuffers(static_cast<GLsizei>(r.framebuffers.size()), r.framebuffers.data());
+    if (!r.renderbuffers.empty()) glDeleteRenderbuffers(static_cast<GLsizei>(r.renderbuffers.size()), r.renderbuffers.data());
+    r.textures.clear();
+    r.framebuffers.clear();
+    r.renderbuffers.clear();
+}
+
+GLuint Program(const char* vs, const char* fs) { return LinkProgram(vs, {fs}); }
+
+GLuint TextureHandle(const Texture& constTexture) {
+    auto& t = const_cast<Texture&>(constTexture);
+    if (t.isRenderTarget) return t.gpuHandle;
+    const std::size_t needed = static_cast<std::size_t>(std::max(t.width, 0)) * std::max(t.height, 0) * 4;
+    if (t.width <= 0 || t.height <= 0 || t.rgba.size() < needed) return 0;
+    if (t.gpuHandle && t.uploadedVersion == t.version) return t.gpuHandle;
+    if (!t.gpuHandle) {
+        glGenTextures(1, &t.gpuHandle);
+        ReleaseWhenGone(t, {t.gpuHandle});
+    }
+    glBindTexture(GL_TEXTURE_2D, t.gpuHandle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
+    GLint filter = t.filterNearest ? GL_NEAREST : GL_LINEAR;
+    GLint wrap = t.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    if (t.repeat && !t.filterNearest) {
+        // Tiled ground seen at a grazing angle shimmers without mipmaps.
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    t.uploadedVersion = t.version;
+    return t.gpuHandle;
+}
+
+
+GlPainter::GlPainter() {
+    program = Program(glsl::uiVertex, glsl::uiFragment);
+    screenUniform = glGetUniformLocation(program, "uScreen");
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(8));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
+    glBindVertexArray(0);
+    white.width = white.height = 1;
+    white.rgba = {255, 255, 255, 255};
+    font = Font::Default();
+}
+
+void GlPainter::Begin(Vector2 size) {
+    screen = size;
+    clips.clear();
+    glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GlPainter::End() {
+    Flush();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+}
+
+void GlPainter::FillRect(const Rect& r, Color c) { Quad(r, {0, 0, 1, 1}, c, &white); }
+
+void GlPainter::DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv) { Quad(r, uv, tint, &t); }
+
+void GlPainter::DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
+                         bool wrap) {
+    if (!font || utf8.empty() || fontSize <= 0) return;
+    Font::Layout layout = font->LayOut(utf8, fontSize, bold, wrap ? r.width : 0);
+    int a = static_cast<int>(anchor);
+    int column = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    float top = row == 0 ? r.yMax() : (row == 1 ? r.center().y + layout.size.y * 0.5f : r.y + layout.size.y);
+    top = std::round(top);
+    for (const Font::PlacedGlyph& g : layout.glyphs) {
+        Font::GlyphImage image = font->Glyph(g.codepoint, fontSize, bold);
+        if (image.empty) continue;
+        float lineWidth = layout.lineWidths[g.line];
+        float left = column == 0 ? r.x : (column == 1 ? r.x + (r.width - lineWidth) * 0.5f : r.xMax() - lineWidth);
+        // Whole pixels keep the glyphs as sharp as the atlas drew them.
+        float x = std::round(left + g.x) + image.quad.x;
+        float y = std::round(top + g.baseline) + image.quad.y;
+        Quad({x, y, image.quad.width, image.quad.height}, image.uv, c, &font->atlas());
+    }
+}
+
+Vector2 GlPainter::MeasureText(std::string_view utf8, float fontSize, bool bold) {
+    return font ? font->Measure(utf8, fontSize, bold) : Vector2{};
+}
+
+void GlPainter::PushClip(const Rect& r) {
+    Flush();
+    clips.push_back(clips.empty() ? r : clips.back().Intersect(r));
+    ApplyClip();
+}
+
+void GlPainter::PopClip() {
+    Flush();
+    if (!clips.empty()) clips.pop_back();
+    ApplyClip();
+}
+
+void GlPainter::ApplyClip() {
+    if (clips.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const Rect& c = clips.back();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(std::floor(c.x)), static_cast<GLint>(std::floor(c.y)),
+              static_cast<GLsizei>(std::max(0.0f, std::ceil(c.width))), static_cast<GLsizei>(std::max(0.0f, std::ceil(c.height))));
+}
+
+void GlPainter::Quad(const Rect& r, const Rect& uv, Color c, const Texture* t) {
+    if (r.width <= 0 || r.height <= 0 || c.a <= 0) return;
+    if (t != batchTexture) {
+        Flush();
+        batchTexture = t;
+    }
+    float x0 = r.x, y0 = r.y, x1 = r.xMax(), y1 = r.yMax();
+    float u0 = uv.x, v0 = uv.y, u1 = uv.x + uv.width, v1 = uv.y + uv.height;
+    Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a};
+    Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
+    for (const Vertex& v : {a, b, d, a, d, e}) vertices.push_back(v);
+}
+
+void GlPainter::Flush() {
+    if (vertices.empty() || !batchTexture) {
+        vertices.clear();
+        return;
+    }
+    // The glyph atlas may have grown since the last flush; the upload happens here, once.
+    GLuint handle = TextureHandle(*batchTexture);
+    if (handle) {
+        glUseProgram(program);
+        glUniform2f(screenUniform, screen.x, screen.y);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, handle);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+        glBindVertexArray(0);
+    }
+    vertices.clear();
+}
+
+}  // namespace engine::gl
