@@ -98,7 +98,8 @@ void NetworkManager::StartLocalGame() {
     playerInformation[localId].player = player;
     if (player) player->RespawnPlayer();
 
-    for (int i = 1; i <= MyPlayerPrefs::GetInt("botCount"); ++i) {
+    // The lobby never stores more than 25; a hand-edited file asking for millions would hang the start.
+    for (int i = 1; i <= std::min(MyPlayerPrefs::GetInt("botCount"), maxOfflineBots); ++i) {
         const int key = localId == 1 ? i + 1 : i;
         SoldierData& record = playerInformation[key];
         engine::GameObject* spawned = playerPrefab ? SpawnBotBody(i) : nullptr;

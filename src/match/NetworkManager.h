@@ -25,6 +25,9 @@ class AudioSource;
 
 namespace kestrune {
 
+// The offline lobby caps its bot count here.
+inline constexpr int maxOfflineBots = 25;
+
 class SoldierAnimator;
 class PlayerDatas;
 class NativeWebsocket;

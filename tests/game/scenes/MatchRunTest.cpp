@@ -113,6 +113,16 @@ TEST_F(MatchRun, SecondTeamWithThreeBots) {
     });
 }
 
+TEST_F(MatchRun, AHandEditedBotCountIsCappedAtTheLobbyMaximum) {
+    engine::World world;
+    RegisterGame(world);
+    const int scene = PrepareLaunch(world, Offline(3, 1u));
+    MyPlayerPrefs::SetInt("botCount", 1000000);
+    ASSERT_TRUE(world.LoadSceneNow(scene));
+    world.Step(0.02f);
+    EXPECT_EQ(world.FindObjectsOfType<SoldierAnimator>().size(), static_cast<std::size_t>(maxOfflineBots + 1));
+}
+
 TEST_F(MatchRun, TheChosenMapStaysAndTheOthersGo) {
     Run(Offline(2, 1u, 0, 3), 0.2, [](engine::World& world) {
         NetworkManager* nm = FindNetworkManager(world);
