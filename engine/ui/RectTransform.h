@@ -23,7 +23,7 @@ public:
     Vector2 anchoredPosition();
     void SetAnchoredPosition(Vector2 position);
 
-    // In own units relative to the pivot (as Unity's rect).
+    // In own units, relative to the pivot.
     Rect rect();
     Vector2 size();
     // On screen, in pixels with the origin at the bottom left (rotation is not applied).

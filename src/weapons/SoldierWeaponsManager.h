@@ -26,7 +26,7 @@ struct WeaponSpec {
     int totalBullets = 0;
 };
 
-// One template per weapon: a weapon object carrying a Gun with the spec's values, index = id.
+// One template per weapon: a weapon object carrying a Gun with its catalogue values, index = id.
 std::vector<engine::Template> MakeWeaponTemplates(const std::vector<WeaponSpec>& specs);
 
 }  // namespace kestrune
