@@ -25,7 +25,7 @@ BENCHMARK(EmptyScene);
 void ThousandObjectsTwoComponents(benchmark::State& state) {
     World world;
     for (int i = 0; i < 1000; ++i) {
-        GameObject* g = world.CreateObject("o" + std::to_string(i));
+        GameObject* g = world.CreateObject(std::to_string(i));
         g->AddComponent<Spinner>();
         g->AddComponent<Follower>();
     }
