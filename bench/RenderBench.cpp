@@ -62,10 +62,27 @@ void DrawFrames(benchmark::State& state, const std::function<void(World&)>& buil
     world.Service<Renderer>().SetDevice(nullptr);
 }
 
+// Shadows as the device chooses them (blob shadows under a software renderer).
 void MatchLoad(benchmark::State& state) {
     DrawFrames(state, [](World& w) { kestrune::BuildStressScene(w, 30, 4, 300, true); });
 }
 BENCHMARK(MatchLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MatchLoadShadowMap(benchmark::State& state) {
+    DrawFrames(state, [](World& w) {
+        kestrune::BuildStressScene(w, 30, 4, 300, true);
+        w.Service<Renderer>().settings.shadowMode = ShadowMode::Map;
+    });
+}
+BENCHMARK(MatchLoadShadowMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MatchLoadBlobShadows(benchmark::State& state) {
+    DrawFrames(state, [](World& w) {
+        kestrune::BuildStressScene(w, 30, 4, 300, true);
+        w.Service<Renderer>().settings.shadowMode = ShadowMode::Blob;
+    });
+}
+BENCHMARK(MatchLoadBlobShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void MatchLoadTexturedGround(benchmark::State& state) {
     DrawFrames(state, [](World& w) { kestrune::BuildStressScene(w, 30, 4, 300, true, true); });

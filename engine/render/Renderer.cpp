@@ -6,6 +6,7 @@
 #include "engine/render/Painter2D.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -21,6 +22,15 @@ void Insert(std::vector<T*>& list, T* item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 }  // namespace
+
+ShadowMode ChooseShadowMode(ShadowMode requested, std::string_view glRenderer) {
+    if (requested != ShadowMode::Auto) return requested;
+    std::string name(glRenderer);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"})
+        if (name.find(software) != std::string::npos) return ShadowMode::Blob;
+    return ShadowMode::Map;
+}
 
 Renderer::~Renderer() = default;
 

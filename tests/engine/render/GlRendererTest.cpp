@@ -158,6 +158,7 @@ TEST_F(GlRenderer, LightShadesFacesAndCastsShadows) {
     AddCamera({0, 8, -8}, {45, 0, 0});
     renderer->settings.lightDirection = {0, -1, 0};
     renderer->settings.shadowStrength = 1;
+    renderer->settings.shadowMode = ShadowMode::Map;
     Frame();  // shadows show from the second frame: each frame samples the map drawn before it
     Frame();
     auto project = [&](Vector3 p) {
@@ -171,6 +172,44 @@ TEST_F(GlRenderer, LightShadesFacesAndCastsShadows) {
     renderer->settings.lightDirection = {0, 1, 0};  // from below: the ground's face gets ambient only
     Frame();
     EXPECT_LT(project({3.5f, 0, 0}).brightness() + 60, lit.brightness());
+}
+
+TEST_F(GlRenderer, BlobShadowsDarkenTheGroundAroundModelsAndAreChosenWithoutAGpu) {
+    const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    GameObject* ground = world.CreateObject("ground");
+    ground->AddComponent<MeshRenderer>(Mesh::Primitive(PrimitiveType::Plane), Color::white())->castShadows = false;
+    AddBox({0, 0.5f, 0}, {1, 1, 1}, Color::white(), false);
+    AddCamera({0, 8, -8}, {45, 0, 0});
+    renderer->settings.shadowStrength = 1;
+    auto project = [&](Vector3 p) {
+        Vector3 s = Camera::main()->WorldToScreenPoint(p);
+        return At(int(s.x), int(s.y));
+    };
+    const Vector3 besideTheBox{0.6f, 0, 0}, farAway{3.5f, 0, 0};
+    struct Case {
+        ShadowMode mode;
+        bool shadows;
+        ShadowMode drawn;
+        bool darker;
+    } cases[] = {
+        {ShadowMode::Blob, true, ShadowMode::Blob, true},
+        {ShadowMode::Off, true, ShadowMode::Off, false},
+        {ShadowMode::Blob, false, ShadowMode::Off, false},
+        {ShadowMode::Auto, true, ChooseShadowMode(ShadowMode::Auto, name), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        renderer->settings.shadowMode = c.mode;
+        renderer->settings.shadows = c.shadows;
+        Frame();
+        Frame();
+        EXPECT_EQ(renderer->shadowModeInUse(), c.drawn);
+        const int lit = project(farAway).brightness(), near = project(besideTheBox).brightness();
+        EXPECT_EQ(near + 40 < lit, c.darker) << near << " beside, " << lit << " away";
+    }
+    if (name.find("llvmpipe") != std::string::npos) {
+        EXPECT_EQ(renderer->shadowModeInUse(), ShadowMode::Blob);
+    }
 }
 
 TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
