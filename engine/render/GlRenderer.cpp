@@ -2,11 +2,13 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ContactShadows.h"
+#include "engine/render/Font.h"
 #include "engine/render/GlCommon.h"
 #include "engine/render/GlShaders.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextMesh.h"
 #include "engine/render/Window.h"
 
 #include <epoxy/gl.h>
@@ -573,7 +575,54 @@ private:
         }
 
         DrawSprites(camera, renderer, viewProj, shadowed);
+        DrawTextMeshes(camera, renderer, viewProj);
         glDisable(GL_CULL_FACE);
+    }
+
+    // All texts in one draw from the font atlas, far to near so their edges blend over each other.
+    void DrawTextMeshes(const Camera& camera, Renderer& renderer, const Matrix4x4& viewProj) {
+        if (renderer.textMeshes().empty()) return;
+        std::shared_ptr<Font> font = Font::Default();
+        if (!font) return;
+        const Vector3 eye = camera.transform().position();
+        const Vector3 forward = camera.transform().forward();
+        shownTexts.clear();
+        for (TextMesh* t : renderer.textMeshes())
+            if (t->IsVisibleTo(camera)) shownTexts.push_back({Vector3::Dot(t->transform().position() - eye, forward), t});
+        if (shownTexts.empty()) return;
+        std::sort(shownTexts.begin(), shownTexts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        quadVertices.clear();
+        auto quad = [&](const Matrix4x4& m, const Rect& r, const Rect& uv, Color c) {
+            const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            QuadVertex v[4];
+            for (int i = 0; i < 4; ++i) {
+                Vector3 p = m.MultiplyPoint3x4({r.x + r.width * corners[i][0], r.y + r.height * corners[i][1], 0});
+                v[i] = {p.x, p.y, p.z, uv.x + uv.width * corners[i][0], uv.y + uv.height * corners[i][1], c.r, c.g, c.b, c.a};
+            }
+            for (int i : {0, 1, 2, 0, 2, 3}) quadVertices.push_back(v[i]);
+        };
+        for (const auto& [depth, t] : shownTexts) {
+            TextMesh::Layout layout = t->LayOut();
+            const Matrix4x4 m = t->LocalToWorldFor(camera);
+            if (t->backgroundColor.a > 0) quad(m, layout.background, {-1, -1, 0, 0}, t->backgroundColor);
+            if (t->color.a > 0)
+                for (const TextMesh::Glyph& g : layout.glyphs) quad(m, g.quad, g.uv, t->color);
+        }
+        // After every layout: adding glyphs changes the atlas, which uploads here.
+        GLuint atlas = gl::TextureHandle(font->atlas());
+        if (!atlas || quadVertices.empty()) return;
+        glUseProgram(worldTextProgram);
+        glUniformMatrix4fv(glGetUniformLocation(worldTextProgram, "uViewProj"), 1, GL_FALSE, viewProj.m);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        DrawQuadVertices();
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
     }
 
     void DrawContactShadows(const Camera& camera, const RenderSettings& s, const Matrix4x4& viewProj, const Planes& planes) {
@@ -690,6 +739,7 @@ private:
     GLuint quadVao = 0, quadBuffer = 0;
     std::vector<QuadVertex> quadVertices;
     std::vector<ContactShadowPart> shadowParts;
+    std::vector<std::pair<float, TextMesh*>> shownTexts;
     std::string glRendererName;
     ShadowMode mode = ShadowMode::Off;
     GLuint program = 0;  // the mesh variant in use; U() looks uniforms up in it

@@ -43,6 +43,8 @@ void Renderer::Add(MeshRenderer* r) { Insert(meshList, r); }
 void Renderer::Remove(MeshRenderer* r) { Erase(meshList, r); }
 void Renderer::Add(SpriteRenderer* s) { Insert(spriteList, s); }
 void Renderer::Remove(SpriteRenderer* s) { Erase(spriteList, s); }
+void Renderer::Add(TextMesh* t) { Insert(textList, t); }
+void Renderer::Remove(TextMesh* t) { Erase(textList, t); }
 
 Camera* Renderer::LookedThrough() const {
     Camera* best = nullptr;

@@ -14,6 +14,7 @@ namespace engine {
 class Camera;
 class MeshRenderer;
 class SpriteRenderer;
+class TextMesh;
 class Painter2D;
 
 // How objects darken the ground. A shadow map follows the light and falls on everything; without a
@@ -72,6 +73,7 @@ public:
     const std::vector<Camera*>& cameras() const { return cameraList; }
     const std::vector<MeshRenderer*>& meshRenderers() const { return meshList; }
     const std::vector<SpriteRenderer*>& sprites() const { return spriteList; }
+    const std::vector<TextMesh*>& textMeshes() const { return textList; }
 
     void SetDevice(std::unique_ptr<RenderDevice> device);
     RenderDevice* device() const { return renderDevice.get(); }
@@ -88,12 +90,15 @@ public:
     void Remove(MeshRenderer* r);
     void Add(SpriteRenderer* s);
     void Remove(SpriteRenderer* s);
+    void Add(TextMesh* t);
+    void Remove(TextMesh* t);
 
 private:
     World& world;
     std::vector<Camera*> cameraList;
     std::vector<MeshRenderer*> meshList;
     std::vector<SpriteRenderer*> spriteList;
+    std::vector<TextMesh*> textList;
     std::unique_ptr<RenderDevice> renderDevice;
     std::uint64_t serial = 0;
     float meanFrameMs = 0;
