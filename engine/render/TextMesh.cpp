@@ -18,7 +18,9 @@ struct Block {
 };
 
 bool Laid(const TextMesh& t, Font& font, Block& b) {
-    if (t.text.empty() || t.fontSize <= 0 || t.characterSize <= 0 || !std::isfinite(t.fontSize)) return false;
+    if (t.text.empty() || !(t.fontSize > 0) || !(t.characterSize > 0) || !std::isfinite(t.fontSize) ||
+        !std::isfinite(t.characterSize))
+        return false;
     // The atlas holds glyphs up to 256 pixels: beyond that they would only be scaled up.
     const float pixels = std::min(t.fontSize, 256.0f);
     b.layout = font.LayOut(t.text, pixels, t.bold);
