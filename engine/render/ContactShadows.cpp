@@ -77,6 +77,9 @@ private:
     std::vector<std::size_t> large;
 };
 
+// Parts starting in this lowest share of a model's height make its footprint.
+constexpr float lowPartShare = 0.35f;
+
 }  // namespace
 
 std::vector<ContactShadow> FindContactShadows(const std::vector<ContactShadowPart>& parts,
@@ -84,6 +87,13 @@ std::vector<ContactShadow> FindContactShadows(const std::vector<ContactShadowPar
                                               const ContactShadowSettings& settings) {
     std::vector<Group> groups;
     std::unordered_map<const void*, std::size_t> groupOf;
+    struct Box {
+        std::size_t group = 0;
+        Vector3 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+        Vector3 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    };
+    std::vector<Box> boxes;  // each casting part's bounds in its model's frame
+    boxes.reserve(parts.size());
     for (const ContactShadowPart& part : parts) {
         if (!part.casts) continue;
         auto [it, fresh] = groupOf.try_emplace(part.owner, groups.size());
@@ -94,14 +104,29 @@ std::vector<ContactShadow> FindContactShadows(const std::vector<ContactShadowPar
             groups.push_back({part.owner, {f.z, 0, -f.x}, f});
         }
         Group& g = groups[it->second];
+        Box box;
+        box.group = it->second;
         for (int corner = 0; corner < 8; ++corner) {
             Vector3 local{corner & 1 ? part.localMax.x : part.localMin.x, corner & 2 ? part.localMax.y : part.localMin.y,
                           corner & 4 ? part.localMax.z : part.localMin.z};
             Vector3 w = part.model.MultiplyPoint3x4(local);
             Vector3 inFrame{Vector3::Dot(w, g.right), w.y, Vector3::Dot(w, g.forward)};
-            g.min = Vector3::Min(g.min, inFrame);
-            g.max = Vector3::Max(g.max, inFrame);
+            box.min = Vector3::Min(box.min, inFrame);
+            box.max = Vector3::Max(box.max, inFrame);
         }
+        g.min.y = std::min(g.min.y, box.min.y);
+        g.max.y = std::max(g.max.y, box.max.y);
+        boxes.push_back(box);
+    }
+    // The footprint is that of the parts reaching down near the ground: a soldier's legs, not
+    // the rifle held out at chest height.
+    for (const Box& box : boxes) {
+        Group& g = groups[box.group];
+        if (box.min.y > g.min.y + (g.max.y - g.min.y) * lowPartShare) continue;
+        g.min.x = std::min(g.min.x, box.min.x);
+        g.min.z = std::min(g.min.z, box.min.z);
+        g.max.x = std::max(g.max.x, box.max.x);
+        g.max.z = std::max(g.max.z, box.max.z);
     }
 
     std::vector<ContactShadow> shadows;
@@ -136,8 +161,10 @@ std::vector<ContactShadow> FindContactShadows(const std::vector<ContactShadowPar
         // Wider than the footprint so the soft edge shows around it; wider and fainter
         // the higher the model is.
         const float grow = 1.35f + 0.5f * (1.0f - closeness);
-        s.axisX = g.right * (std::max(half.x, 0.15f) * grow);
-        s.axisZ = g.forward * (std::max(half.z, 0.15f) * grow);
+        // A tall, thin model (someone standing) still darkens a patch in proportion to its height.
+        const float least = std::max(0.15f, 0.2f * half.y * 2);
+        s.axisX = g.right * (std::max(half.x, least) * grow);
+        s.axisZ = g.forward * (std::max(half.z, least) * grow);
         s.opacity = std::clamp(settings.strength, 0.0f, 1.0f) * closeness * closeness;
         shadows.push_back(s);
     }

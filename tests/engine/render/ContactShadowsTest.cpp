@@ -89,6 +89,13 @@ TEST(ContactShadows, OneShadowPerModelShapedByItsFootprint) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NEAR(found[0].axisZ.x / found[0].axisZ.magnitude(), 1, 1e-3f) << "turned with the model";
     EXPECT_GT(found[0].axisZ.magnitude(), 2 * found[0].axisX.magnitude());
+
+    // Something held out high (a rifle at chest height) does not move or stretch the shadow.
+    auto rifle = Box(1, {1.2f, 0, 0}, 1.2f, {0.1f, 0.1f, 1.6f}, 90);
+    auto held = Find({Ground(), body, head, rifle});
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_NEAR(Vector3::Distance(held[0].centre, found[0].centre), 0, 1e-4f);
+    EXPECT_NEAR(held[0].axisZ.magnitude(), found[0].axisZ.magnitude(), 1e-4f);
 }
 
 TEST(ContactShadows, FallOnWhatIsBelowButNeverOnTheModelItself) {
