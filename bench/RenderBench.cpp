@@ -1,7 +1,9 @@
 // Frame time of drawing at 1280 × 720 through the OpenGL renderer (Mesa's llvmpipe without a GPU).
 // Run as: LP_NUM_THREADS=2 taskset -c 0,1 build/bench/bench_render --benchmark_min_time=2
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextMesh.h"
 #include "engine/render/Window.h"
 #include "engine/scene/World.h"
 #include "src/models/DemoScene.h"
@@ -62,15 +64,53 @@ void DrawFrames(benchmark::State& state, const std::function<void(World&)>& buil
     world.Service<Renderer>().SetDevice(nullptr);
 }
 
+// Shadows as the device chooses them (blob shadows under a software renderer).
 void MatchLoad(benchmark::State& state) {
     DrawFrames(state, [](World& w) { kestrune::BuildStressScene(w, 30, 4, 300, true); });
 }
 BENCHMARK(MatchLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void MatchLoadShadowMap(benchmark::State& state) {
+    DrawFrames(state, [](World& w) {
+        kestrune::BuildStressScene(w, 30, 4, 300, true);
+        w.Service<Renderer>().settings.shadowMode = ShadowMode::Map;
+    });
+}
+BENCHMARK(MatchLoadShadowMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MatchLoadBlobShadows(benchmark::State& state) {
+    DrawFrames(state, [](World& w) {
+        kestrune::BuildStressScene(w, 30, 4, 300, true);
+        w.Service<Renderer>().settings.shadowMode = ShadowMode::Blob;
+    });
+}
+BENCHMARK(MatchLoadBlobShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void MatchLoadTexturedGround(benchmark::State& state) {
     DrawFrames(state, [](World& w) { kestrune::BuildStressScene(w, 30, 4, 300, true, true); });
 }
 BENCHMARK(MatchLoadTexturedGround)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A name tag over every soldier (the map icons mark them), English and Chinese.
+void MatchLoadNameTags(benchmark::State& state) {
+    DrawFrames(state, [](World& w) {
+        kestrune::BuildStressScene(w, 30, 4, 300, true);
+        int n = 0;
+        for (SpriteRenderer* icon : w.FindObjectsOfType<SpriteRenderer>()) {
+            Transform* soldier = icon->transform().parent();
+            if (!soldier) continue;
+            GameObject* tag = w.CreateObject("avatar");
+            tag->transform().SetParent(soldier, false);
+            tag->transform().SetLocalPosition({0, 2.15f, 0});
+            auto* text = tag->AddComponent<TextMesh>();
+            text->text = (n++ % 2) ? "Wolf 狼" : "李明 Li";
+            text->billboard = true;
+            text->characterSize = 0.22f;
+            text->backgroundColor = {0, 0, 0, 0.45f};
+        }
+    });
+}
+BENCHMARK(MatchLoadNameTags)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void MatchLoadNoShadows(benchmark::State& state) {
     DrawFrames(state, [](World& w) {

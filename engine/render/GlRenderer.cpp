@@ -1,11 +1,14 @@
 #include "engine/log/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ContactShadows.h"
+#include "engine/render/Font.h"
 #include "engine/render/GlCommon.h"
 #include "engine/render/GlShaders.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextMesh.h"
 #include "engine/render/Window.h"
 
 #include <epoxy/gl.h>
@@ -47,6 +50,12 @@ struct DrawItem {
     Color color;
     Vector3 centre;
     float radius;
+    const void* owner;  // the model's root object
+    Vector3 ownerForward;
+};
+
+struct QuadVertex {
+    float x, y, z, u, v, r, g, b, a;
 };
 
 struct ShadowMap {
@@ -81,6 +90,23 @@ public:
     GlDevice() {
         shadowProgram = Program(glsl::shadowVertex, glsl::shadowFragment);
         skyProgram = Program(glsl::skyVertex, glsl::skyFragment);
+        blobProgram = Program(glsl::worldQuadVertex, glsl::blobFragment);
+        worldTextProgram = Program(glsl::worldQuadVertex, glsl::worldTextFragment);
+        glUseProgram(worldTextProgram);
+        glUniform1i(glGetUniformLocation(worldTextProgram, "uTexture"), 0);
+        glGenVertexArrays(1, &quadVao);
+        glGenBuffers(1, &quadBuffer);
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(20));
+        glBindVertexArray(0);
+        const GLubyte* name = glGetString(GL_RENDERER);
+        glRendererName = name ? reinterpret_cast<const char*>(name) : "";
         glGenBuffers(1, &instanceBuffer);
         glGenVertexArrays(1, &emptyVao);
         whiteTexture.width = whiteTexture.height = 1;
@@ -101,9 +127,12 @@ public:
         ShadowMap& drawn = shadowMaps[shadowFrame & 1];
         ShadowMap& ready = shadowMaps[(shadowFrame & 1) ^ 1];
         ++shadowFrame;
-        const bool shadowed = main && settings.shadows && ready.valid;
+        mode = settings.shadows ? ChooseShadowMode(settings.shadowMode, glRendererName) : ShadowMode::Off;
+        if (mode == ShadowMode::Map && !shadowsUsable) mode = ShadowMode::Blob;
+        const bool mapped = main && mode == ShadowMode::Map;
+        const bool shadowed = mapped && ready.valid;
         sampledShadow = shadowed ? &ready : nullptr;
-        if (main && settings.shadows) {
+        if (mapped) {
             DrawShadowMap(*main, settings, drawn);
         } else {
             drawn.valid = ready.valid = false;
@@ -115,14 +144,14 @@ public:
                 if (!target) continue;
                 glBindFramebuffer(GL_FRAMEBUFFER, target);
                 glViewport(0, 0, rt.width, rt.height);
-                DrawScene(*c, renderer, false);
+                DrawScene(*c, renderer, false, false);
             }
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         const int width = Screen::width(), height = Screen::height();
         glViewport(0, 0, width, height);
         if (main) {
-            DrawScene(*main, renderer, shadowed);
+            DrawScene(*main, renderer, shadowed, mode == ShadowMode::Blob);
         } else {
             glClearColor(0.08f, 0.08f, 0.09f, 1);
             glDepthMask(GL_TRUE);
@@ -140,6 +169,8 @@ public:
         if (renderer.showFrameRate) renderer.PaintFrameRate(*painter);
         painter->End();
     }
+
+    ShadowMode shadowModeInUse() const override { return mode; }
 
 private:
     GLint U(const char* name) {
@@ -159,7 +190,10 @@ private:
             if (mesh.indices.empty()) continue;
             GameObject& g = r->gameObject();
             DrawItem item{&mesh, mesh.lowDetail.get(), r->material.mainTexture.get(), r->material.unlit, r->castShadows, g.layer(),
-                          g.transform().localToWorldMatrix(), r->material.color, {}, 0};
+                          g.transform().localToWorldMatrix(), r->material.color, {}, 0, nullptr, {}};
+            Transform* root = g.transform().root();
+            item.owner = root;
+            item.ownerForward = root->forward();
             Vector3 localCentre = (mesh.boundsMin + mesh.boundsMax) * 0.5f;
             Vector3 half = (mesh.boundsMax - mesh.boundsMin) * 0.5f;
             item.centre = item.model.MultiplyPoint3x4(localCentre);
@@ -446,7 +480,7 @@ private:
         glUniform4f(U("uUvRect"), 0, 0, 1, 1);
     }
 
-    void DrawScene(const Camera& camera, Renderer& renderer, bool shadowed) {
+    void DrawScene(const Camera& camera, Renderer& renderer, bool shadowed, bool blobs) {
         const RenderSettings& s = renderer.settings;
         Matrix4x4 viewProj = camera.projectionMatrix() * camera.worldToCameraMatrix();
         Vector3 eye = camera.transform().position();
@@ -521,6 +555,8 @@ private:
             DrawInstances(b.mesh, batch);
         }
 
+        if (blobs) DrawContactShadows(camera, s, viewProj, planes);
+
         if (sky) {
             // Last, at the far plane: only the pixels nothing covered are shaded.
             glDepthMask(GL_FALSE);
@@ -539,7 +575,112 @@ private:
         }
 
         DrawSprites(camera, renderer, viewProj, shadowed);
+        DrawTextMeshes(camera, renderer, viewProj);
         glDisable(GL_CULL_FACE);
+    }
+
+    // All texts in one draw from the font atlas, far to near so their edges blend over each other.
+    void DrawTextMeshes(const Camera& camera, Renderer& renderer, const Matrix4x4& viewProj) {
+        if (renderer.textMeshes().empty()) return;
+        std::shared_ptr<Font> font = Font::Default();
+        if (!font) return;
+        const Vector3 eye = camera.transform().position();
+        const Vector3 forward = camera.transform().forward();
+        shownTexts.clear();
+        for (TextMesh* t : renderer.textMeshes())
+            if (t->IsVisibleTo(camera)) shownTexts.push_back({Vector3::Dot(t->transform().position() - eye, forward), t});
+        if (shownTexts.empty()) return;
+        std::sort(shownTexts.begin(), shownTexts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        quadVertices.clear();
+        auto quad = [&](const Matrix4x4& m, const Rect& r, const Rect& uv, Color c) {
+            const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            QuadVertex v[4];
+            for (int i = 0; i < 4; ++i) {
+                Vector3 p = m.MultiplyPoint3x4({r.x + r.width * corners[i][0], r.y + r.height * corners[i][1], 0});
+                v[i] = {p.x, p.y, p.z, uv.x + uv.width * corners[i][0], uv.y + uv.height * corners[i][1], c.r, c.g, c.b, c.a};
+            }
+            for (int i : {0, 1, 2, 0, 2, 3}) quadVertices.push_back(v[i]);
+        };
+        for (const auto& [depth, t] : shownTexts) {
+            TextMesh::Layout layout = t->LayOut();
+            const Matrix4x4 m = t->LocalToWorldFor(camera);
+            if (t->backgroundColor.a > 0) quad(m, layout.background, {-1, -1, 0, 0}, t->backgroundColor);
+            if (t->color.a > 0)
+                for (const TextMesh::Glyph& g : layout.glyphs) quad(m, g.quad, g.uv, t->color);
+        }
+        // After every layout: adding glyphs changes the atlas, which uploads here.
+        GLuint atlas = gl::TextureHandle(font->atlas());
+        if (!atlas || quadVertices.empty()) return;
+        glUseProgram(worldTextProgram);
+        glUniformMatrix4fv(glGetUniformLocation(worldTextProgram, "uViewProj"), 1, GL_FALSE, viewProj.m);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        DrawQuadVertices();
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    void DrawContactShadows(const Camera& camera, const RenderSettings& s, const Matrix4x4& viewProj, const Planes& planes) {
+        shadowParts.clear();
+        for (const DrawItem& item : items) {
+            if (item.unlit || !camera.SeesLayer(item.layer)) continue;
+            shadowParts.push_back({item.owner, item.ownerForward, item.model, item.mesh->boundsMin, item.mesh->boundsMax,
+                                   item.centre, item.radius, item.castShadows, true});
+        }
+        const Vector3 eye = camera.transform().position();
+        const float reach = std::max(5.0f, s.shadowDistance);
+        ContactShadowSettings cs;
+        cs.strength = std::clamp(s.shadowStrength, 0.0f, 1.0f) * 0.85f;
+        std::vector<ContactShadow> found = FindContactShadows(
+            shadowParts, [&](Vector3 c, float r) { return Vector3::Distance(c, eye) < reach + r && planes.Sees(c, r); }, cs);
+        if (found.empty()) return;
+        quadVertices.clear();
+        const bool fog = s.fog && !camera.orthographic;
+        for (const ContactShadow& b : found) {
+            float alpha = b.opacity;
+            // Far away the ground fades into the fog, and so does its shadow.
+            if (fog) {
+                float f = (Vector3::Distance(b.centre, eye) - s.fogStartDistance) / std::max(s.fogEndDistance - s.fogStartDistance, 0.001f);
+                alpha *= 1.0f - std::clamp(f, 0.0f, 1.0f);
+            }
+            if (alpha <= 0.004f) continue;
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            QuadVertex v[4];
+            for (int i = 0; i < 4; ++i) {
+                Vector3 p = b.centre + b.axisX * corners[i][0] + b.axisZ * corners[i][1];
+                v[i] = {p.x, p.y + 0.01f, p.z, corners[i][0], corners[i][1], 0, 0, 0, alpha};
+            }
+            for (int i : {0, 1, 2, 0, 2, 3}) quadVertices.push_back(v[i]);
+        }
+        if (quadVertices.empty()) return;
+        glUseProgram(blobProgram);
+        glUniformMatrix4fv(glGetUniformLocation(blobProgram, "uViewProj"), 1, GL_FALSE, viewProj.m);
+        glEnable(GL_BLEND);
+        // The ground keeps (1 - alpha) of its colour; overlapping shadows darken a little more.
+        glBlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+        DrawQuadVertices();
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+    }
+
+    void DrawQuadVertices() {
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVertices.size() * sizeof(QuadVertex)), quadVertices.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quadVertices.size()));
+        glBindVertexArray(0);
     }
 
     void DrawSprites(const Camera& camera, Renderer& renderer, const Matrix4x4& viewProj, bool shadowed) {
@@ -594,7 +735,13 @@ private:
     static constexpr float smallestPixels = 0.5f;
     static constexpr int shadowSize = 1024;
     unsigned frames = 0;
-    GLuint shadowProgram = 0, skyProgram = 0;
+    GLuint shadowProgram = 0, skyProgram = 0, blobProgram = 0, worldTextProgram = 0;
+    GLuint quadVao = 0, quadBuffer = 0;
+    std::vector<QuadVertex> quadVertices;
+    std::vector<ContactShadowPart> shadowParts;
+    std::vector<std::pair<float, TextMesh*>> shownTexts;
+    std::string glRendererName;
+    ShadowMode mode = ShadowMode::Off;
     GLuint program = 0;  // the mesh variant in use; U() looks uniforms up in it
     struct VariantSlot {
         GLuint program = 0;

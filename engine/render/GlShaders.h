@@ -138,6 +138,48 @@ out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
+// Quads in world space made on the CPU: contact shadows and world-space text.
+inline constexpr const char* worldQuadVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+// uv runs -1…1 across the shadow, a rounded rectangle (boxes, vehicles and people all have
+// roughly rectangular footprints): dark over the footprint, fading out just beyond it. The alpha
+// says how much of the ground's light it takes away.
+inline constexpr const char* blobFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    vec2 q = vUv * vUv;
+    float fall = 1.0 - smoothstep(0.55, 1.0, sqrt(sqrt(dot(q, q))));
+    fragColor = vec4(0.0, 0.0, 0.0, vColor.a * fall);
+}
+)";
+
+// Glyph coverage from the atlas' alpha; a negative u marks a solid quad (a text's background).
+inline constexpr const char* worldTextFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    float coverage = vUv.x < 0.0 ? 1.0 : texture(uTexture, vUv).a;
+    if (coverage * vColor.a < 0.01) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * coverage);
+}
+)";
+
 inline constexpr const char* uiVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;

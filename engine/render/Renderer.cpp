@@ -6,6 +6,7 @@
 #include "engine/render/Painter2D.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +23,15 @@ void Insert(std::vector<T*>& list, T* item) {
 }
 }  // namespace
 
+ShadowMode ChooseShadowMode(ShadowMode requested, std::string_view glRenderer) {
+    if (requested != ShadowMode::Auto) return requested;
+    std::string name(glRenderer);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"})
+        if (name.find(software) != std::string::npos) return ShadowMode::Blob;
+    return ShadowMode::Map;
+}
+
 Renderer::~Renderer() = default;
 
 void Renderer::Add(Camera* c) {
@@ -33,6 +43,8 @@ void Renderer::Add(MeshRenderer* r) { Insert(meshList, r); }
 void Renderer::Remove(MeshRenderer* r) { Erase(meshList, r); }
 void Renderer::Add(SpriteRenderer* s) { Insert(spriteList, s); }
 void Renderer::Remove(SpriteRenderer* s) { Erase(spriteList, s); }
+void Renderer::Add(TextMesh* t) { Insert(textList, t); }
+void Renderer::Remove(TextMesh* t) { Erase(textList, t); }
 
 Camera* Renderer::LookedThrough() const {
     Camera* best = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -13,7 +14,17 @@ namespace engine {
 class Camera;
 class MeshRenderer;
 class SpriteRenderer;
+class TextMesh;
 class Painter2D;
+
+// How objects darken the ground. A shadow map follows the light and falls on everything; without a
+// GPU it costs about a third of the frame. Blob shadows are soft dark ellipses on the surface under
+// each model, fading with its height: cheap, and enough to keep models grounded.
+enum class ShadowMode { Auto, Map, Blob, Off };
+
+// The mode Auto stands for: blob shadows when `glRenderer` (the GL_RENDERER string) names a
+// software rasteriser, the shadow map otherwise. Other modes are kept as asked.
+ShadowMode ChooseShadowMode(ShadowMode requested, std::string_view glRenderer);
 
 // The look of the world: one directional light, ambient light, distance fog and the sky.
 struct RenderSettings {
@@ -28,9 +39,9 @@ struct RenderSettings {
     Color skyTopColor = {0.30f, 0.50f, 0.80f, 1};
     Color skyHorizonColor = {0.72f, 0.80f, 0.88f, 1};
     Color groundColor = {0.36f, 0.36f, 0.33f, 1};
-    // A shadow map of the directional light. Without a GPU (Mesa's llvmpipe) it is about a third of
-    // the frame's cost, so a low-quality setting turns it off.
+    // False turns shadows off whatever the mode (a quality toggle).
     bool shadows = true;
+    ShadowMode shadowMode = ShadowMode::Auto;
     float shadowDistance = 45;  // half the width of the shadowed square around the view
     float shadowStrength = 0.6f;
 };
@@ -40,6 +51,8 @@ class RenderDevice {
 public:
     virtual ~RenderDevice() = default;
     virtual void DrawFrame(World& world, class Renderer& renderer) = 0;
+    // The kind of shadow the last frame drew (never Auto).
+    virtual ShadowMode shadowModeInUse() const { return ShadowMode::Off; }
 };
 
 // The world's renderer: keeps the enabled cameras, mesh renderers and sprites, picks the camera
@@ -60,9 +73,12 @@ public:
     const std::vector<Camera*>& cameras() const { return cameraList; }
     const std::vector<MeshRenderer*>& meshRenderers() const { return meshList; }
     const std::vector<SpriteRenderer*>& sprites() const { return spriteList; }
+    const std::vector<TextMesh*>& textMeshes() const { return textList; }
 
     void SetDevice(std::unique_ptr<RenderDevice> device);
     RenderDevice* device() const { return renderDevice.get(); }
+    // What settings.shadowMode resolved to on this device; Off headless.
+    ShadowMode shadowModeInUse() const { return renderDevice ? renderDevice->shadowModeInUse() : ShadowMode::Off; }
 
     // Frame-rate readout (what F3 shows): mean frame time over the last second of real time.
     float meanFrameMilliseconds() const { return meanFrameMs; }
@@ -74,12 +90,15 @@ public:
     void Remove(MeshRenderer* r);
     void Add(SpriteRenderer* s);
     void Remove(SpriteRenderer* s);
+    void Add(TextMesh* t);
+    void Remove(TextMesh* t);
 
 private:
     World& world;
     std::vector<Camera*> cameraList;
     std::vector<MeshRenderer*> meshList;
     std::vector<SpriteRenderer*> spriteList;
+    std::vector<TextMesh*> textList;
     std::unique_ptr<RenderDevice> renderDevice;
     std::uint64_t serial = 0;
     float meanFrameMs = 0;

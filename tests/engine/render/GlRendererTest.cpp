@@ -3,6 +3,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextMesh.h"
 #include "engine/render/Window.h"
 #include "engine/scene/World.h"
 
@@ -158,6 +159,7 @@ TEST_F(GlRenderer, LightShadesFacesAndCastsShadows) {
     AddCamera({0, 8, -8}, {45, 0, 0});
     renderer->settings.lightDirection = {0, -1, 0};
     renderer->settings.shadowStrength = 1;
+    renderer->settings.shadowMode = ShadowMode::Map;
     Frame();  // shadows show from the second frame: each frame samples the map drawn before it
     Frame();
     auto project = [&](Vector3 p) {
@@ -171,6 +173,93 @@ TEST_F(GlRenderer, LightShadesFacesAndCastsShadows) {
     renderer->settings.lightDirection = {0, 1, 0};  // from below: the ground's face gets ambient only
     Frame();
     EXPECT_LT(project({3.5f, 0, 0}).brightness() + 60, lit.brightness());
+}
+
+TEST_F(GlRenderer, BlobShadowsDarkenTheGroundAroundModelsAndAreChosenWithoutAGpu) {
+    const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    GameObject* ground = world.CreateObject("ground");
+    ground->AddComponent<MeshRenderer>(Mesh::Primitive(PrimitiveType::Plane), Color::white())->castShadows = false;
+    AddBox({0, 0.5f, 0}, {1, 1, 1}, Color::white(), false);
+    AddCamera({0, 8, -8}, {45, 0, 0});
+    renderer->settings.shadowStrength = 1;
+    auto project = [&](Vector3 p) {
+        Vector3 s = Camera::main()->WorldToScreenPoint(p);
+        return At(int(s.x), int(s.y));
+    };
+    const Vector3 besideTheBox{0.6f, 0, 0}, farAway{3.5f, 0, 0};
+    struct Case {
+        ShadowMode mode;
+        bool shadows;
+        ShadowMode drawn;
+        bool darker;
+    } cases[] = {
+        {ShadowMode::Blob, true, ShadowMode::Blob, true},
+        {ShadowMode::Off, true, ShadowMode::Off, false},
+        {ShadowMode::Blob, false, ShadowMode::Off, false},
+        {ShadowMode::Auto, true, ChooseShadowMode(ShadowMode::Auto, name), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        renderer->settings.shadowMode = c.mode;
+        renderer->settings.shadows = c.shadows;
+        Frame();
+        Frame();
+        EXPECT_EQ(renderer->shadowModeInUse(), c.drawn);
+        const int lit = project(farAway).brightness(), near = project(besideTheBox).brightness();
+        EXPECT_EQ(near + 40 < lit, c.darker) << near << " beside, " << lit << " away";
+    }
+    if (name.find("llvmpipe") != std::string::npos) {
+        EXPECT_EQ(renderer->shadowModeInUse(), ShadowMode::Blob);
+    }
+}
+
+TEST_F(GlRenderer, WorldTextIsDepthTestedCulledByLayerAndFacesTheCamera) {
+    Camera* cam = AddCamera({0, 0, 0}, {0, 0, 0});
+    const Color yellow{1, 0.85f, 0.2f, 1}, dark{0.1f, 0.1f, 0.1f, 1};
+    GameObject* tag = world.CreateObject("tag");
+    tag->transform().SetPosition({0, 0, 5});
+    auto* text = tag->AddComponent<TextMesh>();
+    text->text = "名字 Name";
+    text->characterSize = 0.8f;
+    text->color = yellow;
+    text->anchor = TextAnchor::MiddleLeft;  // the text runs to the right of its position
+    const float w = float(Screen::width()), h = float(Screen::height());
+    const Rect left{0, 0, w / 2 - 2, h}, right{w / 2 + 2, 0, w / 2, h};
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int leftGlyphs, rightGlyphs;  // -1: none, 1: many
+    } cases[] = {
+        {"plain", [] {}, -1, 1},
+        {"behind a box", [&] { AddBox({0, 0, 3}, {8, 4, 0.2f}, Color::red(), true); }, -1, -1},
+        {"before a box", [&] { AddBox({0, 0, 7}, {8, 4, 0.2f}, Color::red(), true); }, -1, 1},
+        {"layer outside the mask", [&] { tag->SetLayer(4); cam->cullingMask = ~(1u << 4); }, -1, -1},
+        {"turned away: mirrored", [&] { tag->transform().SetEulerAngles({0, 180, 0}); }, 1, -1},
+        {"turned away, billboard", [&] { tag->transform().SetEulerAngles({0, 180, 0}); text->billboard = true; }, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        Frame();
+        auto expect = [&](const Rect& r, int wanted) {
+            int n = CountNear(r, yellow);
+            if (wanted > 0) EXPECT_GT(n, 150);
+            else EXPECT_EQ(n, 0);
+        };
+        expect(left, c.leftGlyphs);
+        expect(right, c.rightGlyphs);
+        for (MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>(true)) world.Destroy(&r->gameObject());
+        world.Step(0);
+        tag->transform().SetEulerAngles({});
+        tag->SetLayer(0);
+        cam->cullingMask = ~0u;
+        text->billboard = false;
+    }
+    text->backgroundColor = dark;
+    Frame();
+    Vector3 corner = cam->WorldToScreenPoint(tag->transform().position() + Vector3{0.03f, 0, 0});
+    EXPECT_TRUE(At(int(corner.x), int(corner.y)).Near(dark, 8)) << "in the padding left of the first glyph";
+    EXPECT_GT(CountNear(right, yellow), 150) << "glyphs over their background";
 }
 
 TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
