@@ -23,6 +23,7 @@
 #include "src/match/NetworkManager.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/soldier/SoldierLayers.h"
 #include "src/soldier/SoldierTemplate.h"
 
 namespace kestrune {
@@ -176,6 +177,7 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
         camera->farClipPlane = 400;
         camera->depth = -10;
         camera->targetTexture = overhead;
+        camera->cullingMask &= ~(1u << kNameTagLayer);
     }
 
     // The local player is made before the match manager so that its own creation runs first.

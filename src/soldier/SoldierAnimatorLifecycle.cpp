@@ -1,5 +1,6 @@
 #include <limits>
 
+#include "engine/render/TextMesh.h"
 #include "src/frontend/MeshOrganizer.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
@@ -260,7 +261,7 @@ void SoldierAnimator::UpdateNameTag() {
     SoldierAnimator* local = m ? m->player.get() : nullptr;
     if (local && local->mainCam) avatar->transform().SetRotation(local->mainCam->transform().rotation());
     if (avatar->transform().childCount() > 1 && m)
-        if (auto* text = avatar->transform().GetChild(1)->gameObject().GetComponent<engine::Text>())
+        if (auto* text = avatar->transform().GetChild(1)->gameObject().GetComponent<engine::TextMesh>())
             if (const SoldierData* record = m->FindRecord(playerId)) text->text = record->playerName;
 }
 

@@ -4,12 +4,14 @@
 
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/TextMesh.h"
 #include "src/frontend/MeshOrganizer.h"
 #include "src/match/NetworkManager.h"
 #include "src/models/SoldierModel.h"
 #include "src/soldier/SoldierAnimation.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
+#include "src/soldier/SoldierLayers.h"
 #include "src/weapons/Hitbox.h"
 
 namespace kestrune {
@@ -21,9 +23,6 @@ namespace {
 
 // Trigger volumes that must not stop shots live on this layer, which default ray casts skip.
 constexpr int kIgnoreRaycastLayer = 2;
-// Hit zones answer ray casts and overlap queries only: they meet nothing in the simulation, which
-// also keeps a crowd of soldiers from paying for trigger pairs every physics step.
-constexpr int kHitboxLayer = 9;
 
 GameObject* Node(engine::World& world, const char* name, GameObject* parent, Vector3 localPosition) {
     GameObject* o = world.CreateObject(name, parent ? &parent->transform() : nullptr);
@@ -186,6 +185,7 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
 
 GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool isPlayer) {
     engine::LayerMask::SetLayerName(kHitboxLayer, "Hitbox");
+    engine::LayerMask::SetLayerName(kNameTagLayer, "NameTag");
     auto& physics = world.Service<engine::PhysicsWorld>();
     for (int layer = 0; layer < 32; ++layer) physics.IgnoreLayerCollision(kHitboxLayer, layer, true);
     engine::World::BuildScope scope(world);
@@ -211,14 +211,17 @@ GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool
     MeshOrganizer* russian = BuildSkin(world, SoldierSkin::Russian(), root, soldier, assets);
     MeshOrganizer* american = BuildSkin(world, SoldierSkin::American(), root, soldier, assets);
 
-    // The name tag: child 0 the plate, child 1 the name.
+    // The name tag: child 0 a team-mate's green bar, child 1 the name above it. The soldier turns
+    // the whole tag to the player's camera every frame.
     GameObject* tag = Node(world, "NameTag", root, {0, 2.15f, 0});
-    // World text has no renderer yet: the plate is a thin bar over the head that marks a team-mate.
     auto* plate = Node(world, "Plate", tag, {})->AddComponent<engine::SpriteRenderer>();
-    plate->billboard = true;
     plate->size = {0.45f, 0.05f};
     plate->color = {0.25f, 0.85f, 0.35f, 0.9f};
-    Node(world, "Name", tag, {})->AddComponent<engine::Text>();
+    auto* name = Node(world, "Name", tag, {0, 0.16f, 0})->AddComponent<engine::TextMesh>();
+    name->characterSize = 0.18f;
+    name->backgroundColor = {0, 0, 0, 0.4f};
+    name->backgroundPadding = {0.05f, 0.02f};
+    tag->SetLayerRecursively(kNameTagLayer);
 
     GameObject* icon = Node(world, "MapIcon", root, {0, 53.1f, 0});
     auto* iconSprite = icon->AddComponent<engine::SpriteRenderer>();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/render/TextMesh.h"
 #include "tests/game/soldier/SoldierTestWorld.h"
 
 namespace kestrune::test {
@@ -143,7 +144,7 @@ TEST(SoldierLife, NameTagsOnlyOverTeamMatesAndEnemyIconsHidden) {
     EXPECT_FALSE(me->avatar);
     ASSERT_TRUE(mate->avatar);
     EXPECT_FALSE(enemy->avatar);
-    auto* name = mate->avatar->transform().GetChild(1)->gameObject().GetComponent<engine::Text>();
+    auto* name = mate->avatar->transform().GetChild(1)->gameObject().GetComponent<engine::TextMesh>();
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text, "Bot_2");
     EXPECT_TRUE(mate->mapIcon->enabled());
