@@ -5,6 +5,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Runner.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
@@ -26,6 +27,14 @@ namespace kestrune {
 namespace {
 
 constexpr int defaultBotCount = 8;
+
+// Stands where the main menu will: leaving a match ends the game instead of showing an empty screen.
+struct EndOfGame final : engine::Component {
+    void Start() override {
+        engine::Log::Write("left the match: there is no main menu yet, so the game ends");
+        engine::Application::Quit();
+    }
+};
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -49,12 +58,15 @@ std::size_t DisplayLength(const std::string& s) {
 }  // namespace
 
 void RegisterGame(engine::World& world) {
-    // The main menu is not built yet; leaving a match lands on an empty scene.
-    world.RegisterScene(0, "Empty", [](engine::World&) {});
+    world.RegisterScene(0, "Menu", [](engine::World& w) { w.CreateObject("EndOfGame")->AddComponent<EndOfGame>(); });
     RegisterMatchScene(world);
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {
+    if (!options.record.empty() || !options.replay.empty()) {
+        std::fputs("kestrune: recording and replaying input are not built yet.\n", stderr);
+        return -1;
+    }
     if (!options.connect.empty()) {
         std::fputs("kestrune: online play is not available in this build yet; use --offline.\n", stderr);
         return -1;

@@ -5,6 +5,13 @@
 #include <cstdlib>
 
 namespace engine {
+namespace {
+bool gQuitRequested = false;
+}  // namespace
+
+void Application::Quit() { gQuitRequested = true; }
+bool Application::isQuitting() { return gQuitRequested; }
+void Application::ResetQuit() { gQuitRequested = false; }
 
 long RunLoop(World& world, FrameDriver& driver, const RunLimits& limits) {
     long frames = 0;
@@ -21,6 +28,7 @@ long RunLoop(World& world, FrameDriver& driver, const RunLimits& limits) {
         world.Step(dt);
         ++frames;
         if (limits.afterFrame && !limits.afterFrame()) break;
+        if (Application::isQuitting()) break;
     }
     return frames;
 }

@@ -37,7 +37,15 @@ struct RunLimits {
     std::function<bool()> afterFrame;
 };
 
-// The main loop: input, then one World::Step, until the driver or a limit ends it.
+// Ends the run after the current frame (a quit button, a scene that closes the game).
+struct Application {
+    static void Quit();
+    static bool isQuitting();
+    // Clears the request (tests, a second run in one process).
+    static void ResetQuit();
+};
+
+// The main loop: input, then one World::Step, until the driver, a limit or Application::Quit ends it.
 // Returns the number of frames run.
 long RunLoop(World& world, FrameDriver& driver, const RunLimits& limits);
 

@@ -65,3 +65,18 @@ TEST(Runner, HeadlessLoopStopsAfterGameSeconds) {
     EXPECT_EQ(RunLoop(world, driver, limits), 50);
     EXPECT_NEAR(world.time().time, 1.0, 1e-5);
 }
+
+TEST(Runner, QuitEndsTheRunAfterTheCurrentFrame) {
+    struct Quitter : Component {
+        int frames = 0;
+        void Update() override {
+            if (++frames == 3) Application::Quit();
+        }
+    };
+    World world;
+    Quitter* q = world.CreateObject("q")->AddComponent<Quitter>();
+    FixedFrameDriver driver(0.02f);
+    EXPECT_EQ(RunLoop(world, driver, RunLimits{}), 3);
+    EXPECT_EQ(q->frames, 3);
+    Application::ResetQuit();
+}

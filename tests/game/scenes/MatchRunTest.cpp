@@ -113,6 +113,22 @@ TEST_F(MatchRun, SecondTeamWithThreeBots) {
     });
 }
 
+TEST_F(MatchRun, LeavingTheMatchEndsTheGameUntilThereIsAMenu) {
+    engine::World world;
+    RegisterGame(world);
+    ASSERT_TRUE(world.LoadSceneNow(0));
+    world.Step(0.02f);
+    EXPECT_TRUE(engine::Application::isQuitting());
+    engine::Application::ResetQuit();
+}
+
+TEST(LaunchPath, RecordAndReplayAreRefusedUntilBuilt) {
+    engine::World world;
+    LaunchOptions o;
+    o.record = "/tmp/input.rec";
+    EXPECT_EQ(PrepareLaunch(world, o), -1);
+}
+
 TEST_F(MatchRun, AHandEditedBotCountIsCappedAtTheLobbyMaximum) {
     engine::World world;
     RegisterGame(world);
