@@ -8,7 +8,6 @@
 namespace kestrune {
 namespace {
 
-using engine::NrbfBinaryType;
 using engine::NrbfDocument;
 using engine::NrbfError;
 using engine::NrbfMemberType;
@@ -33,14 +32,6 @@ constexpr BinaryData::IntMember intMembers[] = {
     {"gamesPlayed", &BinaryData::gamesPlayed},
     {"moneySpent", &BinaryData::moneySpent},
 };
-
-NrbfMemberType Type(NrbfBinaryType binaryType, NrbfPrimitive primitive = NrbfPrimitive::None, std::string name = {}) {
-    NrbfMemberType m;
-    m.binaryType = binaryType;
-    m.primitive = primitive;
-    m.className = std::move(name);
-    return m;
-}
 
 // A null array reads as empty: the game only ever counts and indexes these.
 template <class T, class Convert>
@@ -108,13 +99,13 @@ std::string BinaryData::Encode() const {
         names.emplace_back(m.name);
         values.push_back(NrbfValue::Int32(this->*m.field));
     }
-    std::vector<NrbfMemberType> types(names.size(), Type(NrbfBinaryType::Primitive, NrbfPrimitive::Int32));
+    std::vector<NrbfMemberType> types(names.size(), NrbfMemberType::Primitive(NrbfPrimitive::Int32));
 
     names.insert(names.end(), {"timePlayed", "purchasedPrimaryWeapons", "purchasedSecondaryWeapons", "gunLevels"});
-    types.push_back(Type(NrbfBinaryType::Primitive, NrbfPrimitive::Single));
-    types.push_back(Type(NrbfBinaryType::PrimitiveArray, NrbfPrimitive::Boolean));
-    types.push_back(Type(NrbfBinaryType::PrimitiveArray, NrbfPrimitive::Boolean));
-    types.push_back(Type(NrbfBinaryType::SystemClass, NrbfPrimitive::None, "System.Int32[][]"));
+    types.push_back(NrbfMemberType::Primitive(NrbfPrimitive::Single));
+    types.push_back(NrbfMemberType::PrimitiveArray(NrbfPrimitive::Boolean));
+    types.push_back(NrbfMemberType::PrimitiveArray(NrbfPrimitive::Boolean));
+    types.push_back(NrbfMemberType::SystemClass("System.Int32[][]"));
     values.push_back(NrbfValue::Single(timePlayed));
     for (const std::vector<bool>* flags : {&purchasedPrimaryWeapons, &purchasedSecondaryWeapons}) {
         std::vector<NrbfValue> elements;
