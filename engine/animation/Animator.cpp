@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -220,11 +221,22 @@ Animator::Parameter& Animator::FindOrAdd(std::string_view name, AnimatorControll
 }
 
 namespace {
+// A float parameter read or written as an int. Converting a float outside the int range (or NaN)
+// is undefined, so those saturate (NaN reads as 0).
+int ToInt(float number, bool round) {
+    if (std::isnan(number)) return 0;
+    const float whole = round ? std::round(number) : std::trunc(number);
+    // 2^31 is exact as a float; every float below it converts.
+    if (whole >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (whole < -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(whole);
+}
+
 // A value of another type is converted to the parameter's own type.
 void Assign(float& f, int& i, bool& b, Type type, float number, bool truth) {
     switch (type) {
     case Type::Float: f = number; break;
-    case Type::Int: i = static_cast<int>(std::lround(std::isfinite(number) ? number : 0.0f)); break;
+    case Type::Int: i = ToInt(number, true); break;
     case Type::Bool:
     case Type::Trigger: b = truth; break;
     }
@@ -271,7 +283,7 @@ int Animator::GetInteger(std::string_view name) const {
     const Parameter* p = Find(name);
     if (!p) return 0;
     switch (p->type) {
-    case Type::Float: return static_cast<int>(p->f);
+    case Type::Float: return ToInt(p->f, false);
     case Type::Int: return p->i;
     default: return p->b ? 1 : 0;
     }

@@ -53,6 +53,12 @@ struct NrbfMemberType {
     std::string className;                          // SystemClass and Class
     std::string library;                            // Class: the library's name
 
+    static NrbfMemberType Primitive(NrbfPrimitive type) { return {NrbfBinaryType::Primitive, type, {}, {}}; }
+    static NrbfMemberType PrimitiveArray(NrbfPrimitive type) { return {NrbfBinaryType::PrimitiveArray, type, {}, {}}; }
+    static NrbfMemberType SystemClass(std::string name) {
+        return {NrbfBinaryType::SystemClass, NrbfPrimitive::None, std::move(name), {}};
+    }
+
     bool operator==(const NrbfMemberType&) const = default;
 };
 

@@ -9,19 +9,8 @@ namespace {
 constexpr std::string_view dictionaryName = "System.Collections.Generic.Dictionary`2";
 constexpr std::string_view listName = "System.Collections.Generic.List`1";
 
-NrbfMemberType Primitive(NrbfPrimitive type) {
-    NrbfMemberType m;
-    m.binaryType = NrbfBinaryType::Primitive;
-    m.primitive = type;
-    return m;
-}
-
-NrbfMemberType SystemClass(std::string name) {
-    NrbfMemberType m;
-    m.binaryType = NrbfBinaryType::SystemClass;
-    m.className = std::move(name);
-    return m;
-}
+constexpr auto Primitive = NrbfMemberType::Primitive;
+constexpr auto SystemClass = NrbfMemberType::SystemClass;
 
 NrbfError ShapeError(std::string message) { return NrbfError{0, std::move(message)}; }
 
@@ -106,10 +95,8 @@ NrbfValue NrbfBuilder::Int32JaggedArray(const std::vector<std::vector<std::int32
         for (std::int32_t v : row) items.push_back(NrbfValue::Int32(v));
         elements.push_back(PrimitiveArray(NrbfPrimitive::Int32, std::move(items)));
     }
-    NrbfMemberType element;
-    element.binaryType = NrbfBinaryType::PrimitiveArray;
-    element.primitive = NrbfPrimitive::Int32;
-    std::uint32_t node = document.AddArray(element, std::move(elements));
+    std::uint32_t node =
+        document.AddArray(NrbfMemberType::PrimitiveArray(NrbfPrimitive::Int32), std::move(elements));
     document.nodes[node].binaryArrayType = 1;  // jagged
     return NrbfValue::Object(node);
 }
@@ -128,13 +115,10 @@ NrbfValue NrbfBuilder::Int32List(const std::vector<std::int32_t>& items) {
         elements.resize(capacity, NrbfValue::Int32(0));
         array = PrimitiveArray(NrbfPrimitive::Int32, std::move(elements));
     }
-    NrbfMemberType itemsType;
-    itemsType.binaryType = NrbfBinaryType::PrimitiveArray;
-    itemsType.primitive = NrbfPrimitive::Int32;
     const auto count = static_cast<std::int32_t>(items.size());
     return Class("System.Collections.Generic.List`1[[" + NrbfType::Int32().qualifiedName + "]]", "",
                  {"_items", "_size", "_version"},
-                 {itemsType, Primitive(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32)},
+                 {NrbfMemberType::PrimitiveArray(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32)},
                  {array, NrbfValue::Int32(count), NrbfValue::Int32(count)});
 }
 

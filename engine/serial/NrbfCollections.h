@@ -49,6 +49,11 @@ public:
     NrbfValue Dictionary(const NrbfType& key, const NrbfType& value, std::int32_t version, std::int32_t hashSize,
                          const std::vector<std::pair<NrbfValue, NrbfValue>>& pairs);
 
+    // How a member holding this runtime class (a list or a dictionary made here) is declared.
+    NrbfMemberType DeclaredType(const NrbfValue& value) const {
+        return NrbfMemberType::SystemClass(document.Info(document.nodes[value.node])->name);
+    }
+
     void SetRoot(const NrbfValue& value) { document.root = value.node; }
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/ui/InputField.h"
 
 #include "engine/input/Input.h"
+#include "engine/render/Font.h"
 #include "engine/scene/World.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
@@ -8,14 +9,11 @@
 namespace engine {
 namespace {
 
-// Length of the UTF-8 sequence at s[i], or 0 when it is malformed or cut off.
+// Length of the well-formed UTF-8 sequence at s[i], or 0 when it is malformed or cut off.
 std::size_t SequenceLength(std::string_view s, std::size_t i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    return n;
+    std::size_t end = i;
+    const bool valid = Font::NextCodepoint(s, end) != 0xFFFD || s.substr(i, end - i) == "\xEF\xBF\xBD";
+    return valid ? end - i : 0;
 }
 
 void EraseLastCharacter(std::string& s) {

@@ -8,7 +8,6 @@
 namespace kestrune {
 namespace {
 
-using engine::NrbfBinaryType;
 using engine::NrbfDocument;
 using engine::NrbfError;
 using engine::NrbfMemberType;
@@ -19,22 +18,20 @@ using engine::NrbfValue;
 
 NrbfError Shape(std::string message) { return NrbfError{0, std::move(message)}; }
 
-constexpr const char* intMembers[] = {"xp",        "xpLevel",   "money",       "kills",
-                                      "headshots", "damage",    "bulletsUsed", "tanksDestroyed",
-                                      "deaths",    "gunsOwned", "gamesPlayed", "moneySpent"};
-
-std::int32_t BinaryData::*const intFields[] = {
-    &BinaryData::xp,        &BinaryData::xpLevel,   &BinaryData::money,       &BinaryData::kills,
-    &BinaryData::headshots, &BinaryData::damage,    &BinaryData::bulletsUsed, &BinaryData::tanksDestroyed,
-    &BinaryData::deaths,    &BinaryData::gunsOwned, &BinaryData::gamesPlayed, &BinaryData::moneySpent};
-
-NrbfMemberType Type(NrbfBinaryType binaryType, NrbfPrimitive primitive = NrbfPrimitive::None, std::string name = {}) {
-    NrbfMemberType m;
-    m.binaryType = binaryType;
-    m.primitive = primitive;
-    m.className = std::move(name);
-    return m;
-}
+constexpr BinaryData::IntMember intMembers[] = {
+    {"xp", &BinaryData::xp},
+    {"xpLevel", &BinaryData::xpLevel},
+    {"money", &BinaryData::money},
+    {"kills", &BinaryData::kills},
+    {"headshots", &BinaryData::headshots},
+    {"damage", &BinaryData::damage},
+    {"bulletsUsed", &BinaryData::bulletsUsed},
+    {"tanksDestroyed", &BinaryData::tanksDestroyed},
+    {"deaths", &BinaryData::deaths},
+    {"gunsOwned", &BinaryData::gunsOwned},
+    {"gamesPlayed", &BinaryData::gamesPlayed},
+    {"moneySpent", &BinaryData::moneySpent},
+};
 
 // A null array reads as empty: the game only ever counts and indexes these.
 template <class T, class Convert>
@@ -54,6 +51,8 @@ std::optional<NrbfError> ReadArray(const NrbfDocument& doc, const NrbfValue& val
 
 }  // namespace
 
+std::span<const BinaryData::IntMember> BinaryData::IntMembers() { return intMembers; }
+
 NrbfResult<BinaryData> BinaryData::Decode(std::string_view bytes) {
     auto doc = engine::ReadNrbf(bytes);
     if (!doc) return doc.error();
@@ -65,10 +64,10 @@ NrbfResult<BinaryData> BinaryData::FromDocument(const NrbfDocument& doc) {
     if (!root || doc.Info(*root)->name != "BinaryData") return Shape("not a legacy profile file");
     BinaryData data;
     auto member = [&](const char* name) { return doc.Member(*root, name); };
-    for (std::size_t i = 0; i < std::size(intMembers); ++i) {
-        const NrbfValue* v = member(intMembers[i]);
-        if (!v || !v->asInt32()) return Shape(std::string("missing or mistyped ") + intMembers[i]);
-        data.*intFields[i] = *v->asInt32();
+    for (const IntMember& m : intMembers) {
+        const NrbfValue* v = member(m.name);
+        if (!v || !v->asInt32()) return Shape(std::string("missing or mistyped ") + m.name);
+        data.*m.field = *v->asInt32();
     }
     const NrbfValue* time = member("timePlayed");
     if (!time || !time->asSingle()) return Shape("missing or mistyped timePlayed");
@@ -94,16 +93,19 @@ NrbfResult<BinaryData> BinaryData::FromDocument(const NrbfDocument& doc) {
 
 std::string BinaryData::Encode() const {
     engine::NrbfBuilder b;
-    std::vector<std::string> names(std::begin(intMembers), std::end(intMembers));
-    std::vector<NrbfMemberType> types(names.size(), Type(NrbfBinaryType::Primitive, NrbfPrimitive::Int32));
+    std::vector<std::string> names;
     std::vector<NrbfValue> values;
-    for (auto field : intFields) values.push_back(NrbfValue::Int32(this->*field));
+    for (const IntMember& m : intMembers) {
+        names.emplace_back(m.name);
+        values.push_back(NrbfValue::Int32(this->*m.field));
+    }
+    std::vector<NrbfMemberType> types(names.size(), NrbfMemberType::Primitive(NrbfPrimitive::Int32));
 
     names.insert(names.end(), {"timePlayed", "purchasedPrimaryWeapons", "purchasedSecondaryWeapons", "gunLevels"});
-    types.push_back(Type(NrbfBinaryType::Primitive, NrbfPrimitive::Single));
-    types.push_back(Type(NrbfBinaryType::PrimitiveArray, NrbfPrimitive::Boolean));
-    types.push_back(Type(NrbfBinaryType::PrimitiveArray, NrbfPrimitive::Boolean));
-    types.push_back(Type(NrbfBinaryType::SystemClass, NrbfPrimitive::None, "System.Int32[][]"));
+    types.push_back(NrbfMemberType::Primitive(NrbfPrimitive::Single));
+    types.push_back(NrbfMemberType::PrimitiveArray(NrbfPrimitive::Boolean));
+    types.push_back(NrbfMemberType::PrimitiveArray(NrbfPrimitive::Boolean));
+    types.push_back(NrbfMemberType::SystemClass("System.Int32[][]"));
     values.push_back(NrbfValue::Single(timePlayed));
     for (const std::vector<bool>* flags : {&purchasedPrimaryWeapons, &purchasedSecondaryWeapons}) {
         std::vector<NrbfValue> elements;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,13 @@ public:
     std::vector<bool> purchasedPrimaryWeapons;
     std::vector<bool> purchasedSecondaryWeapons;
     std::vector<std::vector<std::int32_t>> gunLevels;
+
+    // The Int32 members by name, in their file order.
+    struct IntMember {
+        const char* name;
+        std::int32_t BinaryData::*field;
+    };
+    static std::span<const IntMember> IntMembers();
 
     static engine::NrbfResult<BinaryData> Decode(std::string_view bytes);
     static engine::NrbfResult<BinaryData> FromDocument(const engine::NrbfDocument& document);

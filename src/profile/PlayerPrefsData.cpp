@@ -102,13 +102,8 @@ std::string PlayerPrefsData::Encode() const {
     NrbfValue ints = WriteMap(b, intDict, engine::NrbfType::Int32());
     NrbfValue floats = WriteMap(b, floatDict, engine::NrbfType::Single());
     NrbfValue strings = WriteMap(b, stringDict, engine::NrbfType::String());
-    auto dictType = [&b](const NrbfValue& v) {
-        engine::NrbfMemberType m;
-        m.binaryType = engine::NrbfBinaryType::SystemClass;
-        m.className = b.document.Info(b.document.nodes[v.node])->name;
-        return m;
-    };
-    std::vector<engine::NrbfMemberType> types = {dictType(ints), dictType(floats), dictType(strings)};
+    std::vector<engine::NrbfMemberType> types = {b.DeclaredType(ints), b.DeclaredType(floats),
+                                                 b.DeclaredType(strings)};
     b.SetRoot(b.Class("PlayerPrefsData", gameLibrary, {memberNames[0], memberNames[1], memberNames[2]},
                       std::move(types), {ints, floats, strings}));
     return engine::WriteNrbf(b.document);

@@ -18,19 +18,7 @@ using engine::NrbfValue;
 
 NrbfError Shape(std::string message) { return NrbfError{0, std::move(message)}; }
 
-NrbfMemberType Primitive(NrbfPrimitive type) {
-    NrbfMemberType m;
-    m.binaryType = engine::NrbfBinaryType::Primitive;
-    m.primitive = type;
-    return m;
-}
-
-NrbfMemberType SystemClassOf(const engine::NrbfBuilder& b, const NrbfValue& v) {
-    NrbfMemberType m;
-    m.binaryType = engine::NrbfBinaryType::SystemClass;
-    m.className = b.document.Info(b.document.nodes[v.node])->name;
-    return m;
-}
+constexpr auto Primitive = NrbfMemberType::Primitive;
 
 // A null list is what a record built without its lists would hold: it reads as empty.
 std::optional<NrbfError> ReadIntList(const NrbfDocument& doc, const NrbfNode& owner, const char* name,
@@ -124,7 +112,7 @@ std::string SaveData::Encode() const {
         NrbfValue skins = b.Int32List(weapon.gunSkins);
         NrbfValue shopWeapon =
             b.Class("ShopWeapon", gameLibrary, {"gunId", "attachments", "gunSkins"},
-                    {Primitive(NrbfPrimitive::Int32), SystemClassOf(b, attachments), SystemClassOf(b, skins)},
+                    {Primitive(NrbfPrimitive::Int32), b.DeclaredType(attachments), b.DeclaredType(skins)},
                     {NrbfValue::Int32(weapon.gunId), attachments, skins});
         pairs.emplace_back(NrbfValue::Int32(id), shopWeapon);
     }
@@ -135,7 +123,7 @@ std::string SaveData::Encode() const {
         b.Class("SaveData", gameLibrary,
                 {"weaponsUnlocked", "perksUnlocked", "lastVideoWatchTime", "lastDailySignin", "consecutiveSigninDays",
                  "availableVideos", "money", "xp", "upgradeXp", "xpLevel"},
-                {SystemClassOf(b, weapons), SystemClassOf(b, perks), Primitive(NrbfPrimitive::Int64),
+                {b.DeclaredType(weapons), b.DeclaredType(perks), Primitive(NrbfPrimitive::Int64),
                  Primitive(NrbfPrimitive::Int64), Primitive(NrbfPrimitive::Int64), Primitive(NrbfPrimitive::Int32),
                  Primitive(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32),
                  Primitive(NrbfPrimitive::Int32)},

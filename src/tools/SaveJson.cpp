@@ -63,29 +63,9 @@ Json ProfileJson(const SaveData& data) {
     return out;
 }
 
-// Field tables keep the member order of the record in one place for both directions.
-struct LegacyInt {
-    const char* name;
-    std::int32_t BinaryData::*field;
-};
-constexpr LegacyInt legacyInts[] = {
-    {"xp", &BinaryData::xp},
-    {"xpLevel", &BinaryData::xpLevel},
-    {"money", &BinaryData::money},
-    {"kills", &BinaryData::kills},
-    {"headshots", &BinaryData::headshots},
-    {"damage", &BinaryData::damage},
-    {"bulletsUsed", &BinaryData::bulletsUsed},
-    {"tanksDestroyed", &BinaryData::tanksDestroyed},
-    {"deaths", &BinaryData::deaths},
-    {"gunsOwned", &BinaryData::gunsOwned},
-    {"gamesPlayed", &BinaryData::gamesPlayed},
-    {"moneySpent", &BinaryData::moneySpent},
-};
-
 Json LegacyJson(const BinaryData& data) {
     Json out = Json::object();
-    for (const LegacyInt& m : legacyInts) out[m.name] = data.*m.field;
+    for (const BinaryData::IntMember& m : BinaryData::IntMembers()) out[m.name] = data.*m.field;
     out["timePlayed"] = FloatJson(data.timePlayed);
     for (auto [name, flags] : {std::pair{"purchasedPrimaryWeapons", &data.purchasedPrimaryWeapons},
                                std::pair{"purchasedSecondaryWeapons", &data.purchasedSecondaryWeapons}}) {
@@ -260,7 +240,7 @@ std::optional<std::string> WriteLegacy(const Json& j, JsonReader& r) {
                       "purchasedSecondaryWeapons", "gunLevels"}))
         return std::nullopt;
     BinaryData data;
-    for (const LegacyInt& m : legacyInts)
+    for (const BinaryData::IntMember& m : BinaryData::IntMembers())
         if (j.contains(m.name) && !r.Integer(j[m.name], m.name, data.*m.field)) return std::nullopt;
     if (j.contains("timePlayed") && !r.Float(j["timePlayed"], "timePlayed", data.timePlayed)) return std::nullopt;
     if (j.contains("purchasedPrimaryWeapons") &&

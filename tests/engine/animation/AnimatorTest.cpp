@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace engine;
@@ -236,6 +237,23 @@ TEST_F(AnimatorTest, ParametersReadBackAndConvertBetweenTypes) {
     EXPECT_EQ(animator->GetInteger("Weapon"), 3);
     animator->SetFloat("MovingForward", 0.5f);  // a bool takes "non-zero"
     EXPECT_TRUE(animator->GetBool("MovingForward"));
+
+    // Floats beyond the int range saturate both ways; NaN is 0. Reading truncates, writing rounds.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float value;
+        int read, written;
+    };
+    const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    for (Case c : {Case{-2.6f, -2, -3}, Case{3e9f, most, most}, Case{-3e9f, least, least}, Case{inf, most, most},
+                   Case{-inf, least, least}, Case{nan, 0, 0}}) {
+        SCOPED_TRACE(c.value);
+        animator->SetFloat("ForwardSpeed", c.value);
+        EXPECT_EQ(animator->GetInteger("ForwardSpeed"), c.read);
+        animator->SetFloat("Weapon", c.value);
+        EXPECT_EQ(animator->GetInteger("Weapon"), c.written);
+    }
 
     // Another controller starts from its own defaults.
     animator->SetController(SoldierController());

@@ -124,6 +124,12 @@ TEST_F(InputFieldTest, ContentTypeAndCharacterLimitFilterTextAndTyping) {
          "a\xff\xc3"
          "b",
          "ab"},
+        // An overlong "/", an encoded surrogate half and a code point past U+10FFFF are malformed too;
+        // a real U+FFFD is a character like any other.
+        {"invalid sequences are dropped", InputField::ContentType::Standard, 0, "",
+         "x\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xef\xbf\xbd"
+         "y",
+         "x\xef\xbf\xbdy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
