@@ -221,16 +221,8 @@ Animator::Parameter& Animator::FindOrAdd(std::string_view name, AnimatorControll
 }
 
 namespace {
-// A float parameter read or written as an int. Converting a float outside the int range (or NaN)
-// is undefined, so those saturate (NaN reads as 0).
-int ToInt(float number, bool round) {
-    if (std::isnan(number)) return 0;
-    const float whole = round ? std::round(number) : std::trunc(number);
-    // 2^31 is exact as a float; every float below it converts.
-    if (whole >= 2147483648.0f) return std::numeric_limits<int>::max();
-    if (whole < -2147483648.0f) return std::numeric_limits<int>::min();
-    return static_cast<int>(whole);
-}
+// A float parameter read or written as an int saturates (NaN reads as 0).
+int ToInt(float number, bool round) { return Mathf::ToInt(round ? std::round(number) : std::trunc(number)); }
 
 // A value of another type is converted to the parameter's own type.
 void Assign(float& f, int& i, bool& b, Type type, float number, bool truth) {

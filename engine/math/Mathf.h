@@ -44,9 +44,17 @@ struct Mathf {
     static float Ceil(float v) { return std::ceil(v); }
     // Halves round to even, so 2.5 → 2 and 3.5 → 4.
     static float Round(float v) { return std::nearbyint(v); }
-    static int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
-    static int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
-    static int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+    static int RoundToInt(float v) { return ToInt(std::nearbyint(v)); }
+    static int FloorToInt(float v) { return ToInt(std::floor(v)); }
+    static int CeilToInt(float v) { return ToInt(std::ceil(v)); }
+    // A whole float as int: NaN reads as 0 and values past the int range saturate, where a plain
+    // cast would be undefined.
+    static int ToInt(float whole) {
+        if (!(whole == whole)) return 0;
+        if (whole >= 2147483648.0f) return std::numeric_limits<int>::max();
+        if (whole <= -2147483648.0f) return std::numeric_limits<int>::min();
+        return static_cast<int>(whole);
+    }
     static bool Approximately(float a, float b) {
         return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 8.0f * 1.1920929e-7f);
     }

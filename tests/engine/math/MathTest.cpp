@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace engine;
 
 namespace {
@@ -110,6 +113,9 @@ TEST(Mathf, LerpClampsAndUnclampedDoesNot) {
     EXPECT_FLOAT_EQ(Mathf::DeltaAngle(10, 350), -20);
     EXPECT_EQ(Mathf::RoundToInt(2.5f), 2);
     EXPECT_EQ(Mathf::RoundToInt(3.5f), 4);
+    EXPECT_EQ(Mathf::RoundToInt(std::nanf("")), 0);
+    EXPECT_EQ(Mathf::FloorToInt(1e20f), std::numeric_limits<int>::max());
+    EXPECT_EQ(Mathf::CeilToInt(-1e20f), std::numeric_limits<int>::min());
 }
 
 TEST(Random, SameSeedSameSequenceAndBounds) {

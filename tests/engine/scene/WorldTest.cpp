@@ -14,21 +14,28 @@ std::vector<std::string> gCalls;
 
 struct Logger : Component {
     std::string id;
-    void Awake() override { gCalls.push_back(id + ".Awake"); }
+    // Built piece by piece: g++ 12 warns falsely (-Wrestrict) on `id + ".x"` here.
+    void Note(const char* what) {
+        std::string line = id;
+        line += '.';
+        line += what;
+        gCalls.push_back(line);
+    }
+    void Awake() override { Note("Awake"); }
     void Start() override {
-        gCalls.push_back(id + ".Start");
+        Note("Start");
         StartTask(Loop());
     }
-    void OnEnable() override { gCalls.push_back(id + ".OnEnable"); }
-    void OnDisable() override { gCalls.push_back(id + ".OnDisable"); }
-    void FixedUpdate() override { gCalls.push_back(id + ".FixedUpdate"); }
-    void Update() override { gCalls.push_back(id + ".Update"); }
-    void LateUpdate() override { gCalls.push_back(id + ".LateUpdate"); }
-    void OnDestroy() override { gCalls.push_back(id + ".OnDestroy"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void FixedUpdate() override { Note("FixedUpdate"); }
+    void Update() override { Note("Update"); }
+    void LateUpdate() override { Note("LateUpdate"); }
+    void OnDestroy() override { Note("OnDestroy"); }
     Task Loop() {
         while (true) {
             co_await NextFrame();
-            gCalls.push_back(id + ".task");
+            Note("task");
         }
     }
 };
