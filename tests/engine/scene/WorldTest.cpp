@@ -82,11 +82,11 @@ TEST_F(WorldTest, FrameOrderOverFramesOfDifferentLengths) {
 TEST_F(WorldTest, BuildScopeDelaysAwakeUntilFieldsAreSet) {
     Template t{"logger", [](World& w) {
                    GameObject* g = w.CreateObject("spawned");
-                   g->AddComponent<Logger>()->id = "s";
+                   g->AddComponent<Logger>()->id = "spawned";
                    return g;
                }};
     GameObject* g = world.Instantiate(t, Vector3{1, 2, 3}, Quaternion::identity());
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"s.Awake", "s.OnEnable"}));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"spawned.Awake", "spawned.OnEnable"}));
     EXPECT_EQ(g->transform().position(), (Vector3{1, 2, 3}));
 }
 
