@@ -309,8 +309,7 @@ void NetworkManager::UpdateChatField() {
     if (Input::GetKeyDown(KeyCode::T)) chatInput->ActivateInputField();
     if (Input::GetKeyDown(KeyCode::Escape)) chatInput->DeactivateInputField();
     if (Input::GetKeyDown(KeyCode::Return)) {
-        if (!IsBlank(chatInput->text()))
-            ChatAMessage(MyPlayerPrefs::GetString("playerName") + ": " + chatInput->text());
+        PlayerChatMessages();
         if (!isMobile) chatInput->SetText("");
         chatInput->DeactivateInputField();
     }
