@@ -44,6 +44,11 @@ constexpr std::string_view wireSeparators = "|=+&";
 
 }  // namespace
 
+NetworkManager* FindNetworkManager(engine::World& world) {
+    engine::GameObject* master = world.Find("NetworkMaster");
+    return master ? master->GetComponent<NetworkManager>() : nullptr;
+}
+
 engine::GameObject* NetworkManager::SpawnBotBody(int index) {
     // Each bot appears apart from the others: a crowd of bodies made in one place would overlap
     // pairwise in the physics world until the respawn moves them, which costs time quadratic in

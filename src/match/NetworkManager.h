@@ -129,4 +129,7 @@ private:
     void UpdateChatField();
 };
 
+// The match manager on "NetworkMaster" of the running scene, or null outside a match.
+NetworkManager* FindNetworkManager(engine::World& world);
+
 }  // namespace kestrune
