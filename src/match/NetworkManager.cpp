@@ -176,7 +176,7 @@ void NetworkManager::Update() {
             fireRightPoint = {p.x, p.y};
         }
     }
-    if (!isSinglePlayer && UpdateDisconnectTimeout()) return;
+    if (!isSinglePlayer) UpdateDisconnectTimeout();
     if (gameStopped) return;
 
     if (engine::Input::GetKeyDown(engine::KeyCode::Escape) && !paused) {
@@ -296,7 +296,7 @@ void NetworkManager::UpdateResultBanner() {
     }
 }
 
-bool NetworkManager::UpdateDisconnectTimeout() {
+void NetworkManager::UpdateDisconnectTimeout() {
     deltaLatency += engine::Time::deltaTime();
     const bool lost =
         deltaLatency > 7 && (!firstTime || (deltaLatency > 10 && (isMobile || MyPlayerPrefs::GetInt("hidecam") == 1)));
@@ -304,7 +304,6 @@ bool NetworkManager::UpdateDisconnectTimeout() {
         if (!gameStopped) SpawnPopup(disconnectPrefab);
         gameStopped = true;
     }
-    return gameStopped;
 }
 
 void NetworkManager::UpdateChatField() {

@@ -125,7 +125,7 @@ private:
     void UpdateHiddenHudKeys();
     void UpdateOfflineScoreboard();
     void UpdateResultBanner();
-    bool UpdateDisconnectTimeout();
+    void UpdateDisconnectTimeout();
     void UpdateChatField();
 };
 
