@@ -17,28 +17,23 @@
 
 namespace kestrune {
 
-NetworkManager* Popup::FindMatchManager() {
-    engine::GameObject* master = engine::GameObject::Find("NetworkMaster");
-    return master ? master->GetComponent<NetworkManager>() : nullptr;
-}
-
 void Popup::Start() {
     engine::Cursor::SetLockState(engine::CursorLockMode::None);
     if (!isDisconnect) return;
-    NetworkManager* manager = FindMatchManager();
+    NetworkManager* manager = FindNetworkManager(gameObject().world());
     // A bot-steered client rejoins on its own instead of waiting for someone to press a button.
     if (manager && manager->player && manager->player->useBotControls && MyPlayerPrefs::GetInt("rejoin") == 1)
         ChangeScene(1);
 }
 
 void Popup::ChangeScene(int index) {
-    if (NetworkManager* manager = FindMatchManager(); manager && !manager->isSinglePlayer) manager->CloseWebsockets();
+    if (NetworkManager* manager = FindNetworkManager(gameObject().world()); manager && !manager->isSinglePlayer) manager->CloseWebsockets();
     MyPlayerPrefs::SetInt("playAdsTimer", MyPlayerPrefs::GetInt("playAdsTimer") + 1);
     gameObject().world().LoadScene(index);
 }
 
 void Popup::ReloadCurrentScene() {
-    if (NetworkManager* manager = FindMatchManager()) manager->CloseWebsockets();
+    if (NetworkManager* manager = FindNetworkManager(gameObject().world())) manager->CloseWebsockets();
     engine::World& world = gameObject().world();
     world.LoadScene(world.activeSceneIndex());
 }
@@ -52,7 +47,7 @@ void Popup::DismissPopup() { engine::Destroy(&gameObject()); }
 
 void Popup::ResumeGame() {
     engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
-    if (NetworkManager* manager = FindMatchManager()) {
+    if (NetworkManager* manager = FindNetworkManager(gameObject().world())) {
         manager->paused = false;
         if (manager->chatInput) manager->chatInput->DeactivateInputField();
     }

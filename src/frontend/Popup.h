@@ -12,8 +12,6 @@ class Button;
 
 namespace kestrune {
 
-class NetworkManager;
-
 // The window of every popup template: a message, an optional link and buttons that change scene,
 // reload, resume the match or dismiss the popup.
 class Popup final : public engine::Component {
@@ -31,9 +29,6 @@ public:
     void GoToLink();
     void DismissPopup();
     void ResumeGame();
-
-    // The match manager on "NetworkMaster", or null outside a match.
-    static NetworkManager* FindMatchManager();
 };
 
 }  // namespace kestrune

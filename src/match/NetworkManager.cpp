@@ -44,6 +44,11 @@ constexpr std::string_view wireSeparators = "|=+&";
 
 }  // namespace
 
+NetworkManager* FindNetworkManager(engine::World& world) {
+    engine::GameObject* master = world.Find("NetworkMaster");
+    return master ? master->GetComponent<NetworkManager>() : nullptr;
+}
+
 engine::GameObject* NetworkManager::SpawnBotBody(int index) {
     // Each bot appears apart from the others: a crowd of bodies made in one place would overlap
     // pairwise in the physics world until the respawn moves them, which costs time quadratic in
@@ -171,7 +176,7 @@ void NetworkManager::Update() {
             fireRightPoint = {p.x, p.y};
         }
     }
-    if (!isSinglePlayer && UpdateDisconnectTimeout()) return;
+    if (!isSinglePlayer) UpdateDisconnectTimeout();
     if (gameStopped) return;
 
     if (engine::Input::GetKeyDown(engine::KeyCode::Escape) && !paused) {
@@ -291,7 +296,7 @@ void NetworkManager::UpdateResultBanner() {
     }
 }
 
-bool NetworkManager::UpdateDisconnectTimeout() {
+void NetworkManager::UpdateDisconnectTimeout() {
     deltaLatency += engine::Time::deltaTime();
     const bool lost =
         deltaLatency > 7 && (!firstTime || (deltaLatency > 10 && (isMobile || MyPlayerPrefs::GetInt("hidecam") == 1)));
@@ -299,7 +304,6 @@ bool NetworkManager::UpdateDisconnectTimeout() {
         if (!gameStopped) SpawnPopup(disconnectPrefab);
         gameStopped = true;
     }
-    return gameStopped;
 }
 
 void NetworkManager::UpdateChatField() {
@@ -309,8 +313,7 @@ void NetworkManager::UpdateChatField() {
     if (Input::GetKeyDown(KeyCode::T)) chatInput->ActivateInputField();
     if (Input::GetKeyDown(KeyCode::Escape)) chatInput->DeactivateInputField();
     if (Input::GetKeyDown(KeyCode::Return)) {
-        if (!IsBlank(chatInput->text()))
-            ChatAMessage(MyPlayerPrefs::GetString("playerName") + ": " + chatInput->text());
+        PlayerChatMessages();
         if (!isMobile) chatInput->SetText("");
         chatInput->DeactivateInputField();
     }

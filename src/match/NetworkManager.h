@@ -125,8 +125,11 @@ private:
     void UpdateHiddenHudKeys();
     void UpdateOfflineScoreboard();
     void UpdateResultBanner();
-    bool UpdateDisconnectTimeout();
+    void UpdateDisconnectTimeout();
     void UpdateChatField();
 };
+
+// The match manager on "NetworkMaster" of the running scene, or null outside a match.
+NetworkManager* FindNetworkManager(engine::World& world);
 
 }  // namespace kestrune

@@ -135,11 +135,6 @@ AssetResult<MatchAssets> LoadMatchAssets() {
 
 void SetMatchAssets(MatchAssets assets) { CachedAssets() = std::move(assets); }
 
-NetworkManager* FindNetworkManager(engine::World& world) {
-    engine::GameObject* master = world.Find("NetworkMaster");
-    return master ? master->GetComponent<NetworkManager>() : nullptr;
-}
-
 void RegisterMatchScene(engine::World& world) {
     if (std::string error = RegisterSoldierTemplates(world); !error.empty()) engine::Log::Write(error);
     world.RegisterScene(matchSceneIndex, "Match", [](engine::World& w) {

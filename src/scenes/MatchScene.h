@@ -13,8 +13,6 @@ class World;
 
 namespace kestrune {
 
-class NetworkManager;
-
 inline constexpr int matchSceneIndex = 1;
 
 // Everything the match scene is built from. Read and checked before the scene loads, so a broken file
@@ -34,8 +32,5 @@ void RegisterMatchScene(engine::World& world);
 // Builds the scene into the world: "Canvas" with the HUD, the five maps, the local player and
 // "NetworkMaster" with the match manager.
 void BuildMatchScene(engine::World& world, const MatchAssets& assets);
-
-// The match manager of the running scene, or null.
-NetworkManager* FindNetworkManager(engine::World& world);
 
 }  // namespace kestrune

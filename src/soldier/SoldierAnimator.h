@@ -181,6 +181,9 @@ private:
     void UpdateHealthDisplay();
     void UpdateNameTag();
     void UpdateMapIcon();
+    void PlaceMapIconAbove();
+    // The primary and secondary chosen in the loadout, where the weapon list has them.
+    void TakeLoadoutWeapons();
     void DyingStep();
 };
 

@@ -44,10 +44,7 @@ void SoldierAnimator::Start() {
     if (isPlayer) {
         leanWhileHeld = MyPlayerPrefs::GetInt(soldier_keys::leaning) == 1;
         thirdPersonCamera = MyPlayerPrefs::GetInt(soldier_keys::thirdPerson) == 1;
-        const int main = MyPlayerPrefs::GetInt(soldier_keys::mainGun);
-        const int second = MyPlayerPrefs::GetInt(soldier_keys::pistol);
-        if (ValidWeapon(weapons, main)) gunPrefab = main;
-        if (ValidWeapon(weapons, second)) gun2Prefab = second;
+        TakeLoadoutWeapons();
         const int perk = MyPlayerPrefs::GetInt(soldier_keys::chosenPerk);
         if (perk == 2)
             maxHealth *= 1.15f;
@@ -77,6 +74,13 @@ void SoldierAnimator::Start() {
         avatar = nullptr;
     }
     AssignSkin();
+}
+
+void SoldierAnimator::TakeLoadoutWeapons() {
+    const int main = MyPlayerPrefs::GetInt(soldier_keys::mainGun);
+    const int second = MyPlayerPrefs::GetInt(soldier_keys::pistol);
+    if (ValidWeapon(weapons, main)) gunPrefab = main;
+    if (ValidWeapon(weapons, second)) gun2Prefab = second;
 }
 
 void SoldierAnimator::AssignSkin() {
@@ -120,10 +124,7 @@ void SoldierAnimator::StartGame() {
     }
 
     if (rb) rb->useGravity = true;
-    const int main = MyPlayerPrefs::GetInt(soldier_keys::mainGun);
-    const int second = MyPlayerPrefs::GetInt(soldier_keys::pistol);
-    if (ValidWeapon(weapons, main)) gunPrefab = main;
-    if (ValidWeapon(weapons, second)) gun2Prefab = second;
+    TakeLoadoutWeapons();
 
     playerTeam = playerId % 2;
     health = maxHealth;
@@ -265,12 +266,17 @@ void SoldierAnimator::UpdateNameTag() {
             if (const SoldierData* record = m->FindRecord(playerId)) text->text = record->playerName;
 }
 
+// High over the soldier and facing down, where the overhead map camera sees it.
+void SoldierAnimator::PlaceMapIconAbove() {
+    mapIcon->transform().SetPosition(transform().position() + Vector3{0, 53.1f, 0});
+    mapIcon->transform().SetRotation(engine::Quaternion::Euler(90, 0, 0));
+}
+
 void SoldierAnimator::UpdateMapIcon() {
     if (!mapIcon) return;
     const int localId = masterController ? masterController->playerId : -1;
     if (isPlayer || TeamParity(playerId) == TeamParity(localId)) {
-        mapIcon->transform().SetPosition(transform().position() + Vector3{0, 53.1f, 0});
-        mapIcon->transform().SetRotation(engine::Quaternion::Euler(90, 0, 0));
+        PlaceMapIconAbove();
     } else {
         mapIcon->SetEnabled(false);
     }
@@ -298,10 +304,7 @@ void SoldierAnimator::LateUpdate() {
         }
     } else if (isVehicle && !isPlane) {
         if (avatar) avatar->SetActive(false);
-        if (mapIcon) {
-            mapIcon->transform().SetPosition(transform().position() + Vector3{0, 53.1f, 0});
-            mapIcon->transform().SetRotation(engine::Quaternion::Euler(90, 0, 0));
-        }
+        if (mapIcon) PlaceMapIconAbove();
     }
 
     if (playerId == -1 || isVehicle) return;
