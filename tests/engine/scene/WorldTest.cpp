@@ -172,3 +172,36 @@ TEST_F(WorldTest, FrameTimeIsCapped) {
     world.Step(5.0f);
     EXPECT_NEAR(world.time().time, 1.0 / 3.0, 1e-6);
 }
+
+namespace {
+// On destruction, asks for the destruction of something that another doomed object owns.
+struct DestroysOther : Component {
+    Ref<GameObject> object;
+    Ref<Component> component;
+    void OnDestroy() override {
+        if (object) World::current()->Destroy(object.get());
+        if (component) World::current()->Destroy(component.get());
+    }
+};
+}  // namespace
+
+TEST_F(WorldTest, DestructionQueuedByOnDestroyOfAnotherDoomedObjectIsSafe) {
+    for (bool targetsComponent : {false, true}) {
+        SCOPED_TRACE(targetsComponent ? "component" : "object");
+        GameObject* first = world.CreateObject("first");
+        GameObject* second = world.CreateObject("second");
+        GameObject* child = world.CreateObject("child", &second->transform());
+        auto* asker = first->AddComponent<DestroysOther>();
+        Ref<UpdateOnly> part = child->AddComponent<UpdateOnly>();
+        if (targetsComponent)
+            asker->component = part.get();
+        else
+            asker->object = child;
+        world.Destroy(first);
+        world.Destroy(second);  // frees the child after first's OnDestroy queued it
+        world.Step(0.02f);
+        EXPECT_FALSE(part);
+        EXPECT_EQ(world.objectCount(), 0u);
+        world.Step(0.02f);
+    }
+}
