@@ -373,6 +373,8 @@ void World::DrainPosted() {
             fn();
         } catch (const std::exception& e) {
             Log::Write(std::string("exception in completion: ") + e.what());
+        } catch (...) {
+            Log::Write("exception in completion: unknown exception");
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,17 @@ TEST_F(WorldTest, PostedWorkRunsOnTheNextFrame) {
     EXPECT_EQ(ran, 0);
     world.Step(0.02f);
     EXPECT_EQ(ran, 1);
+}
+
+TEST_F(WorldTest, ThrowingCompletionIsLoggedAndTheFrameGoesOn) {
+    int ran = 0;
+    world.Post([] { throw std::runtime_error("lost socket"); });
+    world.Post([] { throw 7; });  // not a std::exception
+    world.Post([&] { ++ran; });
+    EXPECT_NO_THROW(world.Step(0.02f));
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(Log::Contains("exception in completion: lost socket"));
+    EXPECT_TRUE(Log::Contains("exception in completion: unknown exception"));
 }
 
 TEST_F(WorldTest, FrameTimeIsCapped) {
