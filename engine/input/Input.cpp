@@ -107,8 +107,7 @@ RawInput ScriptedInput::NextFrame() {
         t.fingerId = f.id;
         t.position = f.position;
         t.deltaPosition = f.began ? Vector2{} : f.position - f.last;
-        if (f.began && f.ending) t.phase = TouchPhase::Began;  // a tap still shows its start
-        else if (f.began) t.phase = TouchPhase::Began;
+        if (f.began) t.phase = TouchPhase::Began;  // a tap that also ended still shows its start
         else if (f.ending) t.phase = TouchPhase::Ended;
         else t.phase = t.deltaPosition.sqrMagnitude() > 0 ? TouchPhase::Moved : TouchPhase::Stationary;
         frame.touches.push_back(t);

@@ -88,7 +88,6 @@ private:
 
     RawInput now, before;
     float horizontal = 0, vertical = 0;
-    std::vector<Touch> previousTouches;
 };
 
 // Static access to the current world's input.

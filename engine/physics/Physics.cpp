@@ -47,19 +47,18 @@ void LayerMask::SetLayerName(int layer, std::string name) {
     n.names[static_cast<std::size_t>(layer)] = std::move(name);
 }
 
-int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+namespace {
+template <class Names>
+int MaskOf(const Names& names) {
     int mask = 0;
     for (std::string_view name : names)
-        if (int layer = NameToLayer(name); layer >= 0) mask |= 1 << layer;
+        if (int layer = LayerMask::NameToLayer(name); layer >= 0) mask |= 1 << layer;
     return mask;
 }
+}  // namespace
 
-int LayerMask::GetMask(const std::vector<std::string>& names) {
-    int mask = 0;
-    for (const std::string& name : names)
-        if (int layer = NameToLayer(name); layer >= 0) mask |= 1 << layer;
-    return mask;
-}
+int LayerMask::GetMask(std::initializer_list<std::string_view> names) { return MaskOf(names); }
+int LayerMask::GetMask(const std::vector<std::string>& names) { return MaskOf(names); }
 
 Vector3 Physics::gravity() {
     PhysicsWorld* p = Current();

@@ -30,18 +30,17 @@ void GameObject::HierarchyChanged() {
 
 void GameObject::RefreshActivity(bool parentActive) {
     bool nowActive = parentActive && selfActive;
-    if (nowActive != hierarchyActive) {
-        hierarchyActive = nowActive;
-        // Components of a copy so that hooks adding components do not disturb the walk.
-        std::vector<Component*> list;
-        list.reserve(parts.size());
-        for (auto& c : parts) list.push_back(c.get());
-        for (Component* c : list) {
-            if (nowActive)
-                home->Activate(c);
-            else
-                home->Deactivate(c);
-        }
+    if (nowActive == hierarchyActive) return;  // nothing below changes either
+    hierarchyActive = nowActive;
+    // Components of a copy so that hooks adding components do not disturb the walk.
+    std::vector<Component*> list;
+    list.reserve(parts.size());
+    for (auto& c : parts) list.push_back(c.get());
+    for (Component* c : list) {
+        if (nowActive)
+            home->Activate(c);
+        else
+            home->Deactivate(c);
     }
     for (Transform* child : std::vector<Transform*>(trans.Children())) child->gameObject().RefreshActivity(hierarchyActive);
 }

@@ -6,12 +6,7 @@
 
 namespace engine {
 
-Vector3 Transform::position() const {
-    Vector3 p = localPos;
-    for (const Transform* t = parentTransform; t; t = t->parentTransform)
-        p = t->localRot * Vector3::Scale(t->localScl, p) + t->localPos;
-    return p;
-}
+Vector3 Transform::position() const { return parentTransform ? parentTransform->TransformPoint(localPos) : localPos; }
 
 Quaternion Transform::rotation() const {
     Quaternion q = localRot;

@@ -110,7 +110,7 @@ void World::FlushAwakes() {
     // Awake may build more objects (inside a new scope or not); walk by index.
     for (std::size_t i = 0; i < pendingAwake.size(); ++i) {
         Component* c = pendingAwake[i];
-        if (c->isDestroying()) continue;
+        if (!c || c->isDestroying()) continue;  // destroyed before its scope closed
         if (c->owner->activeInHierarchy()) Activate(c);
     }
     pendingAwake.clear();
@@ -252,11 +252,11 @@ void World::ProcessDestroys() {
     while (!componentDestroyQueue.empty() || !destroyQueue.empty()) {
         auto components = std::move(componentDestroyQueue);
         componentDestroyQueue.clear();
-        for (Component* c : components) DestroyComponentNow(c);
+        for (auto& c : components)
+            if (c) DestroyComponentNow(c.get());
         auto queue = std::move(destroyQueue);
         destroyQueue.clear();
-        std::vector<Ref<GameObject>> refs(queue.begin(), queue.end());
-        for (auto& r : refs)
+        for (auto& r : queue)
             if (r) DestroyNow(r.get());
     }
 }
@@ -373,6 +373,8 @@ void World::DrainPosted() {
             fn();
         } catch (const std::exception& e) {
             Log::Write(std::string("exception in completion: ") + e.what());
+        } catch (...) {
+            Log::Write("exception in completion: unknown exception");
         }
     }
 }

@@ -182,8 +182,10 @@ private:
         double at = 0;
     };
     std::vector<TimedDestroy> timedDestroys;
-    std::vector<GameObject*> destroyQueue;
-    std::vector<Component*> componentDestroyQueue;
+    // Handles, not pointers: OnDestroy may queue something that a later destruction in the same
+    // pass frees (a child of another doomed object).
+    std::vector<Ref<GameObject>> destroyQueue;
+    std::vector<Ref<Component>> componentDestroyQueue;
     bool listsDirty = false;
     int buildDepth = 0;
 

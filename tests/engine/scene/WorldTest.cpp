@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -175,7 +176,51 @@ TEST_F(WorldTest, PostedWorkRunsOnTheNextFrame) {
     EXPECT_EQ(ran, 1);
 }
 
+TEST_F(WorldTest, ThrowingCompletionIsLoggedAndTheFrameGoesOn) {
+    int ran = 0;
+    world.Post([] { throw std::runtime_error("lost socket"); });
+    world.Post([] { throw 7; });  // not a std::exception
+    world.Post([&] { ++ran; });
+    EXPECT_NO_THROW(world.Step(0.02f));
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(Log::Contains("exception in completion: lost socket"));
+    EXPECT_TRUE(Log::Contains("exception in completion: unknown exception"));
+}
+
 TEST_F(WorldTest, FrameTimeIsCapped) {
     world.Step(5.0f);
     EXPECT_NEAR(world.time().time, 1.0 / 3.0, 1e-6);
+}
+
+namespace {
+// On destruction, asks for the destruction of something that another doomed object owns.
+struct DestroysOther : Component {
+    Ref<GameObject> object;
+    Ref<Component> component;
+    void OnDestroy() override {
+        if (object) World::current()->Destroy(object.get());
+        if (component) World::current()->Destroy(component.get());
+    }
+};
+}  // namespace
+
+TEST_F(WorldTest, DestructionQueuedByOnDestroyOfAnotherDoomedObjectIsSafe) {
+    for (bool targetsComponent : {false, true}) {
+        SCOPED_TRACE(targetsComponent ? "component" : "object");
+        GameObject* first = world.CreateObject("first");
+        GameObject* second = world.CreateObject("second");
+        GameObject* child = world.CreateObject("child", &second->transform());
+        auto* asker = first->AddComponent<DestroysOther>();
+        Ref<UpdateOnly> part = child->AddComponent<UpdateOnly>();
+        if (targetsComponent)
+            asker->component = part.get();
+        else
+            asker->object = child;
+        world.Destroy(first);
+        world.Destroy(second);  // frees the child after first's OnDestroy queued it
+        world.Step(0.02f);
+        EXPECT_FALSE(part);
+        EXPECT_EQ(world.objectCount(), 0u);
+        world.Step(0.02f);
+    }
 }
