@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace engine {
@@ -16,17 +15,18 @@ public:
 
     // The returned id removes that listener again.
     std::size_t AddListener(Listener listener) {
-        listeners->push_back({nextId, std::move(listener)});
+        listeners.push_back({nextId, std::move(listener)});
         return nextId++;
     }
     void RemoveListener(std::size_t id) {
-        std::erase_if(*listeners, [id](const Entry& e) { return e.id == id; });
+        std::erase_if(listeners, [id](const Entry& e) { return e.id == id; });
     }
-    void RemoveAllListeners() { listeners->clear(); }
-    std::size_t listenerCount() const { return listeners->size(); }
+    void RemoveAllListeners() { listeners.clear(); }
+    std::size_t listenerCount() const { return listeners.size(); }
 
+    // Calls a copy of the list, so a listener may add or remove listeners, or destroy the event's owner.
     void Invoke(Args... args) const {
-        auto snapshot = *listeners;
+        auto snapshot = listeners;
         for (auto& e : snapshot) e.fn(args...);
     }
 
@@ -35,7 +35,7 @@ private:
         std::size_t id;
         Listener fn;
     };
-    std::shared_ptr<std::vector<Entry>> listeners = std::make_shared<std::vector<Entry>>();
+    std::vector<Entry> listeners;
     std::size_t nextId = 1;
 };
 

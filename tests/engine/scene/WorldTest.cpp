@@ -1,4 +1,5 @@
 #include "engine/log/Log.h"
+#include "engine/scene/Event.h"
 #include "engine/scene/World.h"
 
 #include <gtest/gtest.h>
@@ -223,4 +224,25 @@ TEST_F(WorldTest, DestructionQueuedByOnDestroyOfAnotherDoomedObjectIsSafe) {
         EXPECT_EQ(world.objectCount(), 0u);
         world.Step(0.02f);
     }
+}
+
+TEST(Event, ListenersRunInOrderAndChangesDuringInvokeWaitForTheNext) {
+    Event<int> e;
+    std::vector<int> seen;
+    std::size_t first = 0;
+    first = e.AddListener([&](int v) {
+        seen.push_back(v);
+        e.RemoveListener(first);
+        e.AddListener([&](int w) { seen.push_back(w * 10); });
+    });
+    e.AddListener([&](int v) { seen.push_back(v + 1); });
+    e.Invoke(1);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    e.Invoke(5);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 6, 50}));
+
+    // A copy (a cloned control) has listeners of its own.
+    Event<int> copy = e;
+    copy.RemoveAllListeners();
+    EXPECT_EQ(e.listenerCount(), 2u);
 }
