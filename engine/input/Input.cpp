@@ -84,37 +84,65 @@ void Cursor::SetLockState(CursorLockMode mode) { Current().cursorLock = mode; }
 bool Cursor::visible() { return Current().cursorVisible; }
 void Cursor::SetVisible(bool visible) { Current().cursorVisible = visible; }
 
-void ScriptedInput::BeginTouch(int fingerId, Vector2 position) {
-    EndTouch(fingerId);
-    fingers.push_back({fingerId, position, position});
+void TouchTracker::Down(std::int64_t key, Vector2 position, int fingerId) {
+    if (fingerId < 0) {
+        // The lowest free small number, as touch code expects (0 for the first finger).
+        fingerId = 0;
+        while (std::any_of(fingers.begin(), fingers.end(), [fingerId](const Finger& f) { return f.id == fingerId; }))
+            ++fingerId;
+    }
+    Finger f;
+    f.key = key;
+    f.id = fingerId;
+    f.position = f.last = position;
+    fingers.push_back(f);
 }
 
-void ScriptedInput::MoveTouch(int fingerId, Vector2 position) {
+void TouchTracker::Move(std::int64_t key, Vector2 position) {
     for (Finger& f : fingers)
-        if (f.id == fingerId && !f.ending) f.position = position;
+        if (f.key == key && !f.ended) f.position = position;
 }
 
-void ScriptedInput::EndTouch(int fingerId) {
+void TouchTracker::Up(std::int64_t key, bool canceled) {
     for (Finger& f : fingers)
-        if (f.id == fingerId) f.ending = true;
+        if (f.key == key && !f.ended) {
+            f.ended = true;
+            f.canceled = canceled;
+        }
 }
 
-RawInput ScriptedInput::NextFrame() {
-    RawInput frame = raw;
-    frame.touches.clear();
-    for (Finger& f : fingers) {
+void TouchTracker::CancelAll() {
+    for (Finger& f : fingers)
+        if (!f.ended) f.ended = f.canceled = true;
+}
+
+std::vector<Touch> TouchTracker::NextFrame() {
+    std::vector<Touch> out;
+    out.reserve(fingers.size());
+    for (const Finger& f : fingers) {
         Touch t;
         t.fingerId = f.id;
         t.position = f.position;
         t.deltaPosition = f.began ? Vector2{} : f.position - f.last;
-        if (f.began) t.phase = TouchPhase::Began;  // a tap that also ended still shows its start
-        else if (f.ending) t.phase = TouchPhase::Ended;
-        else t.phase = t.deltaPosition.sqrMagnitude() > 0 ? TouchPhase::Moved : TouchPhase::Stationary;
-        frame.touches.push_back(t);
+        if (f.began)
+            t.phase = TouchPhase::Began;
+        else if (f.ended)
+            t.phase = f.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+        else
+            t.phase = t.deltaPosition == Vector2{} ? TouchPhase::Stationary : TouchPhase::Moved;
+        out.push_back(t);
+    }
+    std::erase_if(fingers, [](const Finger& f) { return f.ended && !f.began; });
+    for (Finger& f : fingers) {
+        f.began = false;
         f.last = f.position;
     }
-    std::erase_if(fingers, [](const Finger& f) { return f.ending && !f.began; });
-    for (Finger& f : fingers) f.began = false;
+    return out;
+}
+
+RawInput ScriptedInput::NextFrame() {
+    RawInput frame = raw;
+    frame.touches = touches.NextFrame();
     raw.mouseDelta = {};
     raw.scroll = 0;
     raw.typed.clear();

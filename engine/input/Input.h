@@ -3,6 +3,7 @@
 #include "engine/math/Vector.h"
 
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,29 @@ struct Cursor {
     static void SetVisible(bool visible);
 };
 
+// Turns finger downs, moves and ups into each frame's touches: Began on the first frame (even for a
+// tap that also ended), Moved or Stationary while held, Ended or Canceled on the frame after it left.
+// Both sources use it, so live and scripted touches have the same phases.
+class TouchTracker {
+public:
+    // A finger goes down under the caller's key; it gets fingerId, or the lowest id not in use.
+    void Down(std::int64_t key, Vector2 position, int fingerId = -1);
+    void Move(std::int64_t key, Vector2 position);
+    void Up(std::int64_t key, bool canceled = false);
+    void CancelAll();
+    // The touches of the next frame; forgets fingers whose end has now been reported.
+    std::vector<Touch> NextFrame();
+
+private:
+    struct Finger {
+        std::int64_t key = 0;
+        int id = 0;
+        Vector2 position, last;
+        bool began = true, ended = false, canceled = false;
+    };
+    std::vector<Finger> fingers;
+};
+
 // A source driven by a script: set what is held, then step the world. Pointer motion and typed text
 // last one frame; keys stay held until released.
 class ScriptedInput {
@@ -127,22 +151,20 @@ public:
     void SetMousePosition(Vector2 p) { raw.mousePosition = p; }
     void Type(std::string_view text) { raw.typed += text; }
     void Scroll(float amount) { raw.scroll += amount; }
-    // Touches: Began on the first frame, Moved/Stationary while held, Ended on the frame after EndTouch.
-    void BeginTouch(int fingerId, Vector2 position);
-    void MoveTouch(int fingerId, Vector2 position);
-    void EndTouch(int fingerId);
+    // A finger id already down is lifted first.
+    void BeginTouch(int fingerId, Vector2 position) {
+        touches.Up(fingerId);
+        touches.Down(fingerId, position, fingerId);
+    }
+    void MoveTouch(int fingerId, Vector2 position) { touches.Move(fingerId, position); }
+    void EndTouch(int fingerId) { touches.Up(fingerId); }
 
     // What the next frame sees; clears the one-frame parts afterwards.
     RawInput NextFrame();
 
 private:
-    struct Finger {
-        int id;
-        Vector2 position, last;
-        bool began = true, ending = false;
-    };
     RawInput raw;
-    std::vector<Finger> fingers;
+    TouchTracker touches;
 };
 
 KeyCode KeyCodeFromName(std::string_view name);

@@ -92,25 +92,13 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
             raw.scroll += y;
             break;
         }
-        case SDL_FINGERDOWN: {
-            // Finger ids are the lowest free small numbers, as touch code expects (0 for the first finger).
-            int id = 0;
-            while (std::any_of(fingers.begin(), fingers.end(), [id](const Finger& f) { return f.id == id; })) ++id;
-            Finger f;
-            f.sdlId = e.tfinger.fingerId;
-            f.id = id;
-            f.position = f.last = Vector2{e.tfinger.x * drawableWidth, (1.0f - e.tfinger.y) * drawableHeight};
-            fingers.push_back(f);
+        case SDL_FINGERDOWN:
+            touches.Down(e.tfinger.fingerId, {e.tfinger.x * drawableWidth, (1.0f - e.tfinger.y) * drawableHeight});
             break;
-        }
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
-            for (Finger& f : fingers)
-                if (f.sdlId == e.tfinger.fingerId && !f.ended) {
-                    f.position = {e.tfinger.x * drawableWidth, (1.0f - e.tfinger.y) * drawableHeight};
-                    if (e.type == SDL_FINGERUP) f.ended = true;
-                    break;
-                }
+            touches.Move(e.tfinger.fingerId, {e.tfinger.x * drawableWidth, (1.0f - e.tfinger.y) * drawableHeight});
+            if (e.type == SDL_FINGERUP) touches.Up(e.tfinger.fingerId);
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll();
@@ -122,32 +110,12 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
 void SdlInput::ReleaseAll() {
     raw.keys.reset();
     for (bool& b : raw.mouseButtons) b = false;
-    for (Finger& f : fingers)
-        if (!f.ended) f.ended = f.canceled = true;
+    touches.CancelAll();
 }
 
 RawInput SdlInput::NextFrame() {
     RawInput out = raw;
-    out.touches.clear();
-    for (Finger& f : fingers) {
-        Touch t;
-        t.fingerId = f.id;
-        t.position = f.position;
-        t.deltaPosition = f.began ? Vector2{} : f.position - f.last;
-        if (f.began)
-            t.phase = TouchPhase::Began;
-        else if (f.ended)
-            t.phase = f.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
-        else
-            t.phase = t.deltaPosition == Vector2{} ? TouchPhase::Stationary : TouchPhase::Moved;
-        // A finger that went down and up within one frame still shows its Began; it ends next frame.
-        out.touches.push_back(t);
-    }
-    std::erase_if(fingers, [](const Finger& f) { return f.ended && !f.began; });
-    for (Finger& f : fingers) {
-        f.began = false;
-        f.last = f.position;
-    }
+    out.touches = touches.NextFrame();
     raw.mouseDelta = {};
     raw.scroll = 0;
     raw.typed.clear();

@@ -32,14 +32,8 @@ public:
 
 private:
     Vector2 ToPixels(float x, float y) const;
-    struct Finger {
-        std::int64_t sdlId = 0;
-        int id = 0;
-        Vector2 position, last;
-        bool began = true, ended = false, canceled = false;
-    };
     RawInput raw;
-    std::vector<Finger> fingers;
+    TouchTracker touches;
     float scaleX = 1, scaleY = 1;
     int drawableHeight = 720, drawableWidth = 1280;
     CursorLockMode appliedLock = CursorLockMode::None;
