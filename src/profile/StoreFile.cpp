@@ -82,8 +82,13 @@ bool StoreFile::ReplaceKnown(const std::string& path, std::string_view bytes, bo
     }
 
     if (currentUnreadable) {
+        // A second name (or a copy), not a move: if the rename below fails, the old file is still
+        // where it was instead of nowhere.
         std::error_code ec;
-        std::filesystem::rename(path, CorruptPath(path), ec);
+        const std::string kept = CorruptPath(path);
+        std::filesystem::remove(kept, ec);
+        std::filesystem::create_hard_link(path, kept, ec);
+        if (ec) std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing, ec);
         if (ec)
             engine::Log::Write("could not keep unreadable " + path + ": " + ec.message());
         else
