@@ -171,6 +171,9 @@ struct NrbfError {
     std::size_t offset = 0;
     std::string message;
 
+    // The stream was well formed but its content is not what the mapping expects; no byte position.
+    static NrbfError Shape(std::string message) { return NrbfError{0, std::move(message)}; }
+
     std::string ToString() const;
 };
 

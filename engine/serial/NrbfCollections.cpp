@@ -12,7 +12,6 @@ constexpr std::string_view listName = "System.Collections.Generic.List`1";
 constexpr auto Primitive = NrbfMemberType::Primitive;
 constexpr auto SystemClass = NrbfMemberType::SystemClass;
 
-NrbfError ShapeError(std::string message) { return NrbfError{0, std::move(message)}; }
 
 bool IsPrime(std::int64_t n) {
     if (n % 2 == 0) return n == 2;
@@ -163,23 +162,23 @@ const std::vector<NrbfValue>* NrbfArrayElements(const NrbfDocument& document, co
 NrbfResult<NrbfDictionaryContent> NrbfReadDictionary(const NrbfDocument& document, const NrbfValue& value) {
     const NrbfNode* node = document.ClassNode(value);
     if (!node || NrbfDocument::GenericName(document.Info(*node)->name) != dictionaryName)
-        return ShapeError("not a dictionary");
+        return NrbfError::Shape("not a dictionary");
     NrbfDictionaryContent content;
     if (const NrbfValue* v = document.Member(*node, "Version")) content.version = v->asInt32().value_or(0);
     if (const NrbfValue* v = document.Member(*node, "HashSize")) content.hashSize = v->asInt32().value_or(0);
     const NrbfValue* pairs = document.Member(*node, "KeyValuePairs");
     if (!pairs || pairs->isNull()) {
-        if (content.hashSize != 0) return ShapeError("dictionary without its entries");
+        if (content.hashSize != 0) return NrbfError::Shape("dictionary without its entries");
         return content;
     }
     const std::vector<NrbfValue>* elements = NrbfArrayElements(document, *pairs);
-    if (!elements) return ShapeError("dictionary entries are not an array");
+    if (!elements) return NrbfError::Shape("dictionary entries are not an array");
     content.pairs.reserve(elements->size());
     for (const NrbfValue& element : *elements) {
         const NrbfNode* pair = document.ClassNode(element);
         const NrbfValue* k = pair ? document.Member(*pair, "key") : nullptr;
         const NrbfValue* v = pair ? document.Member(*pair, "value") : nullptr;
-        if (!k || !v) return ShapeError("dictionary entry without key and value");
+        if (!k || !v) return NrbfError::Shape("dictionary entry without key and value");
         content.pairs.emplace_back(*k, *v);
     }
     return content;
@@ -187,14 +186,14 @@ NrbfResult<NrbfDictionaryContent> NrbfReadDictionary(const NrbfDocument& documen
 
 NrbfResult<std::vector<NrbfValue>> NrbfReadList(const NrbfDocument& document, const NrbfValue& value) {
     const NrbfNode* node = document.ClassNode(value);
-    if (!node || NrbfDocument::GenericName(document.Info(*node)->name) != listName) return ShapeError("not a list");
+    if (!node || NrbfDocument::GenericName(document.Info(*node)->name) != listName) return NrbfError::Shape("not a list");
     const NrbfValue* items = document.Member(*node, "_items");
     const NrbfValue* size = document.Member(*node, "_size");
-    if (!items || !size || !size->asInt32()) return ShapeError("list without items or size");
+    if (!items || !size || !size->asInt32()) return NrbfError::Shape("list without items or size");
     const std::vector<NrbfValue>* elements = NrbfArrayElements(document, *items);
     const std::int32_t count = *size->asInt32();
     if (!elements || count < 0 || static_cast<std::size_t>(count) > elements->size())
-        return ShapeError("list size outside its item array");
+        return NrbfError::Shape("list size outside its item array");
     return std::vector<NrbfValue>(elements->begin(), elements->begin() + count);
 }
 

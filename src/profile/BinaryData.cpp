@@ -16,8 +16,6 @@ using engine::NrbfPrimitive;
 using engine::NrbfResult;
 using engine::NrbfValue;
 
-NrbfError Shape(std::string message) { return NrbfError{0, std::move(message)}; }
-
 constexpr BinaryData::IntMember intMembers[] = {
     {"xp", &BinaryData::xp},
     {"xpLevel", &BinaryData::xpLevel},
@@ -39,11 +37,11 @@ std::optional<NrbfError> ReadArray(const NrbfDocument& doc, const NrbfValue& val
                                    Convert convert) {
     if (value.isNull()) return std::nullopt;
     const std::vector<NrbfValue>* elements = engine::NrbfArrayElements(doc, value);
-    if (!elements) return Shape("not an array");
+    if (!elements) return NrbfError::Shape("not an array");
     out.reserve(elements->size());
     for (const NrbfValue& element : *elements) {
         auto v = convert(element);
-        if (!v) return Shape("array element of the wrong type");
+        if (!v) return NrbfError::Shape("array element of the wrong type");
         out.push_back(std::move(*v));
     }
     return std::nullopt;
@@ -61,33 +59,33 @@ NrbfResult<BinaryData> BinaryData::Decode(std::string_view bytes) {
 
 NrbfResult<BinaryData> BinaryData::FromDocument(const NrbfDocument& doc) {
     const NrbfNode* root = doc.ClassNode(NrbfValue::Object(doc.root));
-    if (!root || doc.Info(*root)->name != "BinaryData") return Shape("not a legacy profile file");
+    if (!root || doc.Info(*root)->name != "BinaryData") return NrbfError::Shape("not a legacy profile file");
     BinaryData data;
     auto member = [&](const char* name) { return doc.Member(*root, name); };
     for (const IntMember& m : intMembers) {
         const NrbfValue* v = member(m.name);
-        if (!v || !v->asInt32()) return Shape(std::string("missing or mistyped ") + m.name);
+        if (!v || !v->asInt32()) return NrbfError::Shape(std::string("missing or mistyped ") + m.name);
         data.*m.field = *v->asInt32();
     }
     const NrbfValue* time = member("timePlayed");
-    if (!time || !time->asSingle()) return Shape("missing or mistyped timePlayed");
+    if (!time || !time->asSingle()) return NrbfError::Shape("missing or mistyped timePlayed");
     data.timePlayed = *time->asSingle();
 
     auto boolean = [](const NrbfValue& v) { return v.asBoolean(); };
     for (auto [name, field] : {std::pair{"purchasedPrimaryWeapons", &BinaryData::purchasedPrimaryWeapons},
                                std::pair{"purchasedSecondaryWeapons", &BinaryData::purchasedSecondaryWeapons}}) {
         const NrbfValue* v = member(name);
-        if (!v) return Shape(std::string("missing ") + name);
-        if (auto e = ReadArray(doc, *v, data.*field, boolean)) return Shape(std::string(name) + ": " + e->message);
+        if (!v) return NrbfError::Shape(std::string("missing ") + name);
+        if (auto e = ReadArray(doc, *v, data.*field, boolean)) return NrbfError::Shape(std::string(name) + ": " + e->message);
     }
     const NrbfValue* levels = member("gunLevels");
-    if (!levels) return Shape("missing gunLevels");
+    if (!levels) return NrbfError::Shape("missing gunLevels");
     auto row = [&doc](const NrbfValue& v) -> std::optional<std::vector<std::int32_t>> {
         std::vector<std::int32_t> out;
         if (ReadArray(doc, v, out, [](const NrbfValue& e) { return e.asInt32(); })) return std::nullopt;
         return out;
     };
-    if (auto e = ReadArray(doc, *levels, data.gunLevels, row)) return Shape("gunLevels: " + e->message);
+    if (auto e = ReadArray(doc, *levels, data.gunLevels, row)) return NrbfError::Shape("gunLevels: " + e->message);
     return data;
 }
 

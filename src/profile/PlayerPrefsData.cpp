@@ -22,21 +22,21 @@ template <class V, class Convert>
 std::optional<NrbfError> ReadMap(const NrbfDocument& doc, const engine::NrbfNode& root, const char* name,
                                  Dictionary<std::string, V>& map, Convert convert) {
     const NrbfValue* member = doc.Member(root, name);
-    if (!member) return NrbfError{0, std::string("settings without ") + name};
+    if (!member) return NrbfError::Shape(std::string("settings without ") + name);
     // A null map is what a record constructed without its maps would hold: read it as empty.
     if (member->isNull()) return std::nullopt;
     auto content = engine::NrbfReadDictionary(doc, *member);
-    if (!content) return NrbfError{0, std::string(name) + ": " + content.error().message};
+    if (!content) return NrbfError::Shape(std::string(name) + ": " + content.error().message);
     std::vector<std::pair<std::string, V>> entries;
     entries.reserve(content->pairs.size());
     for (const auto& [key, value] : content->pairs) {
         const std::string* text = doc.String(key);
         std::optional<V> converted = convert(value);
-        if (!text || !converted) return NrbfError{0, std::string(name) + ": entry of the wrong type"};
+        if (!text || !converted) return NrbfError::Shape(std::string(name) + ": entry of the wrong type");
         entries.emplace_back(*text, std::move(*converted));
     }
     if (!map.Restore(content->version, content->hashSize, std::move(entries)))
-        return NrbfError{0, std::string(name) + ": repeated key"};
+        return NrbfError::Shape(std::string(name) + ": repeated key");
     return std::nullopt;
 }
 
@@ -82,7 +82,7 @@ NrbfResult<PlayerPrefsData> PlayerPrefsData::Decode(std::string_view bytes) {
 
 NrbfResult<PlayerPrefsData> PlayerPrefsData::FromDocument(const NrbfDocument& doc) {
     const engine::NrbfNode* root = doc.ClassNode(NrbfValue::Object(doc.root));
-    if (!root || doc.Info(*root)->name != "PlayerPrefsData") return NrbfError{0, "not a settings file"};
+    if (!root || doc.Info(*root)->name != "PlayerPrefsData") return NrbfError::Shape("not a settings file");
     PlayerPrefsData data;
     if (auto e = ReadMap(doc, *root, memberNames[0], data.intDict, [](const NrbfValue& v) { return v.asInt32(); }))
         return *e;

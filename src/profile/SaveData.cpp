@@ -16,22 +16,20 @@ using engine::NrbfPrimitive;
 using engine::NrbfResult;
 using engine::NrbfValue;
 
-NrbfError Shape(std::string message) { return NrbfError{0, std::move(message)}; }
-
 constexpr auto Primitive = NrbfMemberType::Primitive;
 
 // A null list is what a record built without its lists would hold: it reads as empty.
 std::optional<NrbfError> ReadIntList(const NrbfDocument& doc, const NrbfNode& owner, const char* name,
                                      std::vector<std::int32_t>& out) {
     const NrbfValue* member = doc.Member(owner, name);
-    if (!member) return Shape(std::string("missing ") + name);
+    if (!member) return NrbfError::Shape(std::string("missing ") + name);
     if (member->isNull()) return std::nullopt;
     auto items = engine::NrbfReadList(doc, *member);
-    if (!items) return Shape(std::string(name) + ": " + items.error().message);
+    if (!items) return NrbfError::Shape(std::string(name) + ": " + items.error().message);
     out.reserve(items->size());
     for (const NrbfValue& item : *items) {
         auto v = item.asInt32();
-        if (!v) return Shape(std::string(name) + ": not a list of Int32");
+        if (!v) return NrbfError::Shape(std::string(name) + ": not a list of Int32");
         out.push_back(*v);
     }
     return std::nullopt;
@@ -40,20 +38,20 @@ std::optional<NrbfError> ReadIntList(const NrbfDocument& doc, const NrbfNode& ow
 template <class T>
 std::optional<NrbfError> ReadNumber(const NrbfDocument& doc, const NrbfNode& owner, const char* name, T& out) {
     const NrbfValue* member = doc.Member(owner, name);
-    if (!member) return Shape(std::string("missing ") + name);
+    if (!member) return NrbfError::Shape(std::string("missing ") + name);
     std::optional<T> v;
     if constexpr (sizeof(T) == 8)
         v = member->type == NrbfPrimitive::Int64 ? member->asInt64() : std::nullopt;
     else
         v = member->asInt32();
-    if (!v) return Shape(std::string(name) + " of the wrong type");
+    if (!v) return NrbfError::Shape(std::string(name) + " of the wrong type");
     out = *v;
     return std::nullopt;
 }
 
 NrbfResult<ShopWeapon> ReadWeapon(const NrbfDocument& doc, const NrbfValue& value) {
     const NrbfNode* node = doc.ClassNode(value);
-    if (!node || doc.Info(*node)->name != "ShopWeapon") return Shape("weapon entry is not a ShopWeapon");
+    if (!node || doc.Info(*node)->name != "ShopWeapon") return NrbfError::Shape("weapon entry is not a ShopWeapon");
     ShopWeapon weapon;
     if (auto e = ReadNumber(doc, *node, "gunId", weapon.gunId)) return *e;
     if (auto e = ReadIntList(doc, *node, "attachments", weapon.attachments)) return *e;
@@ -71,24 +69,24 @@ NrbfResult<SaveData> SaveData::Decode(std::string_view bytes) {
 
 NrbfResult<SaveData> SaveData::FromDocument(const NrbfDocument& doc) {
     const NrbfNode* root = doc.ClassNode(NrbfValue::Object(doc.root));
-    if (!root || doc.Info(*root)->name != "SaveData") return Shape("not a profile file");
+    if (!root || doc.Info(*root)->name != "SaveData") return NrbfError::Shape("not a profile file");
     SaveData data;
     const NrbfValue* weapons = doc.Member(*root, "weaponsUnlocked");
-    if (!weapons) return Shape("missing weaponsUnlocked");
+    if (!weapons) return NrbfError::Shape("missing weaponsUnlocked");
     if (!weapons->isNull()) {
         auto content = engine::NrbfReadDictionary(doc, *weapons);
-        if (!content) return Shape("weaponsUnlocked: " + content.error().message);
+        if (!content) return NrbfError::Shape("weaponsUnlocked: " + content.error().message);
         std::vector<std::pair<std::int32_t, ShopWeapon>> entries;
         entries.reserve(content->pairs.size());
         for (const auto& [key, value] : content->pairs) {
             auto id = key.asInt32();
-            if (!id) return Shape("weaponsUnlocked: key is not an Int32");
+            if (!id) return NrbfError::Shape("weaponsUnlocked: key is not an Int32");
             auto weapon = ReadWeapon(doc, value);
             if (!weapon) return weapon.error();
             entries.emplace_back(*id, std::move(*weapon));
         }
         if (!data.weaponsUnlocked.Restore(content->version, content->hashSize, std::move(entries)))
-            return Shape("weaponsUnlocked: repeated key");
+            return NrbfError::Shape("weaponsUnlocked: repeated key");
     }
     if (auto e = ReadIntList(doc, *root, "perksUnlocked", data.perksUnlocked)) return *e;
     if (auto e = ReadNumber(doc, *root, "lastVideoWatchTime", data.lastVideoWatchTime)) return *e;
