@@ -75,24 +75,21 @@ std::uint32_t NrbfDocument::AddString(std::string text) {
 }
 
 std::uint32_t NrbfDocument::AddPrimitiveArray(NrbfPrimitive type, std::vector<NrbfValue> elements) {
-    NrbfNode node;
-    node.kind = NrbfNode::Kind::Array;
-    node.arrayForm = NrbfNode::ArrayForm::SinglePrimitive;
-    NrbfArrayShape shape;
-    shape.lengths = {static_cast<std::int32_t>(elements.size())};
-    shape.elementType.binaryType = NrbfBinaryType::Primitive;
-    shape.elementType.primitive = type;
-    node.shape = static_cast<std::uint32_t>(arrayShapes.size());
-    arrayShapes.push_back(std::move(shape));
-    node.values = std::move(elements);
-    nodes.push_back(std::move(node));
-    return static_cast<std::uint32_t>(nodes.size() - 1);
+    NrbfMemberType elementType;
+    elementType.binaryType = NrbfBinaryType::Primitive;
+    elementType.primitive = type;
+    return AddArrayNode(NrbfNode::ArrayForm::SinglePrimitive, std::move(elementType), std::move(elements));
 }
 
 std::uint32_t NrbfDocument::AddArray(NrbfMemberType elementType, std::vector<NrbfValue> elements) {
+    return AddArrayNode(NrbfNode::ArrayForm::Binary, std::move(elementType), std::move(elements));
+}
+
+std::uint32_t NrbfDocument::AddArrayNode(NrbfNode::ArrayForm form, NrbfMemberType elementType,
+                                         std::vector<NrbfValue> elements) {
     NrbfNode node;
     node.kind = NrbfNode::Kind::Array;
-    node.arrayForm = NrbfNode::ArrayForm::Binary;
+    node.arrayForm = form;
     NrbfArrayShape shape;
     shape.lengths = {static_cast<std::int32_t>(elements.size())};
     shape.elementType = std::move(elementType);

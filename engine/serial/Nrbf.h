@@ -164,6 +164,9 @@ public:
     const std::string* String(const NrbfValue& value) const;
     // The class name without the generic arguments: "System.Collections.Generic.List`1".
     static std::string_view GenericName(std::string_view className);
+
+private:
+    std::uint32_t AddArrayNode(NrbfNode::ArrayForm form, NrbfMemberType elementType, std::vector<NrbfValue> elements);
 };
 
 // Error of a failed read: what went wrong and at which byte of the stream.
