@@ -117,6 +117,15 @@ GLuint TextureHandle(const Texture& constTexture) {
     return t.gpuHandle;
 }
 
+void FloatAttributes(std::uint32_t first, std::initializer_list<int> sizes, int stride) {
+    std::size_t offset = 0;
+    for (int size : sizes) {
+        glEnableVertexAttribArray(first);
+        glVertexAttribPointer(first, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+        offset += static_cast<std::size_t>(size) * sizeof(float);
+        ++first;
+    }
+}
 
 GlPainter::GlPainter() {
     program = Program(glsl::uiVertex, glsl::uiFragment);
@@ -125,12 +134,7 @@ GlPainter::GlPainter() {
     glGenBuffers(1, &vbo);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(8));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
+    FloatAttributes(0, {2, 2, 4}, sizeof(Vertex));
     glBindVertexArray(0);
     white.width = white.height = 1;
     white.rgba = {255, 255, 255, 255};

@@ -7,6 +7,7 @@
 #include "engine/render/Texture.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,10 @@ class Font;
 namespace engine::gl {
 
 std::uint32_t Program(const char* vertex, const char* fragment);
+
+// Points consecutive attribute locations, from `first`, at tightly packed float vectors of the
+// given sizes in the bound vertex buffer, one vertex every `stride` bytes.
+void FloatAttributes(std::uint32_t first, std::initializer_list<int> sizes, int stride);
 
 // GPU objects of textures that were destroyed wait here until the next frame deletes them (the
 // texture may die anywhere, the context is only current while drawing).

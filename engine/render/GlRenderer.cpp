@@ -24,6 +24,7 @@ namespace engine {
 namespace {
 
 using gl::GlPainter;
+using gl::FloatAttributes;
 using gl::Program;
 using gl::TextureHandle;
 
@@ -98,12 +99,7 @@ public:
         glGenBuffers(1, &quadBuffer);
         glBindVertexArray(quadVao);
         glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(12));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(20));
+        FloatAttributes(0, {3, 2, 4}, sizeof(QuadVertex));
         glBindVertexArray(0);
         const GLubyte* name = glGetString(GL_RENDERER);
         glRendererName = name ? reinterpret_cast<const char*>(name) : "";
@@ -245,24 +241,14 @@ private:
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Mesh::Vertex)),
                      mesh->vertices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Mesh::Vertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Mesh::Vertex), reinterpret_cast<void*>(12));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Mesh::Vertex), reinterpret_cast<void*>(24));
+        FloatAttributes(0, {3, 3, 2}, sizeof(Mesh::Vertex));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
                      mesh->indices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-        for (int i = 0; i < 4; ++i) {
-            glEnableVertexAttribArray(3 + i);
-            glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(16 * i));
-            glVertexAttribDivisor(3 + i, 1);
-        }
-        glEnableVertexAttribArray(7);
-        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(64));
-        glVertexAttribDivisor(7, 1);
+        // Per instance: the four columns of the model matrix, then the colour.
+        FloatAttributes(3, {4, 4, 4, 4, 4}, sizeof(Instance));
+        for (GLuint location = 3; location <= 7; ++location) glVertexAttribDivisor(location, 1);
         glBindVertexArray(0);
         return g;
     }
