@@ -2,9 +2,32 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <sstream>
 
 namespace kestrune {
+namespace {
+
+// A number in [low, high] (above low when lowOpen), in words a player can read. CLI11's own number
+// checks let NaN through and print their limits with every digit of the largest double.
+CLI::Validator NumberIn(double low, double high, bool lowOpen, std::string words) {
+    return CLI::Validator(
+        [=](std::string& input) -> std::string {
+            char* end = nullptr;
+            const double v = std::strtod(input.c_str(), &end);
+            const bool parsed = !input.empty() && end == input.c_str() + input.size();
+            const bool inside = lowOpen ? v > low : v >= low;
+            if (parsed && std::isfinite(v) && inside && v <= high) return {};
+            return "'" + input + "' is not " + words;
+        },
+        "");
+}
+
+CLI::Validator NotEmpty(std::string words) {
+    return CLI::Validator([=](std::string& input) -> std::string { return input.empty() ? words : std::string(); }, "");
+}
+
+}  // namespace
 
 ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     LaunchOptions o;
@@ -13,8 +36,9 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
 
     auto* offline = app.add_flag("--offline", o.offline, "Start an offline match against bots at once");
     app.add_option("--bots", o.bots, "Number of bots in an offline match (0-25)")->check(CLI::Range(0, 25));
-    app.add_option("--map", o.map, "Map index of an offline match (0-4)")->check(CLI::Range(0, 4));
-    app.add_option("--mode", o.mode, "Game mode of an offline match")->check(CLI::NonNegativeNumber);
+    app.add_option("--map", o.map, "Map of an offline match: 0 Shipment, 1 Warehouse, 2 Town, 3 Desert, 4 Village")
+        ->check(CLI::Range(0, 4));
+    app.add_option("--mode", o.mode, "Game mode of an offline match: 0 TDM, 1 TDM (Hard)")->check(CLI::Range(0, 1));
     app.add_option("--difficulty", o.difficulty, "Bot difficulty of an offline match (0-2)")->check(CLI::Range(0, 2));
     app.add_option("--alliance", o.alliance, "Side of an offline match: 1 or 2 (second team)")->check(CLI::Range(0, 2));
     auto* connect = app.add_option("--connect", o.connect, "Join the game server at HOST:PORT");
@@ -25,14 +49,20 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
 
     app.add_flag("--headless", o.headless, "Run without window, audio or GPU, at a fixed frame time, as fast as possible");
     app.add_option("--frame-time", o.frameTime, "Fixed frame time of headless runs in seconds (default 1/60)")
-        ->check(CLI::Range(0.0001f, 1.0f / 3.0f));
-    app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")->check(CLI::PositiveNumber);
-    app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+        ->check(NumberIn(0.0001, 1.0 / 3.0, false, "a frame time from 0.0001 to 0.333 seconds"));
+    app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")
+        ->check(NumberIn(0, 1e9, true, "a number of seconds above 0"));
+    app.add_option("--frames", o.frames, "Stop after this many frames")
+        ->check(NumberIn(1, 1e15, false, "a whole number of frames, 1 or more"));
     app.add_option("--seed", o.seed, "Seed of the shared random generator instead of the wall clock");
-    app.add_option("--data-dir", o.dataDir, "Keep the settings and profile files in DIR");
-    app.add_option("--log", o.logFile, "Also write the console lines to FILE");
-    auto* shot = app.add_option("--screenshot", o.screenshot, "Save a PNG of the window to FILE (with --at)");
-    app.add_option("--at", o.screenshotAt, "Game time in seconds of the screenshot")->check(CLI::NonNegativeNumber)->needs(shot);
+    app.add_option("--data-dir", o.dataDir, "Keep the settings and profile files in DIR")
+        ->check(NotEmpty("the data folder must not be empty"));
+    app.add_option("--log", o.logFile, "Also write the console lines to FILE")->check(NotEmpty("the log file must not be empty"));
+    auto* shot = app.add_option("--screenshot", o.screenshot, "Save a PNG of the window to FILE (with --at)")
+                     ->check(NotEmpty("the screenshot file must not be empty"));
+    app.add_option("--at", o.screenshotAt, "Game time in seconds of the screenshot")
+        ->check(NumberIn(0, 1e9, false, "a number of seconds, 0 or more"))
+        ->needs(shot);
     app.add_option("--record", o.record, "Write every frame's input to FILE");
     app.add_option("--replay", o.replay, "Play back the input recorded in FILE");
     connect->excludes(offline);

@@ -23,6 +23,8 @@ TEST(LaunchOptions, BadInputExitsWithUsageAndStatus2) {
         {"--no-such-option"}, {"--bots"}, {"--bots", "many"}, {"--bots", "99"}, {"--seconds", "-1"},
         {"--at", "2"},  // needs --screenshot
         {"--offline", "--connect", "h:1"},
+        {"--seconds", "nan"}, {"--seconds", "inf"}, {"--frame-time", "nan"}, {"--frames", "0"},
+        {"--data-dir", ""}, {"--mode", "2"}, {"--screenshot", "s.png", "--at", "-1"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.front());
@@ -30,6 +32,9 @@ TEST(LaunchOptions, BadInputExitsWithUsageAndStatus2) {
         EXPECT_FALSE(out.options);
         EXPECT_EQ(out.exitCode, 2);
         EXPECT_NE(out.message.find("--headless"), std::string::npos);  // the usage is printed
+        // The reason comes first, in one line a player can read (no limits spelt out in 300 digits).
+        const std::string reason = out.message.substr(0, out.message.find('\n'));
+        EXPECT_LT(reason.size(), 120u) << reason;
     }
 }
 
@@ -41,4 +46,6 @@ TEST(LaunchOptions, HelpListsEveryOption) {
                             "--bot-player", "--handheld", "--headless", "--frame-time", "--seconds", "--seed",
                             "--data-dir", "--log", "--screenshot", "--at", "--record", "--replay"})
         EXPECT_NE(out.message.find(opt), std::string::npos) << opt;
+    for (const char* name : {"Shipment", "Warehouse", "Town", "Desert", "Village", "TDM", "TDM (Hard)"})
+        EXPECT_NE(out.message.find(name), std::string::npos) << name;
 }
