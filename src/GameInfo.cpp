@@ -15,8 +15,10 @@
 #include "engine/ui/Text.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/match/BotPlayer.h"
 #include "src/match/MatchSeed.h"
 #include "src/match/NetworkManager.h"
+#include "src/profile/FirstStart.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/scenes/AssetFile.h"
 #include "src/scenes/MatchScene.h"
@@ -72,17 +74,26 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
         return -1;
     }
     SetMatchSeedOverride(options.seed);
+    SetBotPlayerForThisRun(options.botPlayer);
 
     // Until the main menu exists every start is an offline match, set up as the offline lobby would.
-    MyPlayerPrefs::SetInt("singlePlayer", 1);
-    MyPlayerPrefs::SetInt("botCount", options.bots.value_or(defaultBotCount));
-    MyPlayerPrefs::SetInt("spMap", options.map.value_or(0));
-    MyPlayerPrefs::SetInt("spGameMode", options.mode.value_or(0));
-    MyPlayerPrefs::SetInt("alliance", options.alliance.value_or(0));
-    MyPlayerPrefs::SetInt("difficulty", options.difficulty.value_or(MyPlayerPrefs::GetInt("difficulty")));
-    if (options.botPlayer) MyPlayerPrefs::SetInt("bot", 1);
-    if (!options.name.empty()) MyPlayerPrefs::SetString("playerName", options.name);
-    if (MyPlayerPrefs::GetString("playerName").empty()) MyPlayerPrefs::SetString("playerName", "Player");
+    // The hand-over values go in one write: a data folder that cannot take them stops the start
+    // here, where a match started anyway would read none of them.
+    PlayerPrefsData prefs = MyPlayerPrefs::LoadData();
+    ApplyFirstStartValues(prefs);
+    prefs.SetInt("singlePlayer", 1);
+    prefs.SetInt("botCount", options.bots.value_or(defaultBotCount));
+    prefs.SetInt("spMap", options.map.value_or(0));
+    prefs.SetInt("spGameMode", options.mode.value_or(0));
+    prefs.SetInt("alliance", options.alliance.value_or(0));
+    if (options.difficulty) prefs.SetInt("difficulty", *options.difficulty);
+    if (!options.name.empty()) prefs.SetString("playerName", options.name);
+    if (prefs.GetString("playerName").empty()) prefs.SetString("playerName", "Player");
+    if (std::string why; !MyPlayerPrefs::SaveData(prefs, &why)) {
+        std::fprintf(stderr, "kestrune: cannot start: the data folder %s cannot keep the settings (%s)\n",
+                     MyPlayerPrefs::GetDataPath().c_str(), why.c_str());
+        return -1;
+    }
 
     // A missing or broken data file stops here with its message; the scene never half-builds.
     auto assets = LoadMatchAssets();

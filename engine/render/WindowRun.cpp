@@ -23,7 +23,7 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
     Clock::time_point last = Clock::now();
     double total = 0, worst = 0;
     long measured = 0;
-    bool shotFailed = false;
+    bool shotFailed = false, shotTaken = false;
 
     RunLimits limits;
     limits.seconds = o.seconds;
@@ -44,6 +44,7 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
                 std::fprintf(stderr, "kestrune: screenshot failed: %s\n", why.c_str());
                 shotFailed = true;
             }
+            shotTaken = true;
             return false;
         }
         return true;
@@ -52,6 +53,12 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
     if (o.reportFrameTimes && measured > 0)
         std::printf("frames: %ld, mean frame time: %.2f ms, slowest: %.2f ms, at %d x %d\n", frames, total / measured, worst,
                     window->drawableWidth(), window->drawableHeight());
+    // A screenshot asked for and never taken (the run ended first) is a failure, not a quiet success.
+    if (!o.screenshot.empty() && !shotTaken) {
+        std::fprintf(stderr, "kestrune: no screenshot taken: the run ended at %.2f s of game time, before %.2f s\n",
+                     world.time().time, o.screenshotAt);
+        shotFailed = true;
+    }
     // The renderer's GL objects go with the context: drop the device while it is still current.
     if (auto* r = world.FindService<Renderer>()) r->SetDevice(nullptr);
     return shotFailed ? 1 : 0;

@@ -17,6 +17,7 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
 #include "src/frontend/CustomFunctions.h"
+#include "src/match/BotPlayer.h"
 #include "src/match/Map.h"
 #include "src/match/MatchSeed.h"
 #include "src/profile/MyPlayerPrefs.h"
@@ -65,7 +66,7 @@ SoldierData* NetworkManager::FindRecord(int id) {
 void NetworkManager::Awake() {
     engine::Random::InitState(MatchStartSeed());
     isSinglePlayer = MyPlayerPrefs::GetInt("singlePlayer") == 1;
-    if (player) player->useBotControls = MyPlayerPrefs::GetInt("bot") == 1;
+    if (player) player->useBotControls = MyPlayerPrefs::GetInt("bot") == 1 || BotPlayerForThisRun();
     engine::Log::Write(MyPlayerPrefs::GetString("ip"));
     isMobile = CustomFunctions::GetIsMobile();
     if (!isMobile)

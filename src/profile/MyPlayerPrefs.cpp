@@ -58,10 +58,10 @@ std::string MyPlayerPrefs::GetString(const std::string& key) { return LoadData()
 
 PlayerPrefsData MyPlayerPrefs::LoadData() { return Load().data; }
 
-bool MyPlayerPrefs::SaveData(const PlayerPrefsData& data) {
+bool MyPlayerPrefs::SaveData(const PlayerPrefsData& data, std::string* error) {
     return StoreFile::Replace(
         FilePath(), data.Encode(), [](std::string_view bytes) { return PlayerPrefsData::Decode(bytes).ok(); },
-        flushToDisk);
+        flushToDisk, error);
 }
 
 std::string MyPlayerPrefs::GetDataPath() {

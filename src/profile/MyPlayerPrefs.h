@@ -25,7 +25,8 @@ public:
 
     // A missing, unreadable or foreign file reads as an empty store; reading never writes.
     static PlayerPrefsData LoadData();
-    static bool SaveData(const PlayerPrefsData& data);
+    // With error, a failed write gives its reason there instead of a console line.
+    static bool SaveData(const PlayerPrefsData& data, std::string* error = nullptr);
     // The application's data folder on a desktop computer outside the editor, the persistent
     // data folder everywhere else.
     static std::string GetDataPath();

@@ -26,6 +26,13 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+void Fail(const std::string& reason, std::string* error) {
+    if (error)
+        *error = reason;
+    else
+        engine::Log::Write(reason);
+}
+
 }  // namespace
 
 StoreFile::Content StoreFile::Read(const std::string& path) {
@@ -54,30 +61,31 @@ StoreFile::Content StoreFile::Read(const std::string& path) {
 }
 
 bool StoreFile::Replace(const std::string& path, std::string_view bytes,
-                        const std::function<bool(std::string_view)>& readable, bool flushToDisk) {
+                        const std::function<bool(std::string_view)>& readable, bool flushToDisk,
+                        std::string* error) {
     Content current = Read(path);
     bool unreadable = current.state == State::Unopenable || (current.state == State::Read && !readable(current.bytes));
-    return ReplaceKnown(path, bytes, unreadable, flushToDisk);
+    return ReplaceKnown(path, bytes, unreadable, flushToDisk, error);
 }
 
 bool StoreFile::ReplaceKnown(const std::string& path, std::string_view bytes, bool currentUnreadable,
-                             bool flushToDisk) {
+                             bool flushToDisk, std::string* error) {
     std::filesystem::path target(path);
     if (target.has_parent_path()) engine::Platform::EnsureFolder(target.parent_path().string());
 
     const std::string temporary = path + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        engine::Log::Write("could not write " + path + ": " + std::strerror(errno));
+        Fail("could not write " + path + ": " + std::strerror(errno), error);
         return false;
     }
     errno = 0;
     bool ok = WriteAll(fd, bytes) && (!flushToDisk || ::fsync(fd) == 0);
-    int error = errno;
+    int writeError = errno;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         ::unlink(temporary.c_str());
-        engine::Log::Write("could not write " + path + ": " + std::strerror(error ? error : EIO));
+        Fail("could not write " + path + ": " + std::strerror(writeError ? writeError : EIO), error);
         return false;
     }
 
@@ -98,7 +106,7 @@ bool StoreFile::ReplaceKnown(const std::string& path, std::string_view bytes, bo
     std::filesystem::rename(temporary, path, ec);
     if (ec) {
         ::unlink(temporary.c_str());
-        engine::Log::Write("could not write " + path + ": " + ec.message());
+        Fail("could not write " + path + ": " + ec.message(), error);
         return false;
     }
     return true;

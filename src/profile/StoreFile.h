@@ -22,13 +22,16 @@ public:
     // whole. Before the first write over a file that cannot be read (readable() says no), that
     // file is kept beside it as path + ".corrupt" (one copy, the latest) with one console line,
     // because reading it as empty must not silently destroy what it held.
-    // False, with a console line, when writing fails; the old file is then unchanged.
+    // False, with a console line, when writing fails; the old file is then unchanged. A caller that
+    // passes error gets the reason there instead of the console line, to report it itself.
     // flushToDisk also waits for the disk before the rename, so even a power cut cannot leave an
     // empty file; it costs milliseconds, too much for files rewritten every frame.
     static bool Replace(const std::string& path, std::string_view bytes,
-                        const std::function<bool(std::string_view)>& readable, bool flushToDisk);
+                        const std::function<bool(std::string_view)>& readable, bool flushToDisk,
+                        std::string* error = nullptr);
     // The same, when the caller already knows whether the current file is unreadable.
-    static bool ReplaceKnown(const std::string& path, std::string_view bytes, bool currentUnreadable, bool flushToDisk);
+    static bool ReplaceKnown(const std::string& path, std::string_view bytes, bool currentUnreadable, bool flushToDisk,
+                             std::string* error = nullptr);
 
     static std::string CorruptPath(const std::string& path) { return path + ".corrupt"; }
 };

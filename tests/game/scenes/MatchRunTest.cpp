@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +24,8 @@
 
 namespace kestrune {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A whole headless match as `kestrune --headless --offline` runs it.
 class MatchRun : public ::testing::Test {
@@ -160,7 +163,6 @@ TEST_F(MatchRun, TwentyFiveBotsPlayTwoMinutesWithoutError) {
 }
 
 TEST_F(MatchRun, BrokenOrMissingDataStopsTheStartWithItsPlace) {
-    namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("kestrune-assets-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "maps");
@@ -232,6 +234,52 @@ TEST_F(MatchRun, QuickStartWritesTheLobbySettings) {
     ASSERT_EQ(PrepareLaunch(world, LaunchOptions{}), 1);
     EXPECT_EQ(MyPlayerPrefs::GetInt("singlePlayer"), 1);
     EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 8);
+}
+
+TEST_F(MatchRun, AQuickStartGivesAFreshStoreTheFirstStartValuesOnly) {
+    engine::World world;
+    RegisterGame(world);
+    ASSERT_EQ(PrepareLaunch(world, Offline(1, 1u)), 1);
+    EXPECT_FLOAT_EQ(MyPlayerPrefs::GetFloat("sensitivity"), 0.35f);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("pistol"), 4);
+
+    MyPlayerPrefs::SetFloat("sensitivity", 0.8f);
+    MyPlayerPrefs::SetInt("pistol", 1);
+    ASSERT_EQ(PrepareLaunch(world, Offline(1, 1u)), 1);
+    EXPECT_FLOAT_EQ(MyPlayerPrefs::GetFloat("sensitivity"), 0.8f);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("pistol"), 1);
+}
+
+TEST_F(MatchRun, TheBotPlayerFlagSteersItsOwnRunOnly) {
+    for (bool flag : {true, false}) {
+        SCOPED_TRACE(flag);
+        LaunchOptions o = Offline(1, 1u);
+        o.botPlayer = flag;
+        engine::World world;
+        RegisterGame(world);
+        ASSERT_EQ(PrepareLaunch(world, o), 1);
+        ASSERT_TRUE(world.LoadSceneNow(1));
+        world.Step(0.02f);
+        NetworkManager* nm = FindNetworkManager(world);
+        ASSERT_TRUE(nm && nm->player);
+        EXPECT_EQ(nm->player->useBotControls, flag);
+        EXPECT_EQ(MyPlayerPrefs::GetInt("bot"), 0);  // the settings screen's value stays as it was
+    }
+}
+
+TEST_F(MatchRun, ADataFolderThatCannotKeepTheSettingsStopsTheStart) {
+    // A folder where the settings file should be: even root cannot write over it.
+    fs::create_directories(MyPlayerPrefs::FilePath());
+    engine::World world;
+    RegisterGame(world);
+    ::testing::internal::CaptureStderr();
+    const int scene = PrepareLaunch(world, Offline(2, 1u));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    fs::remove_all(MyPlayerPrefs::FilePath());
+    EXPECT_EQ(scene, -1);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(MyPlayerPrefs::GetDataPath()), std::string::npos) << said;
+    EXPECT_NE(said.find("Is a directory"), std::string::npos) << said;
 }
 
 }  // namespace
