@@ -37,24 +37,48 @@ std::optional<MatchAssets>& CachedAssets() {
 
 using engine::ui::Layout;
 
-// The HUD controls the match manager drives, by their id in the HUD file and the kind they must be.
+template <class T>
+T* ComponentOf(engine::GameObject* o) {
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
+// Every HUD control the match drives: its id in the HUD file, the kind it must be, and where the
+// match manager keeps it or what pressing it does. Loading checks the file against this list and
+// the scene binds from it, so the two cannot drift apart.
 struct HudRole {
     const char* id;
     HudElement::Kind kind;
+    void (*bind)(NetworkManager&, engine::GameObject*) = nullptr;
+    void (NetworkManager::*onClick)() = nullptr;
 };
-constexpr HudRole hudRoles[] = {
-    {"HealthOverlay", HudElement::Kind::Image},  {"ScopeOverlay", HudElement::Kind::Image},
-    {"Crosshair", HudElement::Kind::Object},     {"HitMarker", HudElement::Kind::Image},
-    {"AmmoText", HudElement::Kind::Text},        {"ScoreNames", HudElement::Kind::Text},
-    {"ScoreValues", HudElement::Kind::Text},     {"Timer", HudElement::Kind::Text},
-    {"ChatPanel", HudElement::Kind::Object},     {"MessageBox", HudElement::Kind::Text},
-    {"ChatInput", HudElement::Kind::InputField}, {"ChatSend", HudElement::Kind::Button},
-    {"ChatToggle", HudElement::Kind::Button},    {"ScoreToggle", HudElement::Kind::Button},
-    {"PauseButton", HudElement::Kind::Button},   {"GetInButton", HudElement::Kind::Button},
-    {"SmallMap", HudElement::Kind::RawImage},    {"BigMap", HudElement::Kind::RawImage},
-    {"LoadingScreen", HudElement::Kind::Image},  {"GameResult", HudElement::Kind::Image},
-    {"GameResultText", HudElement::Kind::Text},  {"Joystick", HudElement::Kind::Image},
-    {"FireLeft", HudElement::Kind::Image},       {"FireRight", HudElement::Kind::Image},
+using Kind = HudElement::Kind;
+const HudRole hudRoles[] = {
+    {"HealthOverlay", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.healthDisplay = ComponentOf<engine::Image>(o); }},
+    {"ScopeOverlay", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.scopeDisplay = ComponentOf<engine::Image>(o); }},
+    {"Crosshair", Kind::Object, [](NetworkManager& nm, engine::GameObject* o) { nm.crossHair = o; }},
+    {"HitMarker", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.hitMarkerDisplay = ComponentOf<engine::Image>(o); }},
+    {"AmmoText", Kind::Text, [](NetworkManager& nm, engine::GameObject* o) { nm.ammoTex = ComponentOf<engine::Text>(o); }},
+    {"ScoreBackground", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.scoreBackground = ComponentOf<engine::Image>(o); }},
+    {"ScoreNames", Kind::Text, [](NetworkManager& nm, engine::GameObject* o) { nm.score1 = ComponentOf<engine::Text>(o); }},
+    {"ScoreValues", Kind::Text, [](NetworkManager& nm, engine::GameObject* o) { nm.score2 = ComponentOf<engine::Text>(o); }},
+    {"Timer", Kind::Text, [](NetworkManager& nm, engine::GameObject* o) { nm.timerText = ComponentOf<engine::Text>(o); }},
+    {"ChatPanel", Kind::Object, [](NetworkManager& nm, engine::GameObject* o) { nm.chatParent = o; }},
+    {"MessageBox", Kind::Text, [](NetworkManager& nm, engine::GameObject* o) { nm.messageBox = ComponentOf<engine::Text>(o); }},
+    {"ChatInput", Kind::InputField, [](NetworkManager& nm, engine::GameObject* o) { nm.chatInput = ComponentOf<engine::InputField>(o); }},
+    {"ChatSend", Kind::Button, nullptr, &NetworkManager::PlayerChatMessages},
+    // The phone's buttons: a desktop has Escape, Tab and T for them, and a locked cursor cannot reach them.
+    {"ChatToggle", Kind::Button, [](NetworkManager& nm, engine::GameObject* o) { nm.mobileUI.emplace_back(o); }, &NetworkManager::ToggleChat},
+    {"ScoreToggle", Kind::Button, [](NetworkManager& nm, engine::GameObject* o) { nm.mobileUI.emplace_back(o); }, &NetworkManager::SwapScoreEnabled},
+    {"PauseButton", Kind::Button, [](NetworkManager& nm, engine::GameObject* o) { nm.mobileUI.emplace_back(o); }, &NetworkManager::TogglePause},
+    {"GetInButton", Kind::Button, [](NetworkManager& nm, engine::GameObject* o) { nm.vehicleRidingButton = ComponentOf<engine::Button>(o); }},
+    {"SmallMap", Kind::RawImage, [](NetworkManager& nm, engine::GameObject* o) { nm.smallMap = ComponentOf<engine::RawImage>(o); }},
+    {"BigMap", Kind::RawImage, [](NetworkManager& nm, engine::GameObject* o) { nm.bigMap = ComponentOf<engine::RawImage>(o); }},
+    {"LoadingScreen", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.loadingScreen = ComponentOf<engine::Image>(o); }},
+    {"GameResult", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.gameFinishedImage = ComponentOf<engine::Image>(o); }},
+    {"GameResultText", Kind::Text},
+    {"Joystick", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.ballRoller = o; nm.mobileUI.emplace_back(o); }},
+    {"FireLeft", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.fireLeft = o; nm.mobileUI.emplace_back(o); }},
+    {"FireRight", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.fireRight = o; nm.mobileUI.emplace_back(o); }},
 };
 
 std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::string& file) {
@@ -66,53 +90,21 @@ std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::st
     return {};
 }
 
-template <class T>
-T* ComponentOf(const std::map<std::string, engine::GameObject*>& built, const char* id) {
-    auto it = built.find(id);
-    return it == built.end() ? nullptr : it->second->GetComponent<T>();
-}
-
 // The HUD under "Canvas" from its data file, bound to the match manager.
 void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<HudElement>& elements) {
     const auto built = BuildHudElements(canvas, elements);
-    // Loading checked that every control is there; a hand-made asset list may still lack some.
-    auto object = [&](const char* id) -> engine::GameObject* {
-        auto it = built.find(id);
-        return it == built.end() ? nullptr : it->second;
-    };
-    nm.healthDisplay = ComponentOf<engine::Image>(built, "HealthOverlay");
-    nm.scopeDisplay = ComponentOf<engine::Image>(built, "ScopeOverlay");
-    nm.crossHair = object("Crosshair");
-    nm.hitMarkerDisplay = ComponentOf<engine::Image>(built, "HitMarker");
-    nm.ammoTex = ComponentOf<engine::Text>(built, "AmmoText");
-    nm.score1 = ComponentOf<engine::Text>(built, "ScoreNames");
-    nm.score2 = ComponentOf<engine::Text>(built, "ScoreValues");
-    nm.timerText = ComponentOf<engine::Text>(built, "Timer");
-    nm.chatParent = object("ChatPanel");
-    nm.messageBox = ComponentOf<engine::Text>(built, "MessageBox");
-    nm.chatInput = ComponentOf<engine::InputField>(built, "ChatInput");
-    nm.vehicleRidingButton = ComponentOf<engine::Button>(built, "GetInButton");
-    nm.smallMap = ComponentOf<engine::RawImage>(built, "SmallMap");
-    nm.bigMap = ComponentOf<engine::RawImage>(built, "BigMap");
-    nm.loadingScreen = ComponentOf<engine::Image>(built, "LoadingScreen");
-    nm.gameFinishedImage = ComponentOf<engine::Image>(built, "GameResult");
-    nm.ballRoller = object("Joystick");
-    nm.fireLeft = object("FireLeft");
-    nm.fireRight = object("FireRight");
-    nm.mobileUI = {nm.ballRoller, nm.fireLeft, nm.fireRight};
+    nm.mobileUI.clear();
+    NetworkManager* manager = &nm;
+    for (const HudRole& role : hudRoles) {
+        // Loading checked that every control is there; a hand-made asset list may still lack some.
+        auto it = built.find(role.id);
+        if (it == built.end()) continue;
+        if (role.bind) role.bind(nm, it->second);
+        if (auto* button = ComponentOf<engine::Button>(it->second); button && role.onClick)
+            button->onClick.AddListener([manager, action = role.onClick] { (manager->*action)(); });
+    }
     // Values above 1 act as full intensity; the soldier sets the alpha from its health.
     if (nm.healthDisplay) nm.healthDisplay->color = {1, 2, 3, 0};
-
-    NetworkManager* manager = &nm;
-    const std::pair<const char*, void (NetworkManager::*)()> actions[] = {
-        {"ChatSend", &NetworkManager::PlayerChatMessages},
-        {"ChatToggle", &NetworkManager::ToggleChat},
-        {"ScoreToggle", &NetworkManager::SwapScoreEnabled},
-        {"PauseButton", &NetworkManager::TogglePause},
-    };
-    for (const auto& [id, action] : actions)
-        if (auto* button = ComponentOf<engine::Button>(built, id))
-            button->onClick.AddListener([manager, action] { (manager->*action)(); });
 }
 
 }  // namespace

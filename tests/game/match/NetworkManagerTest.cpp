@@ -301,13 +301,18 @@ TEST_F(MatchManager, EscapeOpensOnePausePopup) {
     Frame();
     script.Press(engine::KeyCode::Escape);
     Frame();
+    Frame();  // held, not pressed again
+    nm->TogglePause();
+    EXPECT_EQ(popupsBuilt["pause"], 1);
+    EXPECT_TRUE(nm->paused);
+    // The next press closes it.
     script.Release(engine::KeyCode::Escape);
     Frame();
     script.Press(engine::KeyCode::Escape);
     Frame();
-    nm->TogglePause();
+    EXPECT_FALSE(nm->paused);
+    EXPECT_EQ(canvas->transform().Find("pause"), nullptr);
     EXPECT_EQ(popupsBuilt["pause"], 1);
-    EXPECT_TRUE(nm->paused);
 }
 
 TEST_F(MatchManager, ScoreboardListsTeamBlocksWithTotals) {
