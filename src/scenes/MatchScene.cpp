@@ -42,43 +42,64 @@ T* ComponentOf(engine::GameObject* o) {
     return o ? o->GetComponent<T>() : nullptr;
 }
 
+using Binder = void (*)(NetworkManager&, engine::GameObject*);
+
+// Keeps the control's component of type T in a field of the match manager.
+template <class T, engine::Ref<T> NetworkManager::*field>
+void Keep(NetworkManager& nm, engine::GameObject* o) {
+    nm.*field = ComponentOf<T>(o);
+}
+template <engine::Ref<engine::GameObject> NetworkManager::*field>
+void KeepObject(NetworkManager& nm, engine::GameObject* o) {
+    nm.*field = o;
+}
+// The phone's controls and buttons: a desktop drops them. Its keys (Escape, Tab, T) do the buttons'
+// work there, and a locked cursor could not reach them anyway.
+void KeepMobile(NetworkManager& nm, engine::GameObject* o) { nm.mobileUI.emplace_back(o); }
+template <engine::Ref<engine::GameObject> NetworkManager::*field>
+void KeepMobileObject(NetworkManager& nm, engine::GameObject* o) {
+    nm.*field = o;
+    KeepMobile(nm, o);
+}
+
 // Every HUD control the match drives: its id in the HUD file, the kind it must be, and where the
 // match manager keeps it or what pressing it does. Loading checks the file against this list and
 // the scene binds from it, so the two cannot drift apart.
 struct HudRole {
     const char* id;
     HudElement::Kind kind;
-    void (*bind)(NetworkManager&, engine::GameObject*) = nullptr;
+    Binder bind = nullptr;
     void (NetworkManager::*onClick)() = nullptr;
 };
 using Kind = HudElement::Kind;
+using engine::Image;
+using engine::Text;
 const HudRole hudRoles[] = {
-    {"HealthOverlay", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.healthDisplay = ComponentOf<engine::Image>(o); }},
-    {"ScopeOverlay", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.scopeDisplay = ComponentOf<engine::Image>(o); }},
-    {"Crosshair", Kind::Object, [](NetworkManager& nm, engine::GameObject* o) { nm.crossHair = o; }},
-    {"HitMarker", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.hitMarkerDisplay = ComponentOf<engine::Image>(o); }},
-    {"AmmoText", Kind::Text, [](NetworkManager& nm, engine::GameObject* o) { nm.ammoTex = ComponentOf<engine::Text>(o); }},
-    {"ScoreBackground", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.scoreBackground = ComponentOf<engine::Image>(o); }},
-    {"ScoreNames", Kind::Text, [](NetworkManager& nm, engine::GameObject* o) { nm.score1 = ComponentOf<engine::Text>(o); }},
-    {"ScoreValues", Kind::Text, [](NetworkManager& nm, engine::GameObject* o) { nm.score2 = ComponentOf<engine::Text>(o); }},
-    {"Timer", Kind::Text, [](NetworkManager& nm, engine::GameObject* o) { nm.timerText = ComponentOf<engine::Text>(o); }},
-    {"ChatPanel", Kind::Object, [](NetworkManager& nm, engine::GameObject* o) { nm.chatParent = o; }},
-    {"MessageBox", Kind::Text, [](NetworkManager& nm, engine::GameObject* o) { nm.messageBox = ComponentOf<engine::Text>(o); }},
-    {"ChatInput", Kind::InputField, [](NetworkManager& nm, engine::GameObject* o) { nm.chatInput = ComponentOf<engine::InputField>(o); }},
+    {"HealthOverlay", Kind::Image, &Keep<Image, &NetworkManager::healthDisplay>},
+    {"ScopeOverlay", Kind::Image, &Keep<Image, &NetworkManager::scopeDisplay>},
+    {"Crosshair", Kind::Object, &KeepObject<&NetworkManager::crossHair>},
+    {"HitMarker", Kind::Image, &Keep<Image, &NetworkManager::hitMarkerDisplay>},
+    {"AmmoText", Kind::Text, &Keep<Text, &NetworkManager::ammoTex>},
+    {"ScoreBackground", Kind::Image, &Keep<Image, &NetworkManager::scoreBackground>},
+    {"ScoreNames", Kind::Text, &Keep<Text, &NetworkManager::score1>},
+    {"ScoreValues", Kind::Text, &Keep<Text, &NetworkManager::score2>},
+    {"Timer", Kind::Text, &Keep<Text, &NetworkManager::timerText>},
+    {"ChatPanel", Kind::Object, &KeepObject<&NetworkManager::chatParent>},
+    {"MessageBox", Kind::Text, &Keep<Text, &NetworkManager::messageBox>},
+    {"ChatInput", Kind::InputField, &Keep<engine::InputField, &NetworkManager::chatInput>},
     {"ChatSend", Kind::Button, nullptr, &NetworkManager::PlayerChatMessages},
-    // The phone's buttons: a desktop has Escape, Tab and T for them, and a locked cursor cannot reach them.
-    {"ChatToggle", Kind::Button, [](NetworkManager& nm, engine::GameObject* o) { nm.mobileUI.emplace_back(o); }, &NetworkManager::ToggleChat},
-    {"ScoreToggle", Kind::Button, [](NetworkManager& nm, engine::GameObject* o) { nm.mobileUI.emplace_back(o); }, &NetworkManager::SwapScoreEnabled},
-    {"PauseButton", Kind::Button, [](NetworkManager& nm, engine::GameObject* o) { nm.mobileUI.emplace_back(o); }, &NetworkManager::TogglePause},
-    {"GetInButton", Kind::Button, [](NetworkManager& nm, engine::GameObject* o) { nm.vehicleRidingButton = ComponentOf<engine::Button>(o); }},
-    {"SmallMap", Kind::RawImage, [](NetworkManager& nm, engine::GameObject* o) { nm.smallMap = ComponentOf<engine::RawImage>(o); }},
-    {"BigMap", Kind::RawImage, [](NetworkManager& nm, engine::GameObject* o) { nm.bigMap = ComponentOf<engine::RawImage>(o); }},
-    {"LoadingScreen", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.loadingScreen = ComponentOf<engine::Image>(o); }},
-    {"GameResult", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.gameFinishedImage = ComponentOf<engine::Image>(o); }},
+    {"ChatToggle", Kind::Button, &KeepMobile, &NetworkManager::ToggleChat},
+    {"ScoreToggle", Kind::Button, &KeepMobile, &NetworkManager::SwapScoreEnabled},
+    {"PauseButton", Kind::Button, &KeepMobile, &NetworkManager::TogglePause},
+    {"GetInButton", Kind::Button, &Keep<engine::Button, &NetworkManager::vehicleRidingButton>},
+    {"SmallMap", Kind::RawImage, &Keep<engine::RawImage, &NetworkManager::smallMap>},
+    {"BigMap", Kind::RawImage, &Keep<engine::RawImage, &NetworkManager::bigMap>},
+    {"LoadingScreen", Kind::Image, &Keep<Image, &NetworkManager::loadingScreen>},
+    {"GameResult", Kind::Image, &Keep<Image, &NetworkManager::gameFinishedImage>},
     {"GameResultText", Kind::Text},
-    {"Joystick", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.ballRoller = o; nm.mobileUI.emplace_back(o); }},
-    {"FireLeft", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.fireLeft = o; nm.mobileUI.emplace_back(o); }},
-    {"FireRight", Kind::Image, [](NetworkManager& nm, engine::GameObject* o) { nm.fireRight = o; nm.mobileUI.emplace_back(o); }},
+    {"Joystick", Kind::Image, &KeepMobileObject<&NetworkManager::ballRoller>},
+    {"FireLeft", Kind::Image, &KeepMobileObject<&NetworkManager::fireLeft>},
+    {"FireRight", Kind::Image, &KeepMobileObject<&NetworkManager::fireRight>},
 };
 
 std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::string& file) {

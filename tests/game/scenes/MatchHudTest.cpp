@@ -23,8 +23,11 @@ bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
 
 std::string Describe(const Op& op) {
     std::ostringstream s;
-    s << (op.kind == Op::Fill ? "fill" : op.kind == Op::Texture ? "texture" : "text") << " at " << op.rect.x << ","
-      << op.rect.y << " " << op.rect.width << "x" << op.rect.height << " alpha " << op.color.a;
+    s << (op.kind == Op::Fill      ? "fill"
+          : op.kind == Op::Texture ? "texture"
+                                   : "text")
+      << " at " << op.rect.x << "," << op.rect.y << " " << op.rect.width << "x" << op.rect.height << " alpha "
+      << op.color.a;
     if (!op.text.empty()) s << " \"" << op.text.substr(0, 20) << "\"";
     return s.str();
 }
@@ -88,7 +91,8 @@ TEST_F(MatchScene, TheScoreboardOfAFullMatchFitsTheScreenOnABackground) {
     const engine::Rect board = names->rect;
     input.Release(engine::KeyCode::Tab);
     Step();
-    for (const Op& op : Frame().ops) EXPECT_FALSE(Visible(op) && Inside(board, op.rect) && op.rect.width < 1280) << Describe(op);
+    for (const Op& op : Frame().ops)
+        EXPECT_FALSE(Visible(op) && Inside(board, op.rect) && op.rect.width < 1280) << Describe(op);
 }
 
 // On-screen height in pixels of one em of a soldier's name tag, seen through the player's camera.
@@ -129,18 +133,17 @@ TEST_F(MatchScene, TheFrameRateReadoutCoversNoButton) {
     Step(2);
     Tap(engine::KeyCode::F3);
     ASSERT_TRUE(world.Service<engine::Renderer>().showFrameRate);
-    const Op* readout = Frame().ops.empty() ? nullptr : &Frame().ops.back();
-    while (readout && readout->kind != Op::Fill) --readout;
-    ASSERT_NE(readout, nullptr);
-    int buttons = 0;
+    // The readout is painted last: its panel, then its text.
+    const auto panel =
+        std::find_if(Frame().ops.rbegin(), Frame().ops.rend(), [](const Op& op) { return op.kind == Op::Fill; });
+    ASSERT_NE(panel, Frame().ops.rend());
+    const Op* readout = &*panel;
     for (const char* label : {"Pause", "Score"}) {
         SCOPED_TRACE(label);
         const Op* op = Frame().FindText(label);
         ASSERT_NE(op, nullptr);
-        ++buttons;
         EXPECT_FALSE(op->rect.Overlaps(readout->rect)) << Describe(*op) << " under " << Describe(*readout);
     }
-    EXPECT_EQ(buttons, 2);
 }
 
 TEST_F(MatchScene, HidKeysLeaveNothingOnScreen) {
@@ -170,7 +173,8 @@ TEST_F(MatchScene, TheFirstFrameShowsNothingTheSettledHudHides) {
     Step(10);
     for (const Op& op : first) {
         if (!Visible(op)) continue;
-        const bool later = std::any_of(Frame().ops.begin(), Frame().ops.end(), [&](const Op& o) { return SameOp(o, op); });
+        const bool later =
+            std::any_of(Frame().ops.begin(), Frame().ops.end(), [&](const Op& o) { return SameOp(o, op); });
         EXPECT_TRUE(later) << "shown on the first frame only: " << Describe(op);
     }
 }
@@ -186,16 +190,9 @@ TEST_F(MatchScene, OnScreenButtonsShowOnlyOnAHandheldAndChatOnlyOnline) {
         SCOPED_TRACE(c.pauseAndScore ? "handheld" : "desktop");
         engine::Platform::SetDeviceType(c.type);
         engine::World scene;
-        RegisterGame(scene);
-        ASSERT_EQ(PrepareLaunch(scene, Offline(2)), 1);
-        ASSERT_TRUE(scene.LoadSceneNow(1));
-        auto recording = std::make_unique<RecordingDevice>();
-        RecordingDevice* seen = recording.get();
-        scene.Service<engine::Renderer>().SetDevice(std::move(recording));
-        for (int i = 0; i < 3; ++i) {
-            scene.input().BeginFrame(input.NextFrame(), dt);
-            scene.Step(dt);
-        }
+        RecordingDevice* seen = LoadInto(scene, Offline(2));
+        ASSERT_NE(seen, nullptr);
+        StepWorld(scene, 3);
         EXPECT_EQ(seen->frame.FindText("Pause") != nullptr, c.pauseAndScore);
         EXPECT_EQ(seen->frame.FindText("Score") != nullptr, c.pauseAndScore);
         EXPECT_EQ(seen->frame.FindText("Chat"), nullptr);

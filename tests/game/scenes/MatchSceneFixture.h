@@ -35,8 +35,9 @@ public:
         std::vector<engine::Overlay2D*> overlays;
         for (engine::WorldSystem* s : world.Systems())
             if (auto* o = dynamic_cast<engine::Overlay2D*>(s)) overlays.push_back(o);
-        std::stable_sort(overlays.begin(), overlays.end(),
-                         [](engine::Overlay2D* a, engine::Overlay2D* b) { return a->overlayOrder() < b->overlayOrder(); });
+        std::stable_sort(overlays.begin(), overlays.end(), [](engine::Overlay2D* a, engine::Overlay2D* b) {
+            return a->overlayOrder() < b->overlayOrder();
+        });
         for (engine::Overlay2D* o : overlays) o->Paint(frame);
         if (renderer.showFrameRate) renderer.PaintFrameRate(frame);
     }
@@ -78,23 +79,29 @@ protected:
         return o;
     }
 
-    // Loads the scene; nothing has run a frame yet.
-    void Load(const LaunchOptions& options) {
-        RegisterGame(world);
-        const int scene = PrepareLaunch(world, options);
-        ASSERT_EQ(scene, 1);
-        ASSERT_TRUE(world.LoadSceneNow(scene));
+    // Builds the match scene into `into` as the quick start does and records what it draws; nothing
+    // has run a frame yet. Null when the scene does not load.
+    static RecordingDevice* LoadInto(engine::World& into, const LaunchOptions& options) {
+        RegisterGame(into);
+        const int scene = PrepareLaunch(into, options);
+        if (scene != 1 || !into.LoadSceneNow(scene)) return nullptr;
         auto recording = std::make_unique<RecordingDevice>();
-        device = recording.get();
-        world.Service<engine::Renderer>().SetDevice(std::move(recording));
+        RecordingDevice* seen = recording.get();
+        into.Service<engine::Renderer>().SetDevice(std::move(recording));
+        return seen;
+    }
+    void Load(const LaunchOptions& options) {
+        device = LoadInto(world, options);
+        ASSERT_NE(device, nullptr);
         nm = FindNetworkManager(world);
         ASSERT_NE(nm, nullptr);
     }
 
-    void Step(int frames = 1) {
+    void Step(int frames = 1) { StepWorld(world, frames); }
+    void StepWorld(engine::World& w, int frames = 1) {
         for (int i = 0; i < frames; ++i) {
-            world.input().BeginFrame(input.NextFrame(), dt);
-            world.Step(dt);
+            w.input().BeginFrame(input.NextFrame(), dt);
+            w.Step(dt);
         }
     }
     void Tap(engine::KeyCode key) {

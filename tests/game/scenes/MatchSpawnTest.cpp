@@ -27,11 +27,8 @@ TEST_F(MatchScene, AFullMatchStartsEverySoldierApartAndInTheOpen) {
         for (unsigned seed : {1u, 2u, 3u}) {
             SCOPED_TRACE("map " + std::to_string(mapNumber) + ", seed " + std::to_string(seed));
             engine::World scene;
-            RegisterGame(scene);
-            ASSERT_EQ(PrepareLaunch(scene, Offline(maxOfflineBots, seed, mapNumber)), 1);
-            ASSERT_TRUE(scene.LoadSceneNow(1));
-            scene.input().BeginFrame(input.NextFrame(), dt);
-            scene.Step(dt);
+            ASSERT_NE(LoadInto(scene, Offline(maxOfflineBots, seed, mapNumber)), nullptr);
+            StepWorld(scene);  // the set-up runs and places everyone
             NetworkManager* manager = FindNetworkManager(scene);
             ASSERT_NE(manager, nullptr);
             ASSERT_TRUE(manager->map);
@@ -45,7 +42,8 @@ TEST_F(MatchScene, AFullMatchStartsEverySoldierApartAndInTheOpen) {
                 for (std::size_t j = i + 1; j < starts.size(); ++j)
                     EXPECT_GE(engine::Vector3::Distance(at, starts[j].second), 1.0f)
                         << "soldiers " << id << " and " << starts[j].first << " start together";
-                for (const std::string& block : BlocksAround(at)) ADD_FAILURE() << "soldier " << id << " starts inside " << block;
+                for (const std::string& block : BlocksAround(at))
+                    ADD_FAILURE() << "soldier " << id << " starts inside " << block;
             }
         }
 }
