@@ -197,14 +197,12 @@ Vector3 SoldierAnimator::ChooseSpawnPosition() {
 
     bool anyAlive = false;
     for (const auto& [id, record] : masterController->playerInformation) anyAlive = anyAlive || !record.dying;
+    // Nobody living can stand on it either.
+    if (!anyAlive) return positionOf(first);
+
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> m(static_cast<std::size_t>(n), inf);
-    if (!anyAlive) {
-        if (!Occupied(positionOf(first))) return positionOf(first);
-        m.assign(m.size(), 0);  // every free point is as good as another
-    }
-
-    for (int i = 0; anyAlive && i < n; ++i)
+    for (int i = 0; i < n; ++i)
         for (const auto& [id, record] : masterController->playerInformation) {
             const SoldierAnimator* other = record.player.get();
             if (!other || other->playerTeam == playerTeam) continue;
