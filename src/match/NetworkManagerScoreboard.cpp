@@ -21,9 +21,9 @@ std::string OwnRowName(const std::string& label) {
 
 }  // namespace
 
-std::array<std::vector<std::pair<int, int>>, 2> TeamBlocks(const std::map<int, SoldierData>& table) {
+ScoreBlocks TeamBlocks(const std::map<int, SoldierData>& table) {
     int t1 = 0, t2 = 0;
-    std::array<std::vector<std::pair<int, int>>, 2> blocks;
+    ScoreBlocks blocks;
     blocks[0].emplace_back(teamOneKey, 0);
     blocks[1].emplace_back(teamTwoKey, 0);
     for (const auto& [id, record] : table) {
@@ -43,8 +43,12 @@ std::array<std::vector<std::pair<int, int>>, 2> TeamBlocks(const std::map<int, S
 }
 
 std::vector<ScoreboardRow> ScoreboardRows(const NetworkManager& manager) {
+    return ScoreboardRows(manager, TeamBlocks(manager.playerInformation));
+}
+
+std::vector<ScoreboardRow> ScoreboardRows(const NetworkManager& manager, const ScoreBlocks& blocks) {
     std::vector<ScoreboardRow> rows;
-    for (const auto& block : TeamBlocks(manager.playerInformation)) {
+    for (const auto& block : blocks) {
         for (const auto& [key, value] : block) {
             const std::string label = manager.ScoreLabel(key);
             if (key == manager.playerId)
