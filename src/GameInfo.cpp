@@ -18,6 +18,7 @@
 #include "src/match/BotPlayer.h"
 #include "src/match/MatchSeed.h"
 #include "src/match/NetworkManager.h"
+#include "src/match/Scoreboard.h"
 #include "src/profile/FirstStart.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/scenes/AssetFile.h"
@@ -37,13 +38,6 @@ struct EndOfGame final : engine::Component {
         engine::Application::Quit();
     }
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 // Terminal columns, not bytes: a Chinese character (three bytes from U+1100 up) takes two columns,
 // so columns of Chinese names line up too.
@@ -113,14 +107,12 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
 
 std::string ScoreboardText(engine::World& world) {
     NetworkManager* nm = FindNetworkManager(world);
-    if (!nm || !nm->score1 || !nm->score2) return {};
-    const auto names = Lines(nm->score1->text), scores = Lines(nm->score2->text);
+    if (!nm) return {};
+    const std::vector<ScoreboardRow> rows = ScoreboardRows(*nm);
     std::size_t width = 0;
-    for (const auto& n : names) width = std::max(width, DisplayLength(n));
+    for (const auto& row : rows) width = std::max(width, DisplayLength(row.name));
     std::string out;
-    for (std::size_t i = 0; i < std::max(names.size(), scores.size()); ++i) {
-        const std::string name = i < names.size() ? names[i] : "";
-        const std::string score = i < scores.size() ? scores[i] : "";
+    for (const auto& [name, score] : rows) {
         std::string line = name;
         if (!score.empty()) line += std::string(width - DisplayLength(name) + 2, ' ') + score;
         out += line + "\n";

@@ -28,6 +28,10 @@ namespace kestrune {
 // The offline lobby caps its bot count here.
 inline constexpr int maxOfflineBots = 25;
 
+// Ids an id message carries in place of a player's id to refuse the client.
+inline constexpr int idServerFull = -2;
+inline constexpr int idClientTooOld = -3;
+
 class SoldierAnimator;
 class PlayerDatas;
 class NativeWebsocket;
@@ -36,7 +40,10 @@ class Map;
 
 // Runs one match, offline against local bots or online through the transport: the player table, the
 // local player's id, map and mode, the team totals, the one-shot events of the next state line and the
-// HUD that soldiers, weapons and vehicles reach through their `masterController`.
+// HUD that soldiers, weapons and vehicles reach through their `masterController`. The work is split
+// by concern: set-up (NetworkManager.cpp), the frame update and HUD controls (NetworkManagerUpdate.cpp),
+// scoreboard and kill feed (NetworkManagerScoreboard.cpp), chat (NetworkManagerChat.cpp) and the
+// online exchange (NetworkManagerOnline.cpp).
 class NetworkManager final : public engine::Component {
 public:
     std::string u;
@@ -67,6 +74,8 @@ public:
     engine::Ref<engine::Text> messageBox;
     engine::Ref<engine::Image> gameFinishedImage;
     engine::Ref<engine::Text> score1, score2;
+    // The backdrop of the scoreboard, shown and hidden with it.
+    engine::Ref<engine::Image> scoreBackground;
     engine::Ref<engine::Text> timerText;
     engine::Ref<engine::Image> healthDisplay;
     engine::Ref<engine::Button> vehicleRidingButton;
@@ -99,6 +108,9 @@ public:
     void Update() override;
 
     void StartLocalGame();
+    // Makes a spawned soldier the offline bot of `key`: its record, id, team and controls, then its
+    // first respawn, skin and weapon draw.
+    void SetUpLocalBot(SoldierAnimator& bot, int key);
     void ReceivedId(int id, int mapNum, int gameMode);
     void ResetTriggers();
     // One team's block of the scoreboard: entries in player-table order, the team total first.
@@ -120,9 +132,18 @@ public:
     // The record of an id, or null when the table has none.
     SoldierData* FindRecord(int id);
 
+    // The scoreboard's label of an entry: the team's name for −1 and −2, the player's name
+    // otherwise; empty for an id without a record.
+    std::string ScoreLabel(int key) const;
+
 private:
+    // The pause popup this manager opened, while it is open.
+    engine::Ref<engine::GameObject> pausePopup;
+
     engine::GameObject* SpawnBotBody(int index);
     void UpdateHiddenHudKeys();
+    void UpdatePauseKey();
+    void ShowScoreboard(bool shown);
     void UpdateOfflineScoreboard();
     void UpdateResultBanner();
     void UpdateDisconnectTimeout();

@@ -37,24 +37,69 @@ std::optional<MatchAssets>& CachedAssets() {
 
 using engine::ui::Layout;
 
-// The HUD controls the match manager drives, by their id in the HUD file and the kind they must be.
+template <class T>
+T* ComponentOf(engine::GameObject* o) {
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
+using Binder = void (*)(NetworkManager&, engine::GameObject*);
+
+// Keeps the control's component of type T in a field of the match manager.
+template <class T, engine::Ref<T> NetworkManager::*field>
+void Keep(NetworkManager& nm, engine::GameObject* o) {
+    nm.*field = ComponentOf<T>(o);
+}
+template <engine::Ref<engine::GameObject> NetworkManager::*field>
+void KeepObject(NetworkManager& nm, engine::GameObject* o) {
+    nm.*field = o;
+}
+// The phone's controls and buttons: a desktop drops them. Its keys (Escape, Tab, T) do the buttons'
+// work there, and a locked cursor could not reach them anyway.
+void KeepMobile(NetworkManager& nm, engine::GameObject* o) { nm.mobileUI.emplace_back(o); }
+template <engine::Ref<engine::GameObject> NetworkManager::*field>
+void KeepMobileObject(NetworkManager& nm, engine::GameObject* o) {
+    nm.*field = o;
+    KeepMobile(nm, o);
+}
+
+// Every HUD control the match drives: its id in the HUD file, the kind it must be, and where the
+// match manager keeps it or what pressing it does. Loading checks the file against this list and
+// the scene binds from it, so the two cannot drift apart.
 struct HudRole {
     const char* id;
     HudElement::Kind kind;
+    Binder bind = nullptr;
+    void (NetworkManager::*onClick)() = nullptr;
 };
-constexpr HudRole hudRoles[] = {
-    {"HealthOverlay", HudElement::Kind::Image},  {"ScopeOverlay", HudElement::Kind::Image},
-    {"Crosshair", HudElement::Kind::Object},     {"HitMarker", HudElement::Kind::Image},
-    {"AmmoText", HudElement::Kind::Text},        {"ScoreNames", HudElement::Kind::Text},
-    {"ScoreValues", HudElement::Kind::Text},     {"Timer", HudElement::Kind::Text},
-    {"ChatPanel", HudElement::Kind::Object},     {"MessageBox", HudElement::Kind::Text},
-    {"ChatInput", HudElement::Kind::InputField}, {"ChatSend", HudElement::Kind::Button},
-    {"ChatToggle", HudElement::Kind::Button},    {"ScoreToggle", HudElement::Kind::Button},
-    {"PauseButton", HudElement::Kind::Button},   {"GetInButton", HudElement::Kind::Button},
-    {"SmallMap", HudElement::Kind::RawImage},    {"BigMap", HudElement::Kind::RawImage},
-    {"LoadingScreen", HudElement::Kind::Image},  {"GameResult", HudElement::Kind::Image},
-    {"GameResultText", HudElement::Kind::Text},  {"Joystick", HudElement::Kind::Image},
-    {"FireLeft", HudElement::Kind::Image},       {"FireRight", HudElement::Kind::Image},
+using Kind = HudElement::Kind;
+using engine::Image;
+using engine::Text;
+const HudRole hudRoles[] = {
+    {"HealthOverlay", Kind::Image, &Keep<Image, &NetworkManager::healthDisplay>},
+    {"ScopeOverlay", Kind::Image, &Keep<Image, &NetworkManager::scopeDisplay>},
+    {"Crosshair", Kind::Object, &KeepObject<&NetworkManager::crossHair>},
+    {"HitMarker", Kind::Image, &Keep<Image, &NetworkManager::hitMarkerDisplay>},
+    {"AmmoText", Kind::Text, &Keep<Text, &NetworkManager::ammoTex>},
+    {"ScoreBackground", Kind::Image, &Keep<Image, &NetworkManager::scoreBackground>},
+    {"ScoreNames", Kind::Text, &Keep<Text, &NetworkManager::score1>},
+    {"ScoreValues", Kind::Text, &Keep<Text, &NetworkManager::score2>},
+    {"Timer", Kind::Text, &Keep<Text, &NetworkManager::timerText>},
+    {"ChatPanel", Kind::Object, &KeepObject<&NetworkManager::chatParent>},
+    {"MessageBox", Kind::Text, &Keep<Text, &NetworkManager::messageBox>},
+    {"ChatInput", Kind::InputField, &Keep<engine::InputField, &NetworkManager::chatInput>},
+    {"ChatSend", Kind::Button, nullptr, &NetworkManager::PlayerChatMessages},
+    {"ChatToggle", Kind::Button, &KeepMobile, &NetworkManager::ToggleChat},
+    {"ScoreToggle", Kind::Button, &KeepMobile, &NetworkManager::SwapScoreEnabled},
+    {"PauseButton", Kind::Button, &KeepMobile, &NetworkManager::TogglePause},
+    {"GetInButton", Kind::Button, &Keep<engine::Button, &NetworkManager::vehicleRidingButton>},
+    {"SmallMap", Kind::RawImage, &Keep<engine::RawImage, &NetworkManager::smallMap>},
+    {"BigMap", Kind::RawImage, &Keep<engine::RawImage, &NetworkManager::bigMap>},
+    {"LoadingScreen", Kind::Image, &Keep<Image, &NetworkManager::loadingScreen>},
+    {"GameResult", Kind::Image, &Keep<Image, &NetworkManager::gameFinishedImage>},
+    {"GameResultText", Kind::Text},
+    {"Joystick", Kind::Image, &KeepMobileObject<&NetworkManager::ballRoller>},
+    {"FireLeft", Kind::Image, &KeepMobileObject<&NetworkManager::fireLeft>},
+    {"FireRight", Kind::Image, &KeepMobileObject<&NetworkManager::fireRight>},
 };
 
 std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::string& file) {
@@ -66,53 +111,21 @@ std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::st
     return {};
 }
 
-template <class T>
-T* ComponentOf(const std::map<std::string, engine::GameObject*>& built, const char* id) {
-    auto it = built.find(id);
-    return it == built.end() ? nullptr : it->second->GetComponent<T>();
-}
-
 // The HUD under "Canvas" from its data file, bound to the match manager.
 void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<HudElement>& elements) {
     const auto built = BuildHudElements(canvas, elements);
-    // Loading checked that every control is there; a hand-made asset list may still lack some.
-    auto object = [&](const char* id) -> engine::GameObject* {
-        auto it = built.find(id);
-        return it == built.end() ? nullptr : it->second;
-    };
-    nm.healthDisplay = ComponentOf<engine::Image>(built, "HealthOverlay");
-    nm.scopeDisplay = ComponentOf<engine::Image>(built, "ScopeOverlay");
-    nm.crossHair = object("Crosshair");
-    nm.hitMarkerDisplay = ComponentOf<engine::Image>(built, "HitMarker");
-    nm.ammoTex = ComponentOf<engine::Text>(built, "AmmoText");
-    nm.score1 = ComponentOf<engine::Text>(built, "ScoreNames");
-    nm.score2 = ComponentOf<engine::Text>(built, "ScoreValues");
-    nm.timerText = ComponentOf<engine::Text>(built, "Timer");
-    nm.chatParent = object("ChatPanel");
-    nm.messageBox = ComponentOf<engine::Text>(built, "MessageBox");
-    nm.chatInput = ComponentOf<engine::InputField>(built, "ChatInput");
-    nm.vehicleRidingButton = ComponentOf<engine::Button>(built, "GetInButton");
-    nm.smallMap = ComponentOf<engine::RawImage>(built, "SmallMap");
-    nm.bigMap = ComponentOf<engine::RawImage>(built, "BigMap");
-    nm.loadingScreen = ComponentOf<engine::Image>(built, "LoadingScreen");
-    nm.gameFinishedImage = ComponentOf<engine::Image>(built, "GameResult");
-    nm.ballRoller = object("Joystick");
-    nm.fireLeft = object("FireLeft");
-    nm.fireRight = object("FireRight");
-    nm.mobileUI = {nm.ballRoller, nm.fireLeft, nm.fireRight};
+    nm.mobileUI.clear();
+    NetworkManager* manager = &nm;
+    for (const HudRole& role : hudRoles) {
+        // Loading checked that every control is there; a hand-made asset list may still lack some.
+        auto it = built.find(role.id);
+        if (it == built.end()) continue;
+        if (role.bind) role.bind(nm, it->second);
+        if (auto* button = ComponentOf<engine::Button>(it->second); button && role.onClick)
+            button->onClick.AddListener([manager, action = role.onClick] { (manager->*action)(); });
+    }
     // Values above 1 act as full intensity; the soldier sets the alpha from its health.
     if (nm.healthDisplay) nm.healthDisplay->color = {1, 2, 3, 0};
-
-    NetworkManager* manager = &nm;
-    const std::pair<const char*, void (NetworkManager::*)()> actions[] = {
-        {"ChatSend", &NetworkManager::PlayerChatMessages},
-        {"ChatToggle", &NetworkManager::ToggleChat},
-        {"ScoreToggle", &NetworkManager::SwapScoreEnabled},
-        {"PauseButton", &NetworkManager::TogglePause},
-    };
-    for (const auto& [id, action] : actions)
-        if (auto* button = ComponentOf<engine::Button>(built, id))
-            button->onClick.AddListener([manager, action] { (manager->*action)(); });
 }
 
 }  // namespace

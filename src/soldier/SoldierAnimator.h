@@ -15,6 +15,7 @@ class Animator;
 class Rigidbody;
 class Collider;
 class SpriteRenderer;
+class Camera;
 class AudioSource;
 }  // namespace engine
 
@@ -137,7 +138,7 @@ public:
     // set a spawned bot's id and team first (its creation then runs before its first frame).
     void Awake() override;
     void Start() override;
-    // The soldier's per-frame order; every step other Parts add is called from here.
+    // The soldier's per-frame order: every step of its frame, from movement to weapons, is called from here.
     void LateUpdate() override;
 
     void StartGame();
@@ -180,6 +181,9 @@ private:
     void ShowOwnBody(bool show);
     void UpdateHealthDisplay();
     void UpdateNameTag();
+    void ScaleNameTag(const engine::Camera& camera, float characterSize);
+    // A living soldier of the player table, other than this one, stands at this point.
+    bool Occupied(const engine::Vector3& point) const;
     void UpdateMapIcon();
     void PlaceMapIconAbove();
     // The primary and secondary chosen in the loadout, where the weapon list has them.

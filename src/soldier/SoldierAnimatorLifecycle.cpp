@@ -1,9 +1,12 @@
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/render/TextMesh.h"
 #include "src/frontend/MeshOrganizer.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
+#include "src/soldier/BotWeapons.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
@@ -22,6 +25,15 @@ bool ValidWeapon(const std::vector<engine::Template>& weapons, int id) {
 }
 
 int TeamParity(int id) { return id % 2; }
+
+// On-screen height of one em of a name tag, in pixels: a tag never grows past the top size up
+// close, and far off it shrinks no further than what can still be read.
+constexpr float kNameTagMinEm = 14;
+constexpr float kNameTagMaxEm = 26;
+
+// A living soldier nearer than this to a spawn point stands on it: spawning there would put one
+// soldier inside another.
+constexpr float kSpawnClearance = 1.5f;
 
 }  // namespace
 
@@ -181,11 +193,12 @@ Vector3 SoldierAnimator::ChooseSpawnPosition() {
         const auto& p = points[static_cast<std::size_t>(i)];
         return p ? p->transform().position() : transform().position();
     };
-    const Vector3 p0 = positionOf(engine::Random::Range(0, n));
+    const int first = engine::Random::Range(0, n);
 
     bool anyAlive = false;
     for (const auto& [id, record] : masterController->playerInformation) anyAlive = anyAlive || !record.dying;
-    if (!anyAlive) return p0;
+    // Nobody living can stand on it either.
+    if (!anyAlive) return positionOf(first);
 
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> m(static_cast<std::size_t>(n), inf);
@@ -201,15 +214,46 @@ Vector3 SoldierAnimator::ChooseSpawnPosition() {
     std::vector<int> candidates;
     for (int i = 0; i < n; ++i)
         if (m[static_cast<std::size_t>(i)] > d / 1.7f) candidates.push_back(i);
-    if (candidates.empty()) return p0;
-    return positionOf(
-        candidates[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))]);
+    auto pick = [](const std::vector<int>& from) {
+        return from[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(from.size())))];
+    };
+    const int chosen = candidates.empty() ? first : pick(candidates);
+    if (!Occupied(positionOf(chosen))) return positionOf(chosen);
+
+    // The point is taken, by a team-mate most often (the choice looks at enemies only). Another free
+    // candidate is next best, then the free point farthest from the enemy.
+    std::vector<int> free;
+    for (int i : candidates)
+        if (!Occupied(positionOf(i))) free.push_back(i);
+    if (free.empty()) {
+        float best = -1;
+        for (int i = 0; i < n; ++i) {
+            if (Occupied(positionOf(i))) continue;
+            const float mi = m[static_cast<std::size_t>(i)];
+            if (mi > best) free.clear();
+            if (mi >= best) {
+                free.push_back(i);
+                best = mi;
+            }
+        }
+    }
+    return free.empty() ? positionOf(chosen) : positionOf(pick(free));
+}
+
+bool SoldierAnimator::Occupied(const Vector3& point) const {
+    for (const auto& [id, record] : masterController->playerInformation) {
+        const SoldierAnimator* other = record.player.get();
+        // A dying body is gone before long; only the living would be spawned into.
+        if (other && other != this && !record.dying &&
+            Vector3::Distance(other->transform().position(), point) < kSpawnClearance)
+            return true;
+    }
+    return false;
 }
 
 void SoldierAnimator::PickRandomWeapon() {
     if (!isLocalBot) return;
-    static constexpr int draws[] = {0, 8, 12, 7, 10, 1, 3, 11, 13, 15};
-    gunPrefab = draws[engine::Random::Range(0, 10)];
+    gunPrefab = botWeaponDraws[engine::Random::Range(0, botWeaponDrawCount)];
 }
 
 engine::Task SoldierAnimator::RespawnTimer() {
@@ -261,9 +305,25 @@ void SoldierAnimator::UpdateNameTag() {
     NetworkManager* m = masterController.get();
     SoldierAnimator* local = m ? m->player.get() : nullptr;
     if (local && local->mainCam) avatar->transform().SetRotation(local->mainCam->transform().rotation());
-    if (avatar->transform().childCount() > 1 && m)
-        if (auto* text = avatar->transform().GetChild(1)->gameObject().GetComponent<engine::TextMesh>())
-            if (const SoldierData* record = m->FindRecord(playerId)) text->text = record->playerName;
+    if (avatar->transform().childCount() < 2) return;
+    auto* text = avatar->transform().GetChild(1)->gameObject().GetComponent<engine::TextMesh>();
+    if (!text) return;
+    if (m)
+        if (const SoldierData* record = m->FindRecord(playerId)) text->text = record->playerName;
+    if (const engine::Camera* camera = engine::Camera::main()) ScaleNameTag(*camera, text->characterSize);
+}
+
+// A tag of fixed world size would cover the view up close and shrink to dots far off; its scale
+// keeps the text's on-screen size within a readable range instead.
+void SoldierAnimator::ScaleNameTag(const engine::Camera& camera, float characterSize) {
+    if (camera.orthographic || characterSize <= 0) return;
+    const float depth = camera.WorldToScreenPoint(avatar->transform().position()).z;
+    if (depth <= camera.nearClipPlane) return;
+    const float pixelsPerUnit =
+        camera.pixelSize().y / (2 * depth * std::tan(camera.fieldOfView * 0.5f * engine::Mathf::Deg2Rad));
+    const float em = characterSize * pixelsPerUnit;
+    const float shown = std::clamp(em, kNameTagMinEm, kNameTagMaxEm);
+    avatar->transform().SetLocalScale(Vector3::one() * (shown / em));
 }
 
 // High over the soldier and facing down, where the overhead map camera sees it.

@@ -80,7 +80,7 @@ void SoldierAnimator::PlayerMovements() {
         const bool a = Input::GetKey(KeyCode::A), d = Input::GetKey(KeyCode::D);
         if (w && isGrounded && !s && !chat) {
             movingForward = true;
-            // The animator holds the gait: read back what it was given, as the run test did before.
+            // The animator holds the gait: the run decision reads back the speed it was given.
             float forwardSpeed = runSpeed == speed ? 1.33f : 2.0f;
             if (animator) {
                 animator->SetFloat("ForwardSpeed", forwardSpeed);

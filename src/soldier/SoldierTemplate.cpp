@@ -8,6 +8,7 @@
 #include "src/frontend/MeshOrganizer.h"
 #include "src/match/NetworkManager.h"
 #include "src/models/SoldierModel.h"
+#include "src/soldier/BotWeapons.h"
 #include "src/soldier/SoldierAnimation.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
@@ -169,7 +170,7 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
         const int id = root[key].get<int>();
         if (!has(id)) return {std::nullopt, path + ": /" + key + ": no weapon with id " + std::to_string(id)};
     }
-    for (int id : {0, 8, 12, 7, 10, 1, 3, 11, 13, 15})
+    for (int id : botWeaponDraws)
         if (!has(id))
             return {std::nullopt, path + ": /weapons: bots draw weapon " + std::to_string(id) + ", which is missing"};
 

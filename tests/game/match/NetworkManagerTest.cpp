@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
+#include "src/match/Scoreboard.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "tests/game/match/TestSettings.h"
 
@@ -301,13 +302,18 @@ TEST_F(MatchManager, EscapeOpensOnePausePopup) {
     Frame();
     script.Press(engine::KeyCode::Escape);
     Frame();
+    Frame();  // held, not pressed again
+    nm->TogglePause();
+    EXPECT_EQ(popupsBuilt["pause"], 1);
+    EXPECT_TRUE(nm->paused);
+    // The next press closes it.
     script.Release(engine::KeyCode::Escape);
     Frame();
     script.Press(engine::KeyCode::Escape);
     Frame();
-    nm->TogglePause();
+    EXPECT_FALSE(nm->paused);
+    EXPECT_EQ(canvas->transform().Find("pause"), nullptr);
     EXPECT_EQ(popupsBuilt["pause"], 1);
-    EXPECT_TRUE(nm->paused);
 }
 
 TEST_F(MatchManager, ScoreboardListsTeamBlocksWithTotals) {
@@ -329,6 +335,14 @@ TEST_F(MatchManager, ScoreboardListsTeamBlocksWithTotals) {
     EXPECT_EQ(nm->score2->text, "13\n4\n2\n\n3\n3\n0\n\n");
     EXPECT_EQ(nm->totalScore1, 13);
     EXPECT_EQ(nm->totalScore2, 3);
+    // The rows built from the table say what the two HUD columns say, line by line.
+    std::string names, scores;
+    for (const ScoreboardRow& row : ScoreboardRows(*nm)) {
+        names += row.name + "\n";
+        scores += row.score + "\n";
+    }
+    EXPECT_EQ(names, nm->score1->text);
+    EXPECT_EQ(scores, nm->score2->text);
 
     // Hidden unless Tab is held.
     EXPECT_FALSE(nm->score1->enabled());

@@ -45,13 +45,44 @@ TEST(SoldierSpawn, WithOneEnemyOnlyPointsFarFromItAreCandidates) {
     w.SetSpawnPoints(points);
     SoldierAnimator* me = w.Bot(2);
     w.Bot(3, {0, 0, 0});
-    w.Bot(4, {40, 0, 0});  // a team-mate does not count
+    w.Bot(4, {40, 0, 5});  // a team-mate does not count
     std::set<float> chosen;
     for (std::uint32_t seed = 1; seed <= 60; ++seed) {
         engine::Random::InitState(seed);
         chosen.insert(me->ChooseSpawnPosition().x);
     }
     EXPECT_EQ(chosen, (std::set<float>{30, 40}));
+}
+
+TEST(SoldierSpawn, APointSomeoneStandsOnGoesToTheNextFreeOne) {
+    struct Case {
+        const char* name;
+        std::vector<Vector3> standing;  // team-mates, living
+        std::set<float> expected;
+    };
+    const Case cases[] = {
+        {"one candidate taken: the other candidate", {{40, 0, 0}}, {30}},
+        {"both candidates taken: the free point farthest from the enemy", {{40, 0, 0}, {30, 0, 0.5f}}, {20}},
+        {"a soldier beside, not on, the point leaves it free", {{40, 0, 2}}, {30, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoldierTestWorld w;
+        w.SetSpawnPoints({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {40, 0, 0}});
+        SoldierAnimator* me = w.Bot(2);
+        w.Bot(3, {0, 0, 0});
+        int id = 4;
+        for (Vector3 at : c.standing) {
+            w.Bot(id, at);
+            id += 2;
+        }
+        std::set<float> chosen;
+        for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+            engine::Random::InitState(seed);
+            chosen.insert(me->ChooseSpawnPosition().x);
+        }
+        EXPECT_EQ(chosen, c.expected);
+    }
 }
 
 TEST(SoldierSpawn, NoSpawnPointsKeepsThePositionInsteadOfFailing) {

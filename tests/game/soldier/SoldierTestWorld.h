@@ -96,15 +96,7 @@ public:
     SoldierAnimator* Bot(int id, engine::Vector3 at = {}) {
         engine::GameObject* o = world.Instantiate(MakeSoldierTemplate(std::make_shared<SoldierAssets>(Assets())));
         SoldierAnimator* s = o->GetComponent<SoldierAnimator>();
-        master->playerInformation[id].player = s;
-        s->playerId = id;
-        s->masterController = master;
-        s->playerTeam = id % 2;
-        s->isLocalBot = true;
-        s->useBotControls = true;
-        s->RespawnPlayer();
-        s->AssignSkin();
-        s->PickRandomWeapon();
+        master->SetUpLocalBot(*s, id);
         s->transform().SetPosition(at);
         return s;
     }
