@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/render/Font.h"
 #include "engine/render/Painter2D.h"
 #include "engine/scene/World.h"
 #include "engine/ui/UI.h"
@@ -18,6 +20,24 @@ public:
     void DrawTexture(const Rect&, const Texture&, Color, const Rect&) override { ++ops; }
     void DrawText(const Rect&, std::string_view, float, bool, Color, TextAnchor, bool) override { ++ops; }
     Vector2 MeasureText(std::string_view, float size, bool) override { return {size, size}; }
+    void PushClip(const Rect&) override {}
+    void PopClip() override {}
+};
+
+// Lays texts out and looks their glyphs up as the window's painter does, without OpenGL.
+class GlyphPainter final : public Painter2D {
+public:
+    std::vector<TextQuad> quads;
+    std::shared_ptr<Font> font = Font::Default();
+    Vector2 screenSize() const override { return {1280, 720}; }
+    void FillRect(const Rect&, Color) override {}
+    void DrawTexture(const Rect&, const Texture&, Color, const Rect&) override {}
+    void DrawText(const Rect& r, std::string_view s, float size, bool bold, Color, TextAnchor anchor, bool wrap) override {
+        if (font) PlaceText(*font, r, s, size, bold, anchor, wrap, quads);
+    }
+    Vector2 MeasureText(std::string_view s, float size, bool bold) override {
+        return font ? font->Measure(s, size, bold) : Vector2{};
+    }
     void PushClip(const Rect&) override {}
     void PopClip() override {}
 };
@@ -50,6 +70,26 @@ void BM_PaintHud(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PaintHud)->Unit(benchmark::kMicrosecond);
+
+// The same HUD with its texts laid out and their glyphs found in the atlas, every frame.
+void BM_PaintHudGlyphs(benchmark::State& state) {
+    World world;
+    BuildHud(world);
+    world.Step(1.0f / 60);
+    GlyphPainter painter;
+    if (!painter.font) {
+        state.SkipWithError("no font");
+        return;
+    }
+    UIPainter& ui = world.Service<UIPainter>();
+    for (auto _ : state) {
+        painter.quads.clear();
+        ui.Paint(painter);
+        benchmark::DoNotOptimize(painter.quads.data());
+    }
+    state.counters["glyphs"] = static_cast<double>(painter.quads.size());
+}
+BENCHMARK(BM_PaintHudGlyphs)->Unit(benchmark::kMicrosecond);
 
 // Two fingers held (joystick and look) as on a phone, every frame.
 void BM_EventFrameTwoFingers(benchmark::State& state) {

@@ -243,6 +243,26 @@ Font::GlyphImage Font::Glyph(std::uint32_t cp, float fontSize, bool bold) {
     return glyphs[key] = image;
 }
 
+void PlaceText(Font& font, const Rect& r, std::string_view utf8, float fontSize, bool bold, TextAnchor anchor, bool wrap,
+               std::vector<TextQuad>& out) {
+    if (utf8.empty() || fontSize <= 0) return;
+    Font::Layout layout = font.LayOut(utf8, fontSize, bold, wrap ? r.width : 0);
+    int a = static_cast<int>(anchor);
+    int column = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    float top = row == 0 ? r.yMax() : (row == 1 ? r.center().y + layout.size.y * 0.5f : r.y + layout.size.y);
+    top = std::round(top);
+    for (const Font::PlacedGlyph& g : layout.glyphs) {
+        Font::GlyphImage image = font.Glyph(g.codepoint, fontSize, bold);
+        if (image.empty) continue;
+        float lineWidth = layout.lineWidths[g.line];
+        float left = column == 0 ? r.x : (column == 1 ? r.x + (r.width - lineWidth) * 0.5f : r.xMax() - lineWidth);
+        // Whole pixels keep the glyphs as sharp as the atlas drew them.
+        float x = std::round(left + g.x) + image.quad.x;
+        float y = std::round(top + g.baseline) + image.quad.y;
+        out.push_back({{x, y, image.quad.width, image.quad.height}, image.uv, &font.atlas()});
+    }
+}
+
 Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold) {
     std::shared_ptr<Font> font = Font::Default();
     return font ? font->Measure(utf8, fontSize, bold) : Vector2{};

@@ -2,6 +2,7 @@
 
 #include "engine/math/Rect.h"
 #include "engine/math/Vector.h"
+#include "engine/render/Painter2D.h"
 #include "engine/render/Texture.h"
 
 #include <cstdint>
@@ -81,6 +82,17 @@ private:
     Texture atlasTexture;
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
 };
+
+// One glyph of a text drawn in a rectangle: screen pixels, and where in which atlas to find it.
+struct TextQuad {
+    Rect rect;
+    Rect uv;
+    const Texture* atlas = nullptr;
+};
+// Lays out a UTF-8 text in r as the 2D painter draws it (wrapping at r's width when wrap is set) and
+// appends its glyphs to out, adding missing ones to the atlas. Works headless.
+void PlaceText(Font& font, const Rect& r, std::string_view utf8, float fontSize, bool bold, TextAnchor anchor, bool wrap,
+               std::vector<TextQuad>& out);
 
 // Size of a single-line text in the default font, as Painter2D::MeasureText reports it; zero
 // when the font is missing. Works headless, so layouts can be tested.

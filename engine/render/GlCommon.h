@@ -3,6 +3,7 @@
 // Shared by the OpenGL renderer's files. OpenGL itself stays in the .cpp files: names of GL
 // objects are plain 32-bit unsigned integers here, as std::uint32_t is.
 #include "engine/math/Vector.h"
+#include "engine/render/Font.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Texture.h"
 
@@ -10,10 +11,6 @@
 #include <initializer_list>
 #include <memory>
 #include <vector>
-
-namespace engine {
-class Font;
-}
 
 namespace engine::gl {
 
@@ -64,6 +61,7 @@ private:
     std::vector<Rect> clips;
     Texture white;
     std::shared_ptr<Font> font;
+    std::vector<TextQuad> quads;  // kept to spare an allocation per label
 };
 
 }  // namespace engine::gl
