@@ -138,7 +138,7 @@ GlPainter::GlPainter() {
     glBindVertexArray(0);
     white.width = white.height = 1;
     white.rgba = {255, 255, 255, 255};
-    font = Font::Default();
+    defaultFont = Font::Default();
 }
 
 void GlPainter::Begin(Vector2 size) {
@@ -163,14 +163,16 @@ void GlPainter::FillRect(const Rect& r, Color c) { Quad(r, {0, 0, 1, 1}, c, &whi
 void GlPainter::DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv) { Quad(r, uv, tint, &t); }
 
 void GlPainter::DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
-                         bool wrap) {
+                         bool wrap, Font* font) {
+    if (!font) font = defaultFont.get();
     if (!font) return;
     quads.clear();
     PlaceText(*font, r, utf8, fontSize, bold, anchor, wrap, quads);
     for (const TextQuad& q : quads) Quad(q.rect, q.uv, c, q.atlas);
 }
 
-Vector2 GlPainter::MeasureText(std::string_view utf8, float fontSize, bool bold) {
+Vector2 GlPainter::MeasureText(std::string_view utf8, float fontSize, bool bold, Font* font) {
+    if (!font) font = defaultFont.get();
     return font ? font->Measure(utf8, fontSize, bold) : Vector2{};
 }
 

@@ -6,6 +6,9 @@
 #include "engine/render/TextMesh.h"
 #include "engine/render/Window.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIBuilders.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -292,6 +295,46 @@ TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
     EXPECT_EQ(CountNear({0, 0, float(width), 150}, yellow) + CountNear({0, 200, float(width), float(height)}, yellow), 0);
     EXPECT_TRUE(At(270, 170).Near({0, 1, 1, 1}, 2)) << "the map camera drew into its texture";
     EXPECT_EQ(Camera::main(), world.FindObjectsOfType<Camera>().front());
+}
+
+TEST_F(GlRenderer, LabelsDrawFromTheAtlasOfTheirOwnFont) {
+    AddCamera({0, 0, 0}, {0, 0, 0});
+    std::string error;
+    // A font of its own (not the shared object) has an atlas of its own that nothing else fills.
+    std::shared_ptr<Font> own = Font::Load(Font::cjkPath, 0, error);
+    ASSERT_TRUE(own) << error;
+    ASSERT_TRUE(Font::Cjk() && Font::Default());
+    const Color yellow{1, 0.85f, 0.2f, 1};
+    Canvas* canvas = ui::MakeCanvas(world);
+    const Rect rows[] = {{10, 180, 300, 40}, {10, 120, 300, 40}, {10, 60, 300, 40}};
+    std::shared_ptr<Font> fonts[] = {own, Font::Cjk(), Font::Default()};
+    for (int i = 0; i < 3; ++i)
+        ui::MakeText(canvas->transform(), "label", rows[i], "Kestrune 中文", 24, TextAnchor::MiddleLeft, yellow)->font = fonts[i];
+    Frame();
+    const std::uint32_t drawn = own->atlas().version;
+    EXPECT_NE(own->atlas().gpuHandle, 0u) << "the label's own font atlas was uploaded";
+    EXPECT_EQ(own->atlas().uploadedVersion, drawn);
+    for (const Rect& r : rows) EXPECT_GT(CountNear(r, yellow), 150) << r.y;
+
+    // The same face through two atlases draws the same picture; another face draws another.
+    auto rowPixels = [&](const Rect& r) {
+        std::vector<int> out;
+        for (int y = int(r.y); y < int(r.yMax()); ++y)
+            for (int x = int(r.x); x < int(r.xMax()); ++x) out.push_back(At(x, y).brightness());
+        return out;
+    };
+    auto differing = [](const std::vector<int>& a, const std::vector<int>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) n += std::abs(a[i] - b[i]) > 24;
+        return n;
+    };
+    EXPECT_LT(differing(rowPixels(rows[0]), rowPixels(rows[1])), 10);
+    EXPECT_GT(differing(rowPixels(rows[0]), rowPixels(rows[2])), 100) << "the Latin letters of the default font";
+
+    // Glyphs already in the atlas add nothing: no new version, no second upload.
+    Frame();
+    EXPECT_EQ(own->atlas().version, drawn);
+    EXPECT_EQ(own->atlas().uploadedVersion, drawn);
 }
 
 TEST_F(GlRenderer, TexturesFreeTheirGpuCopyWhenTheLastHolderGoes) {
