@@ -305,8 +305,8 @@ Font::GlyphImage Font::OwnGlyph(std::uint32_t cp, float fontSize, bool bold) {
     return glyphs[key] = image;
 }
 
-void PlaceText(Font& font, const Rect& r, std::string_view utf8, float fontSize, bool bold, TextAnchor anchor, bool wrap,
-               std::vector<TextQuad>& out) {
+void PlaceText(Font& font, const Rect& r, std::string_view utf8, float fontSize, bool bold, TextAnchor anchor,
+               bool wrap, std::vector<TextQuad>& out) {
     if (utf8.empty() || fontSize <= 0) return;
     Font::Layout layout = font.LayOut(utf8, fontSize, bold, wrap ? r.width : 0);
     int a = static_cast<int>(anchor);

@@ -88,7 +88,7 @@ private:
     Font() = default;
     struct Metrics {
         int glyph = 0;
-        int advance = 0;           // font units of `from`
+        int advance = 0;             // font units of `from`
         const Font* from = nullptr;  // this font, or its fallback when only the fallback has the glyph
     };
     const Metrics& MetricsOf(std::uint32_t codepoint) const;
@@ -116,8 +116,8 @@ struct TextQuad {
 };
 // Lays out a UTF-8 text in r as the 2D painter draws it (wrapping at r's width when wrap is set) and
 // appends its glyphs to out, adding missing ones to the atlas. Works headless.
-void PlaceText(Font& font, const Rect& r, std::string_view utf8, float fontSize, bool bold, TextAnchor anchor, bool wrap,
-               std::vector<TextQuad>& out);
+void PlaceText(Font& font, const Rect& r, std::string_view utf8, float fontSize, bool bold, TextAnchor anchor,
+               bool wrap, std::vector<TextQuad>& out);
 
 // Size of a single-line text in the default font, as Painter2D::MeasureText reports it; zero
 // when the font is missing. Works headless, so layouts can be tested.

@@ -39,8 +39,8 @@ public:
     Vector2 screenSize() const override { return screen; }
     void FillRect(const Rect& r, Color c) override;
     void DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv) override;
-    void DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor, bool wrap,
-                  Font* font) override;
+    void DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
+                  bool wrap, Font* font) override;
     Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold, Font* font) override;
     void PushClip(const Rect& r) override;
     void PopClip() override;

@@ -52,6 +52,7 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
     if (o.reportFrameTimes && measured > 0)
         std::printf("frames: %ld, mean frame time: %.2f ms, slowest: %.2f ms, at %d x %d\n", frames, total / measured, worst,
                     window->drawableWidth(), window->drawableHeight());
+    if (o.onEnd) o.onEnd(window->windowedSize());
     // The renderer's GL objects go with the context: drop the device while it is still current.
     if (auto* r = world.FindService<Renderer>()) r->SetDevice(nullptr);
     return shotFailed ? 1 : 0;

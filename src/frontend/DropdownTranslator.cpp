@@ -42,7 +42,8 @@ void DropdownTranslator::TranslatePass() {
 
     if (deltaLanguage == CustomFunctions::chineseLanguage) {
         setFont(GetComponentsInChildren<engine::Text>(), chineseFontDat);
-        if (dropdown->templateRect) setFont(dropdown->templateRect->GetComponentsInChildren<engine::Text>(true), chineseFontDat);
+        if (dropdown->templateRect)
+            setFont(dropdown->templateRect->GetComponentsInChildren<engine::Text>(true), chineseFontDat);
         if (englishTranslation.empty())
             for (const auto& o : options) englishTranslation.push_back(o.text);
         if (!chineseTranslation.empty() && !chineseTranslation[0].empty()) {

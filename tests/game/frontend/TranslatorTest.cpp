@@ -141,8 +141,9 @@ TEST_F(Translation, DropdownSwitchesTheFontsOfItsTextsAndOfItsListTemplate) {
     {
         engine::World::BuildScope scope(world);
         engine::Canvas* canvas = engine::ui::MakeCanvas(world, "Canvas", 0, 1200);
-        dropdown = engine::ui::MakeDropdown(canvas->transform(), "MapDropdown", engine::ui::Layout::Anchored({0.5f, 0.5f}, {}, {200, 30}),
-                                            {"Shipment", "Town"});
+        dropdown =
+            engine::ui::MakeDropdown(canvas->transform(), "MapDropdown",
+                                     engine::ui::Layout::Anchored({0.5f, 0.5f}, {}, {200, 30}), {"Shipment", "Town"});
         translator = dropdown->gameObject().AddComponent<DropdownTranslator>();
         translator->chineseTranslation = {"集装箱", "小城"};
     }
