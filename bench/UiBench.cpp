@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/render/Font.h"
 #include "engine/render/Painter2D.h"
 #include "engine/scene/World.h"
 #include "engine/ui/UI.h"
@@ -16,8 +18,29 @@ public:
     Vector2 screenSize() const override { return {1280, 720}; }
     void FillRect(const Rect&, Color) override { ++ops; }
     void DrawTexture(const Rect&, const Texture&, Color, const Rect&) override { ++ops; }
-    void DrawText(const Rect&, std::string_view, float, bool, Color, TextAnchor, bool) override { ++ops; }
-    Vector2 MeasureText(std::string_view, float size, bool) override { return {size, size}; }
+    void DrawText(const Rect&, std::string_view, float, bool, Color, TextAnchor, bool, Font*) override { ++ops; }
+    Vector2 MeasureText(std::string_view, float size, bool, Font*) override { return {size, size}; }
+    void PushClip(const Rect&) override {}
+    void PopClip() override {}
+};
+
+// Lays texts out and looks their glyphs up as the window's painter does, without OpenGL.
+class GlyphPainter final : public Painter2D {
+public:
+    std::vector<TextQuad> quads;
+    std::shared_ptr<Font> defaultFont = Font::Default();
+    Vector2 screenSize() const override { return {1280, 720}; }
+    void FillRect(const Rect&, Color) override {}
+    void DrawTexture(const Rect&, const Texture&, Color, const Rect&) override {}
+    void DrawText(const Rect& r, std::string_view s, float size, bool bold, Color, TextAnchor anchor, bool wrap,
+                  Font* font) override {
+        if (!font) font = defaultFont.get();
+        if (font) PlaceText(*font, r, s, size, bold, anchor, wrap, quads);
+    }
+    Vector2 MeasureText(std::string_view s, float size, bool bold, Font* font) override {
+        if (!font) font = defaultFont.get();
+        return font ? font->Measure(s, size, bold) : Vector2{};
+    }
     void PushClip(const Rect&) override {}
     void PopClip() override {}
 };
@@ -50,6 +73,34 @@ void BM_PaintHud(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PaintHud)->Unit(benchmark::kMicrosecond);
+
+// The same HUD with its texts laid out and their glyphs found in the atlas, every frame; with the
+// argument 1 every other label is in the CJK font, as after switching to Chinese.
+void BM_PaintHudGlyphs(benchmark::State& state) {
+    World world;
+    BuildHud(world);
+    if (state.range(0) == 1) {
+        bool other = false;
+        for (Text* t : world.FindObjectsOfType<Text>()) {
+            if (other) t->font = Font::Cjk();
+            other = !other;
+        }
+    }
+    world.Step(1.0f / 60);
+    GlyphPainter painter;
+    if (!painter.defaultFont) {
+        state.SkipWithError("no font");
+        return;
+    }
+    UIPainter& ui = world.Service<UIPainter>();
+    for (auto _ : state) {
+        painter.quads.clear();
+        ui.Paint(painter);
+        benchmark::DoNotOptimize(painter.quads.data());
+    }
+    state.counters["glyphs"] = static_cast<double>(painter.quads.size());
+}
+BENCHMARK(BM_PaintHudGlyphs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Two fingers held (joystick and look) as on a phone, every frame.
 void BM_EventFrameTwoFingers(benchmark::State& state) {

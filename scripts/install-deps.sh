@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev libsdl2-dev libepoxy-dev libglm-dev libopenal-dev
   libboost-dev nlohmann-json3-dev libstb-dev libcli11-dev
-  fonts-wqy-microhei
+  fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 libgl1 mesa-utils
 )
 

@@ -7,6 +7,7 @@
 #include "engine/scene/World.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/frontend/WindowSizeSetting.h"
 #include "src/models/DemoScene.h"
 
 #include <chrono>
@@ -22,6 +23,10 @@ engine::WindowRunOptions WindowRunFrom(const kestrune::LaunchOptions& options) {
     run.screenshot = options.screenshot;
     run.screenshotAt = options.screenshotAt;
     run.reportFrameTimes = options.frames.has_value();
+    // The window fits the display and reopens at the size it was left at.
+    run.window.sizeToDisplay = true;
+    run.window.remembered = kestrune::StoredWindowSize();
+    run.onEnd = kestrune::StoreWindowSize;
     return run;
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 
 namespace engine {
@@ -76,24 +77,66 @@ std::shared_ptr<Font> Font::Load(const std::string& path, int index, std::string
     return font;
 }
 
-std::shared_ptr<Font> Font::Default(std::string* error) {
-    static std::mutex mutex;
-    static std::shared_ptr<Font> font;
-    static std::string failure;
-    static bool tried = false;
-    std::lock_guard lock(mutex);
-    if (!tried) {
-        tried = true;
-        std::string why;
-        font = Load(defaultPath, 0, why);
-        if (!font) {
-            failure = why + " (text needs the font " + defaultPath + " from the package fonts-wqy-microhei)";
-            Log::Write(failure);
-        }
+namespace {
+struct CachedFont {
+    std::shared_ptr<Font> font;
+    std::string error;
+};
+
+// A font the engine names: loaded once, its absence reported once with the package to install.
+CachedFont LoadNamed(const char* path, const char* package) {
+    CachedFont named;
+    named.font = Font::Get(path, 0, &named.error);
+    if (!named.font) {
+        named.error += std::string(" (texts need the font ") + path + " from the package " + package + ")";
+        Log::Write(named.error);
     }
-    if (error) *error = failure;
-    return font;
+    return named;
 }
+}  // namespace
+
+std::shared_ptr<Font> Font::Get(const std::string& path, int index, std::string* error) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, int>, CachedFont> fonts;
+    std::lock_guard lock(mutex);
+    auto key = std::make_pair(path, index);
+    auto it = fonts.find(key);
+    if (it == fonts.end()) {
+        CachedFont loaded;
+        loaded.font = Load(path, index, loaded.error);
+        it = fonts.emplace(std::move(key), std::move(loaded)).first;
+    }
+    if (error) *error = it->second.error;
+    return it->second.font;
+}
+
+std::shared_ptr<Font> Font::Cjk(std::string* error) {
+    static const CachedFont cjk = LoadNamed(cjkPath, cjkPackage);
+    if (error) *error = cjk.error;
+    return cjk.font;
+}
+
+std::shared_ptr<Font> Font::Default(std::string* error) {
+    static const CachedFont font = [] {
+        CachedFont latin = LoadNamed(latinPath, latinPackage);
+        std::string cjkError;
+        std::shared_ptr<Font> cjk = Cjk(&cjkError);
+        if (!latin.font) return CachedFont{cjk, cjk ? latin.error : latin.error + "; " + cjkError};
+        latin.font->SetFallback(cjk);
+        latin.error = cjkError;
+        return latin;
+    }();
+    if (error) *error = font.error;
+    return font.font;
+}
+
+void Font::SetFallback(std::shared_ptr<Font> font) {
+    if (font.get() == this) font = nullptr;
+    fallbackFont = std::move(font);
+    metrics.clear();
+}
+
+bool Font::HasGlyph(std::uint32_t codepoint) const { return OwnMetricsOf(codepoint).glyph != 0; }
 
 float Font::Scale(float fontSize) const { return fontSize / static_cast<float>(impl->unitsPerEm); }
 
@@ -101,18 +144,31 @@ float Font::LineHeight(float fontSize) const {
     return std::ceil((impl->ascent - impl->descent + impl->lineGap) * Scale(fontSize));
 }
 
+const Font::Metrics& Font::OwnMetricsOf(std::uint32_t cp) const {
+    auto it = ownMetrics.find(cp);
+    if (it != ownMetrics.end()) return it->second;
+    Metrics m;
+    m.glyph = stbtt_FindGlyphIndex(&impl->info, static_cast<int>(cp));
+    m.from = this;
+    int lsb = 0;
+    stbtt_GetGlyphHMetrics(&impl->info, m.glyph, &m.advance, &lsb);
+    return ownMetrics.emplace(cp, m).first->second;
+}
+
 const Font::Metrics& Font::MetricsOf(std::uint32_t cp) const {
     auto it = metrics.find(cp);
     if (it != metrics.end()) return it->second;
-    Metrics m;
-    m.glyph = stbtt_FindGlyphIndex(&impl->info, static_cast<int>(cp));
-    int lsb = 0;
-    stbtt_GetGlyphHMetrics(&impl->info, m.glyph, &m.advance, &lsb);
+    Metrics m = OwnMetricsOf(cp);
+    if (m.glyph == 0 && fallbackFont) {
+        const Metrics& other = fallbackFont->OwnMetricsOf(cp);
+        if (other.glyph != 0) m = other;
+    }
     return metrics.emplace(cp, m).first->second;
 }
 
 float Font::Advance(std::uint32_t cp, float fontSize, bool bold) const {
-    return MetricsOf(cp).advance * Scale(fontSize) + (bold ? BoldExtra(fontSize) : 0.0f);
+    const Metrics& m = MetricsOf(cp);
+    return m.advance * m.from->Scale(fontSize) + (bold ? BoldExtra(fontSize) : 0.0f);
 }
 
 Font::Layout Font::LayOut(std::string_view s, float fontSize, bool bold, float maxWidth) const {
@@ -195,17 +251,23 @@ void Font::ResetAtlas(int size) {
 }
 
 Font::GlyphImage Font::Glyph(std::uint32_t cp, float fontSize, bool bold) {
+    if (MetricsOf(cp).from != this) return fallbackFont->OwnGlyph(cp, fontSize, bold);
+    return OwnGlyph(cp, fontSize, bold);
+}
+
+Font::GlyphImage Font::OwnGlyph(std::uint32_t cp, float fontSize, bool bold) {
     int pixels = std::clamp(static_cast<int>(std::lround(fontSize)), 1, 256);
     std::uint64_t key = (static_cast<std::uint64_t>(cp) << 10) | (static_cast<std::uint64_t>(pixels) << 1) | (bold ? 1u : 0u);
     if (auto it = glyphs.find(key); it != glyphs.end()) return it->second;
 
     const float scale = Scale(static_cast<float>(pixels));
-    int glyph = MetricsOf(cp).glyph;
+    int glyph = OwnMetricsOf(cp).glyph;
     int x0, y0, x1, y1;
     stbtt_GetGlyphBitmapBox(&impl->info, glyph, scale, scale, &x0, &y0, &x1, &y1);
     int extra = bold ? static_cast<int>(BoldExtra(static_cast<float>(pixels))) : 0;
     int w = x1 - x0 + extra, h = y1 - y0;
     GlyphImage image;
+    image.atlas = &atlasTexture;
     if (w <= extra || h <= 0) return glyphs[key] = image;
 
     if (shelfX + w + glyphPadding > atlasTexture.width) {
@@ -216,7 +278,7 @@ Font::GlyphImage Font::Glyph(std::uint32_t cp, float fontSize, bool bold) {
     if (shelfY + h + glyphPadding > atlasTexture.height) {
         // Full: grow once, then start over; the glyphs still needed come back on their next use.
         ResetAtlas(std::min(maximumAtlasSize, atlasTexture.width * 2));
-        return Glyph(cp, fontSize, bold);
+        return OwnGlyph(cp, fontSize, bold);
     }
     std::vector<unsigned char> bitmap(static_cast<std::size_t>(w) * h, 0);
     stbtt_MakeGlyphBitmap(&impl->info, bitmap.data(), x1 - x0, h, w, scale, scale, glyph);
@@ -241,6 +303,26 @@ Font::GlyphImage Font::Glyph(std::uint32_t cp, float fontSize, bool bold) {
     shelfHeight = std::max(shelfHeight, h);
     ++atlasTexture.version;
     return glyphs[key] = image;
+}
+
+void PlaceText(Font& font, const Rect& r, std::string_view utf8, float fontSize, bool bold, TextAnchor anchor,
+               bool wrap, std::vector<TextQuad>& out) {
+    if (utf8.empty() || fontSize <= 0) return;
+    Font::Layout layout = font.LayOut(utf8, fontSize, bold, wrap ? r.width : 0);
+    int a = static_cast<int>(anchor);
+    int column = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    float top = row == 0 ? r.yMax() : (row == 1 ? r.center().y + layout.size.y * 0.5f : r.y + layout.size.y);
+    top = std::round(top);
+    for (const Font::PlacedGlyph& g : layout.glyphs) {
+        Font::GlyphImage image = font.Glyph(g.codepoint, fontSize, bold);
+        if (image.empty) continue;
+        float lineWidth = layout.lineWidths[g.line];
+        float left = column == 0 ? r.x : (column == 1 ? r.x + (r.width - lineWidth) * 0.5f : r.xMax() - lineWidth);
+        // Whole pixels keep the glyphs as sharp as the atlas drew them.
+        float x = std::round(left + g.x) + image.quad.x;
+        float y = std::round(top + g.baseline) + image.quad.y;
+        out.push_back({{x, y, image.quad.width, image.quad.height}, image.uv, image.atlas});
+    }
 }
 
 Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold) {

@@ -2,6 +2,7 @@
 
 #include "engine/math/Rect.h"
 #include "engine/math/Vector.h"
+#include "engine/render/Painter2D.h"
 #include "engine/render/Texture.h"
 
 #include <cstdint>
@@ -13,18 +14,36 @@
 
 namespace engine {
 
-// A TrueType font (stb_truetype): metrics and text layout without any GPU, plus a glyph atlas the
-// renderer uploads. Font size is the em height in pixels.
+// A TrueType font (stb_truetype): metrics and text layout without any GPU, plus a glyph atlas of
+// its own that the renderer uploads. Font size is the em height in pixels. Fonts are shared: one
+// object, and one atlas, per file and face index for the whole process.
 class Font {
 public:
-    // The CJK-capable system font, so English and Chinese texts both render.
-    static constexpr const char* defaultPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    // The Latin font of English texts (Debian's fonts-dejavu-core).
+    static constexpr const char* latinPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* latinPackage = "fonts-dejavu-core";
+    // The CJK font of Chinese texts, which also draws Latin letters (Debian's fonts-wqy-microhei).
+    static constexpr const char* cjkPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    static constexpr const char* cjkPackage = "fonts-wqy-microhei";
 
-    // The shared default font, loaded on first use. Null when the font file is missing; the reason
-    // (naming the path and the package) is written to the console once and returned in `error`.
+    // The font a label has unless told otherwise: the Latin font, falling back to the CJK font for
+    // the characters it lacks, so a Chinese name in an English label still shows. Without the Latin
+    // font it is the CJK font alone; null when neither can be read. Each missing file is reported
+    // once on the console, naming its path and package; `error` receives the reasons.
     static std::shared_ptr<Font> Default(std::string* error = nullptr);
-    // Null with `error` set when the file cannot be read or is not a font.
+    // The CJK font; null (reported once) when its file is missing.
+    static std::shared_ptr<Font> Cjk(std::string* error = nullptr);
+    // The shared font of a file and face index, loaded on first use. A file that cannot be read
+    // is tried once: later calls return null with the same error, without touching the disk.
+    static std::shared_ptr<Font> Get(const std::string& path, int index, std::string* error = nullptr);
+    // A fresh, unshared font. Null with `error` set when the file cannot be read or is not a font.
     static std::shared_ptr<Font> Load(const std::string& path, int index, std::string& error);
+
+    // Characters this font has no glyph for are measured and drawn from `font` (one level deep:
+    // the fallback's own fallback is not asked). Null: draw the missing-glyph box.
+    void SetFallback(std::shared_ptr<Font> font);
+    const std::shared_ptr<Font>& fallback() const { return fallbackFont; }
+    bool HasGlyph(std::uint32_t codepoint) const;
 
     ~Font();
     Font(const Font&) = delete;
@@ -50,10 +69,12 @@ public:
     float LineHeight(float fontSize) const;
 
     // Glyph images for drawing. Quads are in pixels relative to the pen on the baseline, y up; the
-    // atlas (white, coverage in alpha) grows or restarts when full, bumping its version.
+    // atlas (white, coverage in alpha) grows or restarts when full, bumping its version. A glyph
+    // taken from the fallback lies in the fallback's atlas.
     struct GlyphImage {
         Rect quad;
         Rect uv;
+        const Texture* atlas = nullptr;
         bool empty = true;
     };
     GlyphImage Glyph(std::uint32_t codepoint, float fontSize, bool bold);
@@ -67,20 +88,36 @@ private:
     Font() = default;
     struct Metrics {
         int glyph = 0;
-        int advance = 0;  // font units
+        int advance = 0;             // font units of `from`
+        const Font* from = nullptr;  // this font, or its fallback when only the fallback has the glyph
     };
     const Metrics& MetricsOf(std::uint32_t codepoint) const;
+    const Metrics& OwnMetricsOf(std::uint32_t codepoint) const;
+    GlyphImage OwnGlyph(std::uint32_t codepoint, float fontSize, bool bold);
     float Scale(float fontSize) const;
     float Advance(std::uint32_t codepoint, float fontSize, bool bold) const;
     void ResetAtlas(int size);
 
     struct Impl;
     std::unique_ptr<Impl> impl;
-    mutable std::unordered_map<std::uint32_t, Metrics> metrics;
+    mutable std::unordered_map<std::uint32_t, Metrics> metrics;     // with the fallback's glyphs
+    mutable std::unordered_map<std::uint32_t, Metrics> ownMetrics;  // this face's alone
+    std::shared_ptr<Font> fallbackFont;
     std::unordered_map<std::uint64_t, GlyphImage> glyphs;
     Texture atlasTexture;
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
 };
+
+// One glyph of a text drawn in a rectangle: screen pixels, and where in which font's atlas to find it.
+struct TextQuad {
+    Rect rect;
+    Rect uv;
+    const Texture* atlas = nullptr;
+};
+// Lays out a UTF-8 text in r as the 2D painter draws it (wrapping at r's width when wrap is set) and
+// appends its glyphs to out, adding missing ones to the atlas. Works headless.
+void PlaceText(Font& font, const Rect& r, std::string_view utf8, float fontSize, bool bold, TextAnchor anchor,
+               bool wrap, std::vector<TextQuad>& out);
 
 // Size of a single-line text in the default font, as Painter2D::MeasureText reports it; zero
 // when the font is missing. Works headless, so layouts can be tested.

@@ -138,7 +138,7 @@ GlPainter::GlPainter() {
     glBindVertexArray(0);
     white.width = white.height = 1;
     white.rgba = {255, 255, 255, 255};
-    font = Font::Default();
+    defaultFont = Font::Default();
 }
 
 void GlPainter::Begin(Vector2 size) {
@@ -163,26 +163,16 @@ void GlPainter::FillRect(const Rect& r, Color c) { Quad(r, {0, 0, 1, 1}, c, &whi
 void GlPainter::DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv) { Quad(r, uv, tint, &t); }
 
 void GlPainter::DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
-                         bool wrap) {
-    if (!font || utf8.empty() || fontSize <= 0) return;
-    Font::Layout layout = font->LayOut(utf8, fontSize, bold, wrap ? r.width : 0);
-    int a = static_cast<int>(anchor);
-    int column = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
-    float top = row == 0 ? r.yMax() : (row == 1 ? r.center().y + layout.size.y * 0.5f : r.y + layout.size.y);
-    top = std::round(top);
-    for (const Font::PlacedGlyph& g : layout.glyphs) {
-        Font::GlyphImage image = font->Glyph(g.codepoint, fontSize, bold);
-        if (image.empty) continue;
-        float lineWidth = layout.lineWidths[g.line];
-        float left = column == 0 ? r.x : (column == 1 ? r.x + (r.width - lineWidth) * 0.5f : r.xMax() - lineWidth);
-        // Whole pixels keep the glyphs as sharp as the atlas drew them.
-        float x = std::round(left + g.x) + image.quad.x;
-        float y = std::round(top + g.baseline) + image.quad.y;
-        Quad({x, y, image.quad.width, image.quad.height}, image.uv, c, &font->atlas());
-    }
+                         bool wrap, Font* font) {
+    if (!font) font = defaultFont.get();
+    if (!font) return;
+    quads.clear();
+    PlaceText(*font, r, utf8, fontSize, bold, anchor, wrap, quads);
+    for (const TextQuad& q : quads) Quad(q.rect, q.uv, c, q.atlas);
 }
 
-Vector2 GlPainter::MeasureText(std::string_view utf8, float fontSize, bool bold) {
+Vector2 GlPainter::MeasureText(std::string_view utf8, float fontSize, bool bold, Font* font) {
+    if (!font) font = defaultFont.get();
     return font ? font->Measure(utf8, fontSize, bold) : Vector2{};
 }
 

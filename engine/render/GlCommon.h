@@ -3,6 +3,7 @@
 // Shared by the OpenGL renderer's files. OpenGL itself stays in the .cpp files: names of GL
 // objects are plain 32-bit unsigned integers here, as std::uint32_t is.
 #include "engine/math/Vector.h"
+#include "engine/render/Font.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Texture.h"
 
@@ -10,10 +11,6 @@
 #include <initializer_list>
 #include <memory>
 #include <vector>
-
-namespace engine {
-class Font;
-}
 
 namespace engine::gl {
 
@@ -43,8 +40,8 @@ public:
     void FillRect(const Rect& r, Color c) override;
     void DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv) override;
     void DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
-                  bool wrap) override;
-    Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold) override;
+                  bool wrap, Font* font) override;
+    Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold, Font* font) override;
     void PushClip(const Rect& r) override;
     void PopClip() override;
 
@@ -63,7 +60,8 @@ private:
     const Texture* batchTexture = nullptr;
     std::vector<Rect> clips;
     Texture white;
-    std::shared_ptr<Font> font;
+    std::shared_ptr<Font> defaultFont;
+    std::vector<TextQuad> quads;  // kept to spare an allocation per label
 };
 
 }  // namespace engine::gl

@@ -568,7 +568,7 @@ private:
     // All texts in one draw from the font atlas, far to near so their edges blend over each other.
     void DrawTextMeshes(const Camera& camera, Renderer& renderer, const Matrix4x4& viewProj) {
         if (renderer.textMeshes().empty()) return;
-        std::shared_ptr<Font> font = Font::Default();
+        std::shared_ptr<Font> font = Font::Cjk();
         if (!font) return;
         const Vector3 eye = camera.transform().position();
         const Vector3 forward = camera.transform().forward();

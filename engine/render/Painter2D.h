@@ -7,6 +7,7 @@
 
 namespace engine {
 
+class Font;
 struct Texture;
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
@@ -20,10 +21,11 @@ public:
     virtual void FillRect(const Rect& r, Color c) = 0;
     // uv in texture space 0…1, (u0, v0) at the bottom left of the rectangle.
     virtual void DrawTexture(const Rect& r, const Texture& t, Color tint, const Rect& uv = Rect{0, 0, 1, 1}) = 0;
-    // UTF-8 text laid out in r (wrapping at its width when wrap is set).
+    // UTF-8 text laid out in r (wrapping at its width when wrap is set), in `font` (null: the
+    // default font).
     virtual void DrawText(const Rect& r, std::string_view utf8, float fontSize, bool bold, Color c, TextAnchor anchor,
-                          bool wrap = true) = 0;
-    virtual Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold) = 0;
+                          bool wrap = true, Font* font = nullptr) = 0;
+    virtual Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold, Font* font = nullptr) = 0;
     virtual void PushClip(const Rect& r) = 0;
     virtual void PopClip() = 0;
 };

@@ -43,7 +43,7 @@ Rect Padded(const Rect& r, Vector2 padding) {
 
 TextMesh::Layout TextMesh::LayOut() const {
     Layout out;
-    std::shared_ptr<Font> font = Font::Default();
+    std::shared_ptr<Font> font = Font::Cjk();
     Block b;
     if (!font || !Laid(*this, *font, b)) return out;
     out.bounds = b.bounds;
@@ -72,7 +72,7 @@ Matrix4x4 TextMesh::LocalToWorldFor(const Camera& camera) const {
 bool TextMesh::IsVisibleTo(const Camera& camera) const {
     if (!isActiveAndEnabled() || !camera.SeesLayer(gameObject().layer())) return false;
     if (color.a <= 0 && backgroundColor.a <= 0) return false;
-    std::shared_ptr<Font> font = Font::Default();
+    std::shared_ptr<Font> font = Font::Cjk();
     Block b;
     if (!font || !Laid(*this, *font, b)) return false;
     const Rect r = backgroundColor.a > 0 ? Padded(b.bounds, backgroundPadding) : b.bounds;

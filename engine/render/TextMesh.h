@@ -13,7 +13,8 @@ namespace engine {
 class Camera;
 
 // Text in the world (name tags over heads): laid out in its object's XY plane and read from the
-// object's -Z side, like a sprite, in the shared CJK font. Drawn after the opaque scene, hidden by
+// object's -Z side, like a sprite, in the shared CJK font (it draws Latin letters too, so every
+// world text comes from one atlas in one draw). Drawn after the opaque scene, hidden by
 // whatever stands in front of it, on its object's layer.
 class TextMesh final : public Component {
 public:

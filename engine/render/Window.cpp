@@ -7,12 +7,15 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 namespace engine {
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool fullScreen = false;
+    WindowSize windowed;
     ~Impl() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
@@ -33,11 +36,31 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
-    w->impl->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    WindowSize size{o.width, o.height};
+    WindowSize usable;
+    if (o.sizeToDisplay) {
+        // The first display, where a centred window opens; its usable area leaves out panels.
+        SDL_Rect area{};
+        if (SDL_GetDisplayUsableBounds(0, &area) == 0) usable = {area.w, area.h};
+        size = ChooseWindowSize(usable, o.remembered);
+        if (usable.width > 0) {
+            x = area.x + (area.w - size.width) / 2;
+            y = area.y + (area.h - size.height) / 2;
+        }
+    }
+    w->impl->window = SDL_CreateWindow(o.title.c_str(), x, y, size.width, size.height, flags);
     if (!w->impl->window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    if (o.sizeToDisplay && o.resizable) {
+        const WindowSize least = usable.width > 0 ? WindowSize{std::min(minimumWindowSize.width, usable.width),
+                                                               std::min(minimumWindowSize.height, usable.height)}
+                                                  : minimumWindowSize;
+        SDL_SetWindowMinimumSize(w->impl->window, least.width, least.height);
+    }
+    SDL_GetWindowSize(w->impl->window, &w->impl->windowed.width, &w->impl->windowed.height);
     w->impl->context = SDL_GL_CreateContext(w->impl->window);
     if (!w->impl->context) {
         error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
@@ -72,6 +95,8 @@ int Window::drawableHeight() const {
     return h;
 }
 
+WindowSize Window::windowedSize() const { return impl->windowed; }
+
 bool Window::PollEvents(SdlInput& input) {
     bool open = true;
     auto updateSize = [&] {
@@ -80,6 +105,8 @@ bool Window::PollEvents(SdlInput& input) {
         SDL_GL_GetDrawableSize(impl->window, &dw, &dh);
         input.SetWindowSize(ww, wh, dw, dh);
         Screen::SetSize(dw, dh);
+        if (!(SDL_GetWindowFlags(impl->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) && ww > 0 && wh > 0)
+            impl->windowed = {ww, wh};
     };
     updateSize();
     SDL_Event e;

@@ -2,6 +2,7 @@
 
 #include "engine/input/SdlInput.h"
 #include "engine/platform/Runner.h"
+#include "engine/platform/Screen.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,12 @@ class World;
 
 struct WindowOptions {
     std::string title = "Kestrune";
+    // The size in screen points, kept as given (tests and benchmarks draw at a known size)...
     int width = 1280, height = 720;
+    // ...unless the window is sized to the display: `remembered` (the size an earlier run ended
+    // with, when it has one) or a share of the display, never beyond its usable area (ChooseWindowSize).
+    bool sizeToDisplay = false;
+    WindowSize remembered;
     bool vsync = true;
     bool resizable = true;
 };
@@ -37,6 +43,8 @@ public:
     void SetVSync(bool on);
     int drawableWidth() const;
     int drawableHeight() const;
+    // The size in screen points the window last had while not full-screen: the one to reopen at.
+    WindowSize windowedSize() const;
     SDL_Window* handle() const;
 
     // The picture last drawn (before Present), bottom row first, RGBA.

@@ -59,6 +59,7 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
                      world.time().time, o.screenshotAt);
         shotFailed = true;
     }
+    if (o.onEnd) o.onEnd(window->windowedSize());
     // The renderer's GL objects go with the context: drop the device while it is still current.
     if (auto* r = world.FindService<Renderer>()) r->SetDevice(nullptr);
     return shotFailed ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "engine/render/Window.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ struct WindowRunOptions {
     double screenshotAt = 0;
     // Prints the mean frame time at the end (measured runs).
     bool reportFrameTimes = false;
+    // Told the window's last windowed size in screen points when the run ends, to open the next
+    // run at it (WindowOptions::remembered).
+    std::function<void(WindowSize)> onEnd;
 };
 
 // Opens the window, draws the world through the renderer and runs frames with real frame times

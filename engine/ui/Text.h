@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "engine/render/Font.h"
 #include "engine/render/Painter2D.h"
 #include "engine/ui/Graphic.h"
 
@@ -14,6 +16,8 @@ enum class HorizontalWrapMode { Wrap, Overflow };
 class Text final : public Graphic {
 public:
     std::string text;
+    // Shared with every label of the same font (one glyph atlas each); null draws in the default.
+    std::shared_ptr<Font> font = Font::Default();
     int fontSize = 14;  // canvas units
     FontStyle fontStyle = FontStyle::Normal;
     TextAnchor alignment = TextAnchor::UpperLeft;

@@ -68,6 +68,7 @@ struct Cloner {
             auto* n = dst.AddComponent<Text>();
             CopyGraphic(*t, *n);
             n->text = t->text;
+            n->font = t->font;
             n->fontSize = t->fontSize;
             n->fontStyle = t->fontStyle;
             n->alignment = t->alignment;

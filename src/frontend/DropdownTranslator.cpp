@@ -4,6 +4,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "src/frontend/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
@@ -26,8 +27,13 @@ void DropdownTranslator::TranslatePass() {
     auto* dropdown = GetComponent<engine::Dropdown>();
     if (!dropdown) return;
     const int v = dropdown->value();
+    if (!englishFontDat && dropdown->captionText) englishFontDat = dropdown->captionText->font;
     deltaLanguage = MyPlayerPrefs::GetString("language");
-    // Fonts are not switched: the engine draws every text with one CJK-capable font.
+    // The option-list template is inactive, so only a Chinese pass reaches its texts: an English
+    // pass leaves them in the Chinese font.
+    auto setFont = [](const std::vector<engine::Text*>& texts, const std::shared_ptr<engine::Font>& font) {
+        for (engine::Text* t : texts) t->font = font;
+    };
     auto& options = dropdown->options;
     // Editor arrays shorter than the option list leave the missing options as they are.
     auto entry = [](const std::vector<std::string>& list, int i, const std::string& keep) {
@@ -35,6 +41,9 @@ void DropdownTranslator::TranslatePass() {
     };
 
     if (deltaLanguage == CustomFunctions::chineseLanguage) {
+        setFont(GetComponentsInChildren<engine::Text>(), chineseFontDat);
+        if (dropdown->templateRect)
+            setFont(dropdown->templateRect->GetComponentsInChildren<engine::Text>(true), chineseFontDat);
         if (englishTranslation.empty())
             for (const auto& o : options) englishTranslation.push_back(o.text);
         if (!chineseTranslation.empty() && !chineseTranslation[0].empty()) {
@@ -44,6 +53,7 @@ void DropdownTranslator::TranslatePass() {
                 dropdown->captionText->text = entry(chineseTranslation, v, dropdown->captionText->text);
         }
     } else if (!englishTranslation.empty() && !deltaLanguage.empty()) {
+        setFont(GetComponentsInChildren<engine::Text>(), englishFontDat);
         for (int i = 0; i < static_cast<int>(options.size()); ++i)
             options[i].text = entry(englishTranslation, i, options[i].text);
         if (dropdown->captionText)

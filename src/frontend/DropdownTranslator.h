@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Font.h"
 #include "engine/scene/Component.h"
 #include "engine/task/Task.h"
 
 namespace engine {
 class Dropdown;
-class Font;
 }  // namespace engine
 
 namespace kestrune {
@@ -20,7 +20,9 @@ public:
     std::vector<std::string> chineseTranslation;
     // Filled from the options at the first Chinese pass when left empty, to switch back later.
     std::vector<std::string> englishTranslation;
-    std::shared_ptr<engine::Font> chineseFontDat;
+    // Dropdowns built without a font of their own for Chinese get the engine's CJK font.
+    std::shared_ptr<engine::Font> chineseFontDat = engine::Font::Cjk();
+    // Taken from the caption at the first pass when not set.
     std::shared_ptr<engine::Font> englishFontDat;
     bool constantUpdate = false;
     std::string deltaLanguage;

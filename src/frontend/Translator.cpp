@@ -12,15 +12,16 @@ engine::Text* Translator::Label() const { return GetComponent<engine::Text>(); }
 void Translator::Start() {
     engine::Text* label = Label();
     if (!label) return;
-    // The engine draws every label with one CJK-capable font, so only text and weight change here;
-    // the font fields stay for labels that carry fonts of their own.
+    englishFontDat = label->font;
     englishTranslation = label->text;
     if (constantUpdate) return;
     if (CustomFunctions::IsChinese()) {
+        label->font = chineseFontDat;
         if (!chineseTranslation.empty()) label->text = chineseTranslation;
         if (thickChinese) label->fontStyle = engine::FontStyle::Bold;
     } else {
         label->text = englishTranslation;
+        label->font = englishFontDat;
     }
 }
 
@@ -29,10 +30,12 @@ void Translator::Update() {
     engine::Text* label = Label();
     if (!label) return;
     if (CustomFunctions::IsChinese()) {
+        label->font = chineseFontDat;
         if (thickChinese) label->fontStyle = engine::FontStyle::Bold;
         label->text = chineseTranslation;
     } else {
         label->text = englishTranslation;
+        label->font = englishFontDat;
     }
 }
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/Font.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
 namespace engine {
 class Text;
-class Font;
 }  // namespace engine
 
 namespace kestrune {
@@ -20,7 +20,8 @@ public:
     std::string englishTranslation;
     bool constantUpdate = false;
     bool thickChinese = false;
-    std::shared_ptr<engine::Font> chineseFontDat;
+    // Labels built without a font of their own for Chinese get the engine's CJK font.
+    std::shared_ptr<engine::Font> chineseFontDat = engine::Font::Cjk();
     std::shared_ptr<engine::Font> englishFontDat;
 
     void Start() override;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 using namespace engine;
 
@@ -30,6 +31,56 @@ TEST(Font, MissingFontIsAClearErrorNamingThePath) {
     std::fclose(f);
     EXPECT_EQ(Font::Load(notAFont, 0, error), nullptr);
     EXPECT_NE(error.find("not a usable"), std::string::npos);
+}
+
+TEST(Font, FontsAreSharedPerFileAndFaceAndAMissingFileIsTriedOnce) {
+    std::string error;
+    auto cjk = Font::Get(Font::cjkPath, 0, &error);
+    ASSERT_TRUE(cjk) << error;
+    EXPECT_EQ(Font::Get(Font::cjkPath, 0), cjk);
+    EXPECT_EQ(Font::Cjk(), cjk);
+    EXPECT_NE(Font::Get(Font::latinPath, 0), cjk);
+
+    const std::string later = testing::TempDir() + "font-that-appears-later.ttf";
+    std::remove(later.c_str());
+    EXPECT_EQ(Font::Get(later, 0, &error), nullptr);
+    EXPECT_NE(error.find(later), std::string::npos);
+    {
+        // A real font copied in now is not read: the failure was remembered.
+        std::ifstream in(Font::latinPath, std::ios::binary);
+        std::ofstream out(later, std::ios::binary);
+        out << in.rdbuf();
+    }
+    ASSERT_TRUE(Font::Load(later, 0, error)) << error;
+    error.clear();
+    EXPECT_EQ(Font::Get(later, 0, &error), nullptr);
+    EXPECT_NE(error.find(later), std::string::npos);
+    std::remove(later.c_str());
+}
+
+TEST(Font, DefaultIsTheLatinFontFallingBackToTheCjkFontWithAnAtlasEach) {
+    auto font = DefaultFont();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font, Font::Get(Font::latinPath, 0)) << "the Latin font of " << Font::latinPackage;
+    ASSERT_EQ(font->fallback(), Font::Cjk());
+    std::size_t i = 0;
+    EXPECT_FALSE(font->HasGlyph(Font::NextCodepoint("中", i)));
+    EXPECT_TRUE(font->HasGlyph('K'));
+    EXPECT_EQ(font->Glyph('K', 20, false).atlas, &font->atlas());
+    Font::GlyphImage chinese = font->Glyph(0x4E2D, 20, false);  // 中
+    EXPECT_FALSE(chinese.empty);
+    EXPECT_EQ(chinese.atlas, &Font::Cjk()->atlas());
+    // Measured with the CJK font's metrics: a full em, as the CJK font itself measures it.
+    EXPECT_NEAR(font->Measure("中文", 20, false).x, Font::Cjk()->Measure("中文", 20, false).x, 0.01f);
+    EXPECT_NE(font->Measure("Kestrune", 20, false).x, Font::Cjk()->Measure("Kestrune", 20, false).x)
+        << "Latin letters come from the Latin face";
+
+    std::vector<TextQuad> quads;
+    PlaceText(*font, {0, 0, 300, 40}, "K中", 20, false, TextAnchor::MiddleLeft, false, quads);
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_EQ(quads[0].atlas, &font->atlas());
+    EXPECT_EQ(quads[1].atlas, &Font::Cjk()->atlas());
+    EXPECT_LT(quads[0].rect.x, quads[1].rect.x);
 }
 
 TEST(Font, MeasuresEnglishAndChineseWithoutAWindow) {

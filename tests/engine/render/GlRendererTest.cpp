@@ -6,6 +6,10 @@
 #include "engine/render/TextMesh.h"
 #include "engine/render/Window.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIBuilders.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -294,6 +298,47 @@ TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
     EXPECT_EQ(Camera::main(), world.FindObjectsOfType<Camera>().front());
 }
 
+TEST_F(GlRenderer, LabelsDrawFromTheAtlasOfTheirOwnFont) {
+    AddCamera({0, 0, 0}, {0, 0, 0});
+    std::string error;
+    // A font of its own (not the shared object) has an atlas of its own that nothing else fills.
+    std::shared_ptr<Font> own = Font::Load(Font::cjkPath, 0, error);
+    ASSERT_TRUE(own) << error;
+    ASSERT_TRUE(Font::Cjk() && Font::Default());
+    const Color yellow{1, 0.85f, 0.2f, 1};
+    Canvas* canvas = ui::MakeCanvas(world);
+    const Rect rows[] = {{10, 180, 300, 40}, {10, 120, 300, 40}, {10, 60, 300, 40}};
+    std::shared_ptr<Font> fonts[] = {own, Font::Cjk(), Font::Default()};
+    for (int i = 0; i < 3; ++i)
+        ui::MakeText(canvas->transform(), "label", rows[i], "Kestrune 中文", 24, TextAnchor::MiddleLeft, yellow)->font =
+            fonts[i];
+    Frame();
+    const std::uint32_t drawn = own->atlas().version;
+    EXPECT_NE(own->atlas().gpuHandle, 0u) << "the label's own font atlas was uploaded";
+    EXPECT_EQ(own->atlas().uploadedVersion, drawn);
+    for (const Rect& r : rows) EXPECT_GT(CountNear(r, yellow), 150) << r.y;
+
+    // The same face through two atlases draws the same picture; another face draws another.
+    auto rowPixels = [&](const Rect& r) {
+        std::vector<int> out;
+        for (int y = int(r.y); y < int(r.yMax()); ++y)
+            for (int x = int(r.x); x < int(r.xMax()); ++x) out.push_back(At(x, y).brightness());
+        return out;
+    };
+    auto differing = [](const std::vector<int>& a, const std::vector<int>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) n += std::abs(a[i] - b[i]) > 24;
+        return n;
+    };
+    EXPECT_LT(differing(rowPixels(rows[0]), rowPixels(rows[1])), 10);
+    EXPECT_GT(differing(rowPixels(rows[0]), rowPixels(rows[2])), 100) << "the Latin letters of the default font";
+
+    // Glyphs already in the atlas add nothing: no new version, no second upload.
+    Frame();
+    EXPECT_EQ(own->atlas().version, drawn);
+    EXPECT_EQ(own->atlas().uploadedVersion, drawn);
+}
+
 TEST_F(GlRenderer, TexturesFreeTheirGpuCopyWhenTheLastHolderGoes) {
     AddCamera({0, 0, 0}, {0, 0, 0});
     auto texture = std::make_shared<Texture>();
@@ -358,6 +403,34 @@ TEST_F(GlRenderer, FrameDriverRunsOnRealTimeAppliesFullScreenAndEndsWhenTheWindo
     EXPECT_FALSE(driver.NextFrame(input, dt));
 }
 
+TEST_F(GlRenderer, ResizedWindowReachesScreenCanvasAndCamera) {
+    Camera* cam = AddCamera({0, 0, 0}, {0, 0, 0});
+    Canvas* canvas = ui::MakeCanvas(world, "Canvas", 0, 1200);
+    // A button pinned 10 units from the top right corner, as the HUD's pause button is.
+    RectTransform* corner =
+        ui::MakeObject(canvas->transform(), "corner", ui::Layout::Anchored({1, 1}, {-10, -10}, {80, 36}));
+    WindowFrameDriver driver(*window, world);
+    RawInput input;
+    float dt = 0;
+    struct Case {
+        int width, height;
+    } cases[] = {{240, 180}, {300, 120}, {320, 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SDL_SetWindowSize(window->handle(), c.width, c.height);
+        ASSERT_TRUE(driver.NextFrame(input, dt));
+        world.Step(dt);
+        EXPECT_EQ(Screen::width(), window->drawableWidth());
+        EXPECT_EQ(Screen::height(), window->drawableHeight());
+        EXPECT_EQ(window->windowedSize(), (WindowSize{c.width, c.height}));
+        const float scale = float(Screen::width()) / 1200;
+        const Rect r = corner->pixelRect();
+        EXPECT_NEAR(r.xMax(), Screen::width() - 10 * scale, 0.01f) << "the corner follows the right edge";
+        EXPECT_NEAR(r.yMax(), Screen::height() - 10 * scale, 0.01f) << "and the top edge";
+        EXPECT_NEAR(cam->aspect(), float(Screen::width()) / float(Screen::height()), 1e-4f);
+    }
+}
+
 TEST(HeadlessRender, NeverStartsVideoOrLoadsOpenGL) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, untouched by the window tests
     EXPECT_EXIT(
@@ -389,3 +462,32 @@ TEST(HeadlessRender, F3TogglesTheFrameRateReadout) {
 }
 
 }  // namespace
+
+// Runs after the GlRenderer suite has closed its window (one GL context at a time).
+TEST(WindowSizing, SizedToTheDisplayAWindowNeverOutgrowsItsUsableArea) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video system here: " << SDL_GetError();
+    SDL_Rect area{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &area), 0) << SDL_GetError();
+    const WindowSize usable{area.w, area.h};
+    struct Case {
+        const char* name;
+        WindowSize remembered;
+    } cases[] = {
+        {"first run", {}}, {"remembered", {500, 400}}, {"remembered too large", {usable.width * 2, usable.height + 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowOptions o;
+        o.sizeToDisplay = true;
+        o.remembered = c.remembered;
+        o.vsync = false;
+        std::string error;
+        std::unique_ptr<Window> w = Window::Open(o, error);
+        if (!w) GTEST_SKIP() << "no OpenGL 3.3 window here: " << error;
+        EXPECT_EQ(w->windowedSize(), ChooseWindowSize(usable, c.remembered));
+        EXPECT_LE(w->windowedSize().width, usable.width);
+        EXPECT_LE(w->windowedSize().height, usable.height);
+        EXPECT_EQ(Screen::width(), w->drawableWidth());
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

@@ -73,6 +73,11 @@ TEST_F(PaintTest, TextScalesWithTheCanvasAndCarriesItsStyle) {
     EXPECT_TRUE(op->bold);
     EXPECT_FLOAT_EQ(20, op->rect.x);
     EXPECT_FLOAT_EQ(200, op->rect.width);
+    EXPECT_EQ(op->font, Font::Default().get()) << "a new label is drawn in the default font";
+    t->font = Font::Cjk();
+    p = Paint();
+    ASSERT_NE(nullptr, p.FindText("你好 hello"));
+    EXPECT_EQ(p.FindText("你好 hello")->font, Font::Cjk().get()) << "and then in its own";
 }
 
 TEST_F(PaintTest, PressedAndDisabledButtonsAreTintedWithoutTouchingTheirColour) {

@@ -25,6 +25,7 @@ public:
         bool bold = false;
         engine::Rect uv;
         engine::Rect clip;  // the clip in force (the screen when none)
+        const engine::Font* font = nullptr;
     };
     std::vector<Op> ops;
     std::vector<engine::Rect> clips;
@@ -39,10 +40,10 @@ public:
         ops.push_back({Op::Texture, r, c, {}, 0, false, uv, Clip()});
     }
     void DrawText(const engine::Rect& r, std::string_view s, float size, bool bold, engine::Color c, engine::TextAnchor,
-                  bool) override {
-        ops.push_back({Op::Text, r, c, std::string(s), size, bold, {}, Clip()});
+                  bool, engine::Font* font) override {
+        ops.push_back({Op::Text, r, c, std::string(s), size, bold, {}, Clip(), font});
     }
-    engine::Vector2 MeasureText(std::string_view s, float size, bool) override {
+    engine::Vector2 MeasureText(std::string_view s, float size, bool, engine::Font*) override {
         return {static_cast<float>(s.size()) * size * 0.5f, size};
     }
     void PushClip(const engine::Rect& r) override { clips.push_back(clips.empty() ? r : clips.back().Intersect(r)); }

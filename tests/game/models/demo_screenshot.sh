@@ -8,6 +8,9 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
   exit 77
 fi
 rm -f "$out"
+# The window keeps its size in the settings store: a private data folder keeps the player's own untouched.
+data="$out.data"
+rm -rf "$data"
 # A fixed-size virtual screen; the software renderer draws it.
-env -u SDL_VIDEODRIVER xvfb-run -a -s "-screen 0 1280x720x24" "$kestrune" --demo --screenshot "$out" --at 2 || exit 1
+env -u SDL_VIDEODRIVER xvfb-run -a -s "-screen 0 1280x720x24" "$kestrune" --demo --data-dir "$data" --screenshot "$out" --at 2 || exit 1
 "$check" "$out"
