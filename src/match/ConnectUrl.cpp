@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "src/profile/MyPlayerPrefs.h"
 
 namespace kestrune {
 
@@ -54,7 +53,7 @@ WireResult<ServerAddress> ParseServerAddress(std::string_view text) {
     }
     if (!rest.empty()) {
         const std::string_view digits = rest.substr(1);
-        bool ok = rest.front() == ':' && !digits.empty() && digits.size() <= 5;
+        bool ok = rest.front() == ':' && !digits.empty() && digits.size() <= 5 && digits.front() != '0';
         for (char c : digits) ok = ok && IsDigit(c);
         const auto port = ok ? ParseInt(digits) : std::nullopt;
         if (!port || *port < 1 || *port > 65535) return Refused(text, "the port is not a number from 1 to 65535");
@@ -98,11 +97,6 @@ WireResult<std::string> WebServiceUrl(std::string_view host, std::string_view pa
     return "http://" + address->ToString() + std::string(path);
 }
 
-std::string SettingOrDefault(const char* key) {
-    std::string value = MyPlayerPrefs::GetString(key);
-    return value.empty() ? std::string(defaultServiceHost) : value;
-}
-
 }  // namespace
 
 WireResult<std::string> BuildConnectUrl(std::string_view ip, std::string_view playerName, int alliance) {
@@ -114,13 +108,6 @@ WireResult<std::string> BuildConnectUrl(std::string_view ip, std::string_view pl
 std::string BuildLocalConnectUrl(std::string_view playerName, int alliance) {
     return "ws://" + std::string(developmentServerHost) + ":" + std::to_string(developmentServerPort) + "/0" +
            ServerPath(playerName, alliance);
-}
-
-WireResult<std::string> ConnectUrlFromSettings(bool localNetworking) {
-    const std::string name = MyPlayerPrefs::GetString("playerName");
-    const int alliance = MyPlayerPrefs::GetInt("alliance");
-    if (localNetworking) return BuildLocalConnectUrl(name, alliance);
-    return BuildConnectUrl(MyPlayerPrefs::GetString("ip"), name, alliance);
 }
 
 WireResult<std::string> ServerListUrl(std::string_view regionHost) { return WebServiceUrl(regionHost, "/servers"); }
@@ -135,16 +122,6 @@ WireResult<std::string> LobbyUrl(std::string_view serverAddress) {
     auto address = ParseServerAddress(serverAddress);
     if (!address) return address.error();
     return "http://" + address->ToString() + "/lobby";
-}
-
-std::string ServerListHostSetting(int region) {
-    if (region < 0 || region > 2) region = 0;
-    return SettingOrDefault(serverListHostKeys[region]);
-}
-
-std::string WebHostSetting() {
-    const std::string value = MyPlayerPrefs::GetString(webHostKey);
-    return value.empty() ? ServerListHostSetting(0) : value;
 }
 
 }  // namespace kestrune

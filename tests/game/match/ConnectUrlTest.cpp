@@ -57,7 +57,7 @@ TEST(ConnectUrl, ServerAddressIsOnlyHostOrHostAndPort) {
     const char* refused[] = {"",           "host/path",  "host?x",       "host#x",     "user@host", "host:",
                              "host:0",     "host:65536", "host:80:81",   "host:8a",    "ho st",     "[::1",
                              "[zz::1]",    "[]",         "[::1]x",       "http://host", "host\n",   "::1",
-                             "host:+80",   "h%2Fx",      "host:000080"};
+                             "host:+80",   "h%2Fx",      "host:000080", "host:080"};
     for (const char* ip : refused) {
         SCOPED_TRACE(ip);
         auto url = BuildConnectUrl(ip, "Ann", 1);

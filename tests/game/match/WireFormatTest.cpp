@@ -50,6 +50,19 @@ TEST(WireNumbers, DecimalsAreWrittenPlainWithSevenSignificantDigits) {
     }
 }
 
+TEST(WireNumbers, EveryWrittenDecimalReadsBackWithinSevenDigits) {
+    const float values[] = {1e-45f, 1.17549435e-38f, std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(), 123456.789f, -0.000123456f, 99999995.0f};
+    for (float v : values) {
+        SCOPED_TRACE(v);
+        const std::string text = FormatDecimal(v);
+        EXPECT_EQ(text.find_first_not_of("-.0123456789"), std::string::npos) << text;
+        const auto back = ParseDecimal(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_LE(std::fabs(*back - v), std::fabs(v) * 1e-6f) << text;
+    }
+}
+
 TEST(WireNumbers, ParsersTakeWholeFiniteNumbersOnly) {
     const struct {
         const char* text;
