@@ -15,6 +15,11 @@
 // The server snapshot: sections joined by "+", player records first, then the kill feed, the score
 // list and the game timer. ParseSnapshot reads the text; PlanSnapshot decides what applying it does
 // to the match, as plain steps that the match carries out on its scene in order.
+//
+// The match itself first sets deltaLatency = 0 and deltaGameTimer = gameTimer, stops when its
+// scoreboard is gone (the scene is closing) and empties both scoreboard columns; it then fills a
+// MatchModel from its player table, runs UpdatePlayersPlan and carries out the plan's members in the
+// order they are declared, copying the model's health, killer and message fields back.
 
 namespace kestrune {
 

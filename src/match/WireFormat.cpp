@@ -182,9 +182,14 @@ std::string BuildClientStateLine(const ClientState& s) {
 }
 
 ServerMessageKind ClassifyServerMessage(std::string_view message) {
-    std::size_t bars = 0;
-    for (char c : message) bars += c == '|';
-    if (bars == 2) return ServerMessageKind::IdMessage;
+    std::size_t bars = 0, pluses = 0;
+    for (char c : message) {
+        bars += c == '|';
+        pluses += c == '+';
+    }
+    // A snapshot can hold exactly two "|" too (a lone player: "-1=0|-2=0|4=0" and nothing else with
+    // one), but it always has "+" between its sections, which an id message never has.
+    if (bars == 2 && pluses == 0) return ServerMessageKind::IdMessage;
     if (message == invalidFormatMessage) return ServerMessageKind::InvalidFormat;
     return ServerMessageKind::Snapshot;
 }

@@ -114,7 +114,8 @@ std::string BuildClientStateLine(const ClientState& state);
 inline constexpr int maxAttachmentId = 5;
 
 enum class ServerMessageKind { IdMessage, InvalidFormat, Snapshot };
-// Exactly two "|" make an id message; "invalid format" is ignored; anything else is a snapshot.
+// Exactly two "|" and no "+" make an id message; "invalid format" is ignored; anything else is a
+// snapshot.
 ServerMessageKind ClassifyServerMessage(std::string_view message);
 
 struct IdMessage {

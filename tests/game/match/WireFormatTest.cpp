@@ -231,7 +231,8 @@ TEST_F(WireNumbersUnderLocale, CommaNumpunctImbuedGloballyChangesNothing) {
 TEST_F(WireNumbersUnderLocale, GermanSystemLocaleChangesNothing) {
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
         GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed here; the comma-decimal case is covered by "
-                        "CommaNumpunctImbuedGloballyChangesNothing with a numpunct of its own";
+                        "CommaNumpunctImbuedGloballyChangesNothing with a numpunct of its own (to run this one: "
+                        "localedef -i de_DE -f UTF-8 DIR/de_DE.UTF-8, then LOCPATH=DIR)";
     }
     try {
         std::locale::global(std::locale("de_DE.UTF-8"));
@@ -252,7 +253,9 @@ TEST(ServerMessages, ClassifiedByBarsThenInvalidFormat) {
         {"1|2", ServerMessageKind::Snapshot},
         {"1|2|3|4", ServerMessageKind::Snapshot},
         {"invalid format ", ServerMessageKind::Snapshot},
-        {"+Bob killed Cid|Ann: hi+-1=4|-2=6+95", ServerMessageKind::IdMessage},
+        // A lone player's snapshot with two bars in its score list is still a snapshot.
+        {"4=0=0=0=0=0=0=0=0=0=00=0=0=0=0=0=Ann=0=0++-1=0|-2=0|4=0+30", ServerMessageKind::Snapshot},
+        {"4|2|1+", ServerMessageKind::Snapshot},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
