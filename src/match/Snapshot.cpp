@@ -38,18 +38,18 @@ std::string Quoted(std::string_view text) {
 }
 
 WireError FieldError(const Piece& field, std::size_t index, std::string_view expected) {
-    return WireError{"record field " + std::to_string(index) + " " + Quoted(field.text) + " is not " +
-                         std::string(expected),
-                     field.offset};
+    return WireError{
+        "record field " + std::to_string(index) + " " + Quoted(field.text) + " is not " + std::string(expected),
+        field.offset};
 }
 
 // Fills one record; the first field that breaks the grammar gives the error.
 std::optional<WireError> ParseRecord(const std::vector<Piece>& f, std::size_t offset, ParsedRecord& r) {
     r.offset = offset;
     if (f.size() < recordFieldCount) {
-        return WireError{"a record needs " + std::to_string(recordFieldCount) + " fields, this one has " +
-                             std::to_string(f.size()),
-                         offset};
+        return WireError{
+            "a record needs " + std::to_string(recordFieldCount) + " fields, this one has " + std::to_string(f.size()),
+            offset};
     }
     r.key = ParseHexKey(f[0].text);
     float* vectors[6] = {&r.position.x, &r.position.y, &r.position.z, &r.rotation.x, &r.rotation.y, &r.rotation.z};

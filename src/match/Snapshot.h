@@ -93,7 +93,7 @@ struct MatchModel {
 
     int playerId = unassignedPlayerId;
     bool firstTime = true;
-    int gameTimer = 0;  // of the previous snapshot
+    int gameTimer = 0;       // of the previous snapshot
     std::string playerName;  // the setting, for the kill message
     LocalPlayer local;
     // One-shot events of the next state line, written by a kill.

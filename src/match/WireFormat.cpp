@@ -204,14 +204,17 @@ WireResult<IdMessage> ParseIdMessage(std::string_view message) {
         if (bar == std::string_view::npos) break;
         start = bar + 1;
     }
-    if (parts.size() != 3) return WireError{"an id message has three parts, this one " + std::to_string(parts.size()), 0};
+    if (parts.size() != 3) {
+        return WireError{"an id message has three parts, this one " + std::to_string(parts.size()), 0};
+    }
     int values[3] = {};
     static constexpr const char* names[3] = {"id", "map", "mode"};
     for (std::size_t i = 0; i < 3; ++i) {
         auto value = ParseInt(parts[i].first);
         if (!value) {
-            return WireError{std::string("the ") + names[i] + " \"" + std::string(parts[i].first) + "\" is not an integer",
-                             parts[i].second};
+            return WireError{
+                std::string("the ") + names[i] + " \"" + std::string(parts[i].first) + "\" is not an integer",
+                parts[i].second};
         }
         values[i] = *value;
     }

@@ -101,9 +101,9 @@ struct ClientState {
     float pickupGunRotation = 0;
     bool diedFromVehicle = false;
     Vehicle vehicle = Vehicle::None;
-    int vehicleId = 0;          // tankId or planeId
-    float vehicleValue1 = 0;    // tank: head yaw; plane: currentSpeed
-    float vehicleValue2 = 0;    // tank: turret pitch
+    int vehicleId = 0;        // tankId or planeId
+    float vehicleValue1 = 0;  // tank: head yaw; plane: currentSpeed
+    float vehicleValue2 = 0;  // tank: turret pitch
 };
 
 // The line the client sends on each tick once it has an id: 18 fields on foot, 21 in a tank, 20 in a

@@ -33,9 +33,9 @@ TEST(ConnectUrl, NameCannotChangeThePath) {
         const char* name;
         const char* segment;
     } cases[] = {
-        {"Ann Lee", "Ann%20Lee"}, {"a/b", "a%2Fb"},         {"a?b#c", "a%3Fb%23c"}, {"100%", "100%25"},
-        {"Zoë", "Zo%C3%AB"},      {"a.b_c~d-e", "a.b_c~d-e"}, {"..", "%2E%2E"},      {".", "%2E"},
-        {"...", "..."},           {"", ""},                 {"\\x@y;z", "%5Cx%40y%3Bz"},
+        {"Ann Lee", "Ann%20Lee"},    {"a/b", "a%2Fb"}, {"a?b#c", "a%3Fb%23c"}, {"100%", "100%25"}, {"Zoë", "Zo%C3%AB"},
+        {"a.b_c~d-e", "a.b_c~d-e"},  {"..", "%2E%2E"}, {".", "%2E"},           {"...", "..."},     {"", ""},
+        {"\\x@y;z", "%5Cx%40y%3Bz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,18 +46,18 @@ TEST(ConnectUrl, NameCannotChangeThePath) {
 }
 
 TEST(ConnectUrl, ServerAddressIsOnlyHostOrHostAndPort) {
-    const char* accepted[] = {"127.0.0.1", "127.0.0.1:8000", "localhost:1", "game-1.example:65535", "[::1]",
-                              "[::1]:8000", "[::ffff:127.0.0.1]:80"};
+    const char* accepted[] = {"127.0.0.1", "127.0.0.1:8000", "localhost:1",          "game-1.example:65535",
+                              "[::1]",     "[::1]:8000",     "[::ffff:127.0.0.1]:80"};
     for (const char* ip : accepted) {
         SCOPED_TRACE(ip);
         auto address = ParseServerAddress(ip);
         ASSERT_TRUE(address) << address.error().message;
         EXPECT_EQ(address->ToString(), ip);
     }
-    const char* refused[] = {"",           "host/path",  "host?x",       "host#x",     "user@host", "host:",
-                             "host:0",     "host:65536", "host:80:81",   "host:8a",    "ho st",     "[::1",
-                             "[zz::1]",    "[]",         "[::1]x",       "http://host", "host\n",   "::1",
-                             "host:+80",   "h%2Fx",      "host:000080", "host:080"};
+    const char* refused[] = {
+        "",           "host/path", "host?x",   "host#x", "user@host",   "host:",   "host:0", "host:65536",
+        "host:80:81", "host:8a",   "ho st",    "[::1",   "[zz::1]",     "[]",      "[::1]x", "http://host",
+        "host\n",     "::1",       "host:+80", "h%2Fx",  "host:000080", "host:080"};
     for (const char* ip : refused) {
         SCOPED_TRACE(ip);
         auto url = BuildConnectUrl(ip, "Ann", 1);

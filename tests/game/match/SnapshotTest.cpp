@@ -20,8 +20,8 @@ constexpr const char* example =
 
 // A record of player `key` (hex) on foot, every field well formed; fields can be swapped in by number.
 std::string Record(const std::string& key, std::map<int, std::string> changes = {}) {
-    std::string fields[19] = {key, "1", "2", "3", "4", "5", "6", "0", "0", "0", "07", "1", "0", "0",
-                              "0", "0", "Eve", "0", "0"};
+    std::string fields[19] = {key,  "1", "2", "3", "4", "5", "6",   "0", "0", "0",
+                              "07", "1", "0", "0", "0", "0", "Eve", "0", "0"};
     std::string text;
     std::size_t count = 19;
     for (const auto& [index, value] : changes) {
@@ -202,10 +202,8 @@ TEST_F(SnapshotApply, DamageIsIgnoredWhileDyingOrProtected) {
         const char* damage;
         float health;
     } cases[] = {
-        {"alive and unprotected", false, 0, "25|Bob|10", 75},
-        {"dying", true, 0, "25|Bob|10", 100},
-        {"protected after respawn", false, 0.5f, "25|Bob|10", 100},
-        {"no damage", false, 0, "0", 100},
+        {"alive and unprotected", false, 0, "25|Bob|10", 75},       {"dying", true, 0, "25|Bob|10", 100},
+        {"protected after respawn", false, 0.5f, "25|Bob|10", 100}, {"no damage", false, 0, "0", 100},
         {"no damage with a name", false, 0, "0|Bob|10", 100},
     };
     for (const auto& c : cases) {
@@ -230,7 +228,9 @@ TEST_F(SnapshotApply, LethalDamageNamesTheKillerOnFootAndInVehicles) {
         Riding riding;
         float before;
         bool killed;
-    } vehicles[] = {{Riding::Tank, 20, true}, {Riding::Plane, 20, true}, {Riding::Tank, 50, false},
+    } vehicles[] = {{Riding::Tank, 20, true},
+                    {Riding::Plane, 20, true},
+                    {Riding::Tank, 50, false},
                     {Riding::Plane, 0, false}};  // a wreck is not killed twice
     for (const auto& v : vehicles) {
         SCOPED_TRACE(static_cast<int>(v.riding));
@@ -260,7 +260,10 @@ TEST_F(SnapshotApply, VehicleStateDecidesBoardingTurningAndLeaving) {
         {"boards tank 1", Riding::None, {{18, "1"}, {19, "1"}, {20, "30"}, {21, "-4"}}, Kind::BoardTank, Riding::Tank},
         {"turns its tank", Riding::Tank, {{18, "1"}, {19, "1"}, {20, "30"}, {21, "-4"}}, Kind::TurnTank, Riding::Tank},
         {"boards the plane", Riding::None, {{18, "2"}, {19, "0"}, {20, "60"}}, Kind::BoardPlane, Riding::Plane},
-        {"sets its plane's speed", Riding::Plane, {{18, "2"}, {19, "0"}, {20, "60"}}, Kind::SetPlaneSpeed,
+        {"sets its plane's speed",
+         Riding::Plane,
+         {{18, "2"}, {19, "0"}, {20, "60"}},
+         Kind::SetPlaneSpeed,
          Riding::Plane},
         {"its plane is destroyed", Riding::Plane, {{18, "3"}}, Kind::BlowUpAndExit, Riding::None},
         {"destroyed while on foot", Riding::None, {{18, "3"}}, Kind::None, Riding::None},
@@ -369,10 +372,9 @@ TEST_F(SnapshotApply, GrammarFailureStopsWhereItOccursAndKeepsWhatWasApplied) {
         {"tank without its fields", Snapshot({good, Record("c", {{18, "1"}})}), Scores, 1, "c="},
         {"shooting without a code", Snapshot({good, Record("c", {{8, "3"}})}), Scores, 1, "3="},
         {"vehicle state not a number", Snapshot({good, Record("c", {{18, "one"}})}), Scores, 1, "one"},
-        {"tank outside the map", Snapshot({good, Record("d", {{18, "1"}, {19, "2"}, {20, "0"}, {21, "0"}})}),
-         Scores, 1, "d="},
-        {"plane outside the map", Snapshot({good, Record("d", {{18, "2"}, {19, "-1"}, {20, "0"}})}), Scores, 1,
+        {"tank outside the map", Snapshot({good, Record("d", {{18, "1"}, {19, "2"}, {20, "0"}, {21, "0"}})}), Scores, 1,
          "d="},
+        {"plane outside the map", Snapshot({good, Record("d", {{18, "2"}, {19, "-1"}, {20, "0"}})}), Scores, 1, "d="},
         {"weapon outside the list", Snapshot({good, Record("d", {{10, "017"}})}), Scores, 1, "d="},
         {"own damage without its attacker", Snapshot({good, Record("2", {{12, "25"}})}), Scores, 1, "2="},
         {"own damage not a number", Snapshot({good, Record("2", {{12, "lots|Bob|10"}})}), Scores, 1, "lots"},
@@ -390,8 +392,7 @@ TEST_F(SnapshotApply, GrammarFailureStopsWhereItOccursAndKeepsWhatWasApplied) {
         model.players[14] = {};  // missing from every case: never removed by a broken snapshot
         const SnapshotPlan plan = Apply(c.message);
         ASSERT_TRUE(plan.error);
-        EXPECT_EQ(c.message.compare(plan.error->offset, c.errorAt.size(), c.errorAt), 0)
-            << plan.error->ToString();
+        EXPECT_EQ(c.message.compare(plan.error->offset, c.errorAt.size(), c.errorAt), 0) << plan.error->ToString();
         EXPECT_EQ(plan.gameTimer.has_value(), c.reached >= Timer);
         EXPECT_EQ(plan.teamA.has_value(), c.reached >= Scores);
         EXPECT_EQ(plan.messageBoxText.has_value(), c.reached >= Scores);

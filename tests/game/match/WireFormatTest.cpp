@@ -39,10 +39,20 @@ TEST(WireNumbers, DecimalsAreWrittenPlainWithSevenSignificantDigits) {
         float value;
         const char* text;
     } cases[] = {
-        {12.345f, "12.345"},     {-0.5f, "-0.5"},       {270.0f, "270"},           {0.0f, "0"},
-        {-0.0f, "0"},            {0.1f + 0.2f, "0.3"},  {1234567.0f, "1234567"},   {12345678.0f, "12345680"},
-        {0.0001f, "0.0001"},     {1e-7f, "0.0000001"},  {1.5e10f, "15000000000"}, {-3.25f, "-3.25"},
-        {std::numeric_limits<float>::infinity(), "0"}, {std::numeric_limits<float>::quiet_NaN(), "0"},
+        {12.345f, "12.345"},
+        {-0.5f, "-0.5"},
+        {270.0f, "270"},
+        {0.0f, "0"},
+        {-0.0f, "0"},
+        {0.1f + 0.2f, "0.3"},
+        {1234567.0f, "1234567"},
+        {12345678.0f, "12345680"},
+        {0.0001f, "0.0001"},
+        {1e-7f, "0.0000001"},
+        {1.5e10f, "15000000000"},
+        {-3.25f, "-3.25"},
+        {std::numeric_limits<float>::infinity(), "0"},
+        {std::numeric_limits<float>::quiet_NaN(), "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -51,8 +61,13 @@ TEST(WireNumbers, DecimalsAreWrittenPlainWithSevenSignificantDigits) {
 }
 
 TEST(WireNumbers, EveryWrittenDecimalReadsBackWithinSevenDigits) {
-    const float values[] = {1e-45f, 1.17549435e-38f, std::numeric_limits<float>::max(),
-                            -std::numeric_limits<float>::max(), 123456.789f, -0.000123456f, 99999995.0f};
+    const float values[] = {1e-45f,
+                            1.17549435e-38f,
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            123456.789f,
+                            -0.000123456f,
+                            99999995.0f};
     for (float v : values) {
         SCOPED_TRACE(v);
         const std::string text = FormatDecimal(v);
@@ -68,9 +83,10 @@ TEST(WireNumbers, ParsersTakeWholeFiniteNumbersOnly) {
         const char* text;
         std::optional<float> expected;
     } decimals[] = {
-        {"12.345", 12.345f}, {"-0.5", -0.5f}, {"270", 270.0f}, {"0", 0.0f}, {"1e3", 1000.0f},
-        {"", std::nullopt}, {"-", std::nullopt}, {"1,5", std::nullopt}, {"12.3x", std::nullopt},
-        {" 1", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"1e999", std::nullopt},
+        {"12.345", 12.345f},     {"-0.5", -0.5f},      {"270", 270.0f},       {"0", 0.0f},
+        {"1e3", 1000.0f},        {"", std::nullopt},   {"-", std::nullopt},   {"1,5", std::nullopt},
+        {"12.3x", std::nullopt}, {" 1", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
+        {"1e999", std::nullopt},
     };
     for (const auto& c : decimals) {
         SCOPED_TRACE(c.text);
@@ -80,8 +96,14 @@ TEST(WireNumbers, ParsersTakeWholeFiniteNumbersOnly) {
         const char* text;
         std::optional<int> expected;
     } integers[] = {
-        {"95", 95}, {"-65", -65}, {"0", 0}, {"+1", std::nullopt}, {"1.0", std::nullopt},
-        {"", std::nullopt}, {"2147483648", std::nullopt}, {"-2147483648", std::numeric_limits<int>::min()},
+        {"95", 95},
+        {"-65", -65},
+        {"0", 0},
+        {"+1", std::nullopt},
+        {"1.0", std::nullopt},
+        {"", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"-2147483648", std::numeric_limits<int>::min()},
     };
     for (const auto& c : integers) {
         SCOPED_TRACE(c.text);
@@ -94,8 +116,8 @@ TEST(WireNumbers, RecordKeysAreHexadecimalAndAnythingElseIsKeyZero) {
         const char* text;
         int key;
     } cases[] = {
-        {"a", 10}, {"A", 10}, {"10", 16}, {"ff", 255}, {"7fffffff", 2147483647},
-        {"g", 0},  {"", 0},   {"-1", 0},  {"0x1", 0},  {"80000000", 0},  {" a", 0},
+        {"a", 10}, {"A", 10},  {"10", 16},      {"ff", 255}, {"7fffffff", 2147483647}, {"g", 0}, {"", 0},
+        {"-1", 0}, {"0x1", 0}, {"80000000", 0}, {" a", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -289,8 +311,13 @@ TEST(TimerText, MinutesAndSecondsWithTheCountdownPrefix) {
         int timer;
         const char* text;
     } cases[] = {
-        {-65, "Game starts in: 01:05"}, {600, "10:00"}, {6000, "100:00"}, {95, "01:35"}, {0, "00:00"},
-        {-1, "Game starts in: 00:01"},  {59, "00:59"},
+        {-65, "Game starts in: 01:05"},
+        {600, "10:00"},
+        {6000, "100:00"},
+        {95, "01:35"},
+        {0, "00:00"},
+        {-1, "Game starts in: 00:01"},
+        {59, "00:59"},
         {std::numeric_limits<int>::min(), "Game starts in: 35791394:08"},
     };
     for (const auto& c : cases) {
