@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/math/Vector.h"
+#include "src/match/WireFormat.h"
+
+// The server snapshot: sections joined by "+", player records first, then the kill feed, the score
+// list and the game timer. ParseSnapshot reads the text; PlanSnapshot decides what applying it does
+// to the match, as plain steps that the match carries out on its scene in order.
+//
+// The match itself first sets deltaLatency = 0 and deltaGameTimer = gameTimer, stops when its
+// scoreboard is gone (the scene is closing) and empties both scoreboard columns; it then fills a
+// MatchModel from its player table, runs UpdatePlayersPlan and carries out the plan's members in the
+// order they are declared, copying the model's health, killer and message fields back.
+
+namespace kestrune {
+
+// A record needs fields 0 … 18; a section of two fields or fewer is not a record at all.
+inline constexpr std::size_t recordFieldCount = 19;
+
+struct ParsedRecord {
+    std::size_t offset = 0;  // of the section in the message
+    int key = 0;             // hexadecimal on the wire
+    engine::Vector3 position;
+    engine::Vector3 rotation;
+    bool moving = false;
+    bool hasShootingReport = false;  // field 8 is not "0"
+    int shootingCount = 0;
+    int shootingCode = 0;
+    bool running = false;
+    int attachment = 0;  // first character of the weapon code
+    int weapon = 0;      // the rest of it
+    int skin = 0;        // -1 while the player has no soldier yet
+    // Damage received: only the receiver's own record carries it.
+    float damage = 0;
+    bool hasAttacker = false;
+    std::string attackerName;
+    int attackerId = -1;
+    bool dying = false;
+    float spineRotation = 0;
+    float crouchRotation = 0;
+    std::string playerName;
+    float pickupGunRotation = 0;
+    int vehicleState = 0;  // 0 on foot, 1 tank, 2 plane, 3 the vehicle was destroyed
+    int vehicleId = 0;
+    float vehicleValue1 = 0;  // tank: head yaw; plane: speed
+    float vehicleValue2 = 0;  // tank: turret pitch
+};
+
+struct ScoreItem {
+    int key = 0;  // decimal here: -1 and -2 the team totals, else a player id
+    int score = 0;
+};
+
+// What was read, in the order it is applied: timer, scores, feed, then the records. After an error
+// the parts from that point on are missing.
+struct ParsedSnapshot {
+    std::optional<int> timer;
+    std::optional<std::vector<ScoreItem>> scores;
+    std::optional<std::vector<std::string>> feed;
+    std::vector<ParsedRecord> records;
+};
+
+struct SnapshotParse {
+    ParsedSnapshot snapshot;
+    std::optional<WireError> error;
+};
+
+SnapshotParse ParseSnapshot(std::string_view message);
+
+// What applying a snapshot reads of the match: the local player, the player table and the map.
+struct MatchModel {
+    enum class Riding { None, Tank, Plane };
+    struct LocalPlayer {
+        bool dying = false;
+        float immuneTimer = 0;
+        Riding riding = Riding::None;
+        float health = 0;         // the soldier's own
+        float vehicleHealth = 0;  // of the tank or plane it rides
+    };
+    struct Remote {
+        Riding riding = Riding::None;
+        bool online = false;
+    };
+
+    int playerId = unassignedPlayerId;
+    bool firstTime = true;
+    int gameTimer = 0;       // of the previous snapshot
+    std::string playerName;  // the setting, for the kill message
+    LocalPlayer local;
+    // One-shot events of the next state line, written by a kill.
+    int killerId = -1;
+    std::string latestMessage;
+    bool cannotChangeLatest = false;
+    std::map<int, Remote> players;  // the player table, by id
+    std::size_t tankCount = 0;
+    std::size_t airplaneCount = 0;
+    std::size_t weaponCount = 0;  // of the soldier template's weapon list
+};
+
+// Damage the server reports against the local player; the health named by target was lowered.
+struct OwnDamage {
+    float damage = 0;
+    std::string attackerName;
+    int attackerId = -1;
+    MatchModel::Riding target = MatchModel::Riding::None;
+    bool killed = false;  // killerId (and on foot the kill message) were set in the model
+};
+
+struct VehicleAction {
+    enum class Kind {
+        None,
+        TurnTank,       // head yaw = value1, turret pitch = value2
+        BoardTank,      // nearbyTank = tanks[index], RideVehicle
+        SetPlaneSpeed,  // currentSpeed = value1
+        BoardPlane,     // nearbyPlane = airplanes[index], RideVehicle
+        BlowUpAndExit,  // BlowUp the plane (plane true) or the tank, then ExitVehicle(true)
+        Exit,           // ExitVehicle(true)
+    };
+    Kind kind = Kind::None;
+    int index = 0;
+    float value1 = 0;
+    float value2 = 0;
+    bool plane = false;
+};
+
+// A known player's record written into its SoldierData, then UpdatePlayer.
+struct RemoteUpdate {
+    int key = 0;
+    engine::Vector3 position;
+    engine::Vector3 rotation;
+    bool moving = false;
+    bool running = false;
+    int weapon = 0;
+    int attachmentPrefabId = 0;
+    bool dying = false;
+    float spineRotation = 0;
+    float crouchRotation = 0;
+    std::string playerName;
+    float pickupGunRotation = 0;
+    VehicleAction vehicle;
+    bool hasShootingReport = false;
+    int shootingCount = 0;
+    int shootingCode = 0;
+};
+
+// A remote soldier spawned from the template for an id the table does not hold, then UpdatePlayer.
+struct NewSoldier {
+    int key = 0;
+    int soldierCountry = 0;
+    int playerTeam = 0;
+    engine::Vector3 position;
+};
+
+using RecordStep = std::variant<OwnDamage, RemoteUpdate, NewSoldier>;
+
+struct SnapshotPlan {
+    std::optional<int> gameTimer;
+    std::string timerText;
+    bool startDelayedRespawn = false;  // a new game began
+    // The scoreboard's two blocks, in the order given: IterateKeyValuePair(teamA), then (teamB).
+    std::optional<std::vector<std::pair<int, int>>> teamA, teamB;
+    std::optional<std::string> messageBoxText;
+    // Every record's online flag is cleared before these run.
+    bool clearOnlineFlags = false;
+    std::vector<RecordStep> records;
+    bool startGame = false;  // first snapshot: loading screen away, StartGame the local player
+    // Soldiers destroyed now; RemoveKey drops their records one frame later.
+    std::vector<int> removals;
+    std::optional<WireError> error;
+};
+
+// Applies a parsed snapshot to the model and says what the scene must do. Everything before an error
+// is planned and kept; nothing after it. A record is the smallest unit: one that breaks the grammar is
+// not applied at all.
+SnapshotPlan PlanSnapshot(const ParsedSnapshot& snapshot, std::optional<WireError> parseError, MatchModel& model,
+                          const Translate& translate = Untranslated);
+
+// Parse and plan one received snapshot. Writes the console lines: "damaged: " + amount + " by " + name
+// for damage taken, and one line with the error and the raw message when it breaks the grammar.
+SnapshotPlan UpdatePlayersPlan(std::string_view message, MatchModel& model, const Translate& translate = Untranslated);
+
+}  // namespace kestrune
