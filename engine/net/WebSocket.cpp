@@ -118,6 +118,9 @@ void WebSocket::Impl::StartConnect(const Url& url, const std::shared_ptr<OpState
     detail::ConnectTo(io->resolver, beast::get_lowest_layer(io->ws), url.host, url.port, [self = shared_from_this(), url, op](beast::error_code ec) {
         if (ec) return self->EndConnect(ec, op);
         auto& ws = self->io->ws;
+        // One small request, one small reply: waiting to coalesce writes only adds delayed-ACK stalls.
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
         ws.read_message_max(self->options.maxMessageBytes);
         ws.text(true);
         ws.async_handshake(url.HostHeader(), url.target, [self, op](beast::error_code ec2) { self->EndConnect(ec2, op); });

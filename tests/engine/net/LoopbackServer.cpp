@@ -140,6 +140,7 @@ private:
 void LoopbackServer::State::Accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (ec) return;  // closed: the server is stopping
+        socket.set_option(tcp::no_delay(true), ec);
         if (mode == Mode::Silent) silent.push_back(std::make_shared<tcp::socket>(std::move(socket)));
         else std::make_shared<HttpSession>(*this, std::move(socket))->Start();
         Accept();
