@@ -34,6 +34,12 @@ struct WebSocketMessage : NetResult {
 // the main thread at the world's completion point. At most one Send and one Receive may be pending at
 // a time; a second one fails at once with an error. Destroying the socket (or its world) with
 // operations pending is safe: their results are dropped and an open connection is closed.
+//
+// In a task of a component:
+//     socket.emplace(gameObject().world());             // std::optional<engine::WebSocket>
+//     NetResult connected = co_await socket->Connect(url);
+//     NetResult sent = co_await socket->Send(line);
+//     WebSocketMessage reply = co_await socket->Receive(1024);  // a longer reply continues next time
 class WebSocket {
 public:
     static constexpr std::size_t wholeMessage = std::numeric_limits<std::size_t>::max();

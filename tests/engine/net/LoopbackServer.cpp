@@ -23,6 +23,7 @@ using tcp = asio::ip::tcp;
 struct LoopbackServer::State {
     Mode mode = Mode::Normal;
     std::uint16_t port = 0;
+    std::string host;  // as written in a URL
     asio::io_context ioc{1};
     tcp::acceptor acceptor{ioc};
     std::vector<std::shared_ptr<tcp::socket>> silent;  // held open, never read
@@ -147,9 +148,10 @@ void LoopbackServer::State::Accept() {
     });
 }
 
-LoopbackServer::LoopbackServer(Mode mode) : state(std::make_unique<State>()) {
+LoopbackServer::LoopbackServer(Mode mode, std::string_view address) : state(std::make_unique<State>()) {
     state->mode = mode;
-    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    tcp::endpoint endpoint(asio::ip::make_address(address), 0);
+    state->host = endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]" : endpoint.address().to_string();
     state->acceptor.open(endpoint.protocol());
     state->acceptor.set_option(asio::socket_base::reuse_address(true));
     state->acceptor.bind(endpoint);
@@ -172,7 +174,7 @@ LoopbackServer::~LoopbackServer() {
 std::uint16_t LoopbackServer::port() const { return state->port; }
 
 std::string LoopbackServer::Url(std::string_view scheme, std::string_view path) const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port()) + std::string(path);
+    return std::string(scheme) + "://" + state->host + ":" + std::to_string(port()) + std::string(path);
 }
 
 std::vector<std::string> LoopbackServer::Events() const {

@@ -9,7 +9,7 @@
 
 namespace engine::testing {
 
-// A small WebSocket and HTTP server on 127.0.0.1 at a port the system picks, on its own thread; it
+// A small WebSocket and HTTP server on a loopback address (127.0.0.1 or ::1) at a port the system picks, on its own thread; it
 // stops and joins when destroyed.
 //
 // WebSocket messages: "big N" is answered with N bytes "abc…z" repeating, "close" with a close
@@ -19,7 +19,8 @@ namespace engine::testing {
 class LoopbackServer {
 public:
     enum class Mode { Normal, Silent };
-    explicit LoopbackServer(Mode mode = Mode::Normal);
+    // Throws when the address cannot be bound (no IPv6 on this machine).
+    explicit LoopbackServer(Mode mode = Mode::Normal, std::string_view address = "127.0.0.1");
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

@@ -265,6 +265,21 @@ TEST_F(WebSocketTest, DestroyingTheWorldMidOperationJoinsPromptly) {
     outlives.reset();
 }
 
+TEST_F(WebSocketTest, BracketedIPv6LoopbackWorksForSocketsAndRequests) {
+    std::unique_ptr<LoopbackServer> v6;
+    try {
+        v6 = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Normal, "::1");
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "no IPv6 loopback here: " << e.what();
+    }
+    WebSocket socket(world);
+    const NetResult connected = Wait(world, socket.Connect(v6->Url("ws", "/v6")));
+    ASSERT_TRUE(connected.ok()) << connected.error;
+    EXPECT_EQ(Exchange(socket, "over six").text, "over six");
+    EXPECT_EQ(Wait(world, HttpGet(world, v6->Url("http", "/ok"))).body, "hello");
+    EXPECT_TRUE(v6->WaitForEvent("http /ok [::1]:" + std::to_string(v6->port())));
+}
+
 TEST_F(WebSocketTest, AWorldStartsItsNetworkThreadOnFirstUseOnly) {
     const std::size_t before = ThreadCount();
     auto w = std::make_unique<World>();
