@@ -66,9 +66,10 @@ public:
         });
     }
 
-    // Beast 1.74's parser does not enforce its body_limit (measured: a 5000-byte body passes a limit
-    // of 1000), so the size is checked here: against Content-Length up front, and after every read
-    // for bodies of unknown length, which then overshoot by at most one read.
+    // With Boost 1.74, http::async_read over a parser let a body past the parser's body_limit through
+    // (measured: 5000 bytes under a limit of 1000). The header is read first and the body piecewise,
+    // with the size checked here too: against Content-Length up front, and after every read for
+    // bodies of unknown length, which then overshoot by at most one read.
     void ReadBody() {
         const auto& length = parser.content_length();
         if ((length && *length > options.maxBodyBytes) || parser.get().body().size() > options.maxBodyBytes)
