@@ -2,6 +2,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Template.h"
 #include "engine/scene/Time.h"
 #include "engine/task/Task.h"
 
@@ -42,13 +43,6 @@ public:
     virtual void BeforeLateUpdate() {}
     virtual void Render() {}
     virtual void EndFrame() {}
-};
-
-// A named builder of a fresh object tree: a prefab made of code (or of data read by code).
-struct Template {
-    std::string name;
-    std::function<GameObject*(World&)> build;
-    explicit operator bool() const { return static_cast<bool>(build); }
 };
 
 // Owns the objects of a running game and runs its frames.
