@@ -3,6 +3,10 @@
 file(REMOVE_RECURSE "${CORPUS}")
 file(MAKE_DIRECTORY "${CORPUS}" "${ARTIFACTS}")
 file(GLOB seeds ${SEEDS})
+# Without seeds the run would still pass, having tested far less than it claims.
+if(NOT seeds)
+  message(FATAL_ERROR "no seed files match ${SEEDS}")
+endif()
 file(COPY ${seeds} DESTINATION "${CORPUS}")
 execute_process(
   COMMAND "${FUZZER}" -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256

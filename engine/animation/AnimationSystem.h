@@ -12,6 +12,7 @@ class Animator;
 class AnimationSystem final : public WorldSystem {
 public:
     explicit AnimationSystem(World& world) : world(world) {}
+    SystemOrder order() const override { return SystemOrder::Animation; }
 
     void Add(Animator* animator);
     void Remove(Animator* animator);

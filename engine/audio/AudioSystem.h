@@ -26,7 +26,7 @@ class AudioSystem final : public WorldSystem {
 public:
     explicit AudioSystem(World& world);
     ~AudioSystem() override;
-    int order() const override { return 1000; }  // after the other systems have moved things
+    SystemOrder order() const override { return SystemOrder::Audio; }
 
     void EndFrame() override;
 

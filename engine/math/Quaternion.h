@@ -2,8 +2,6 @@
 
 #include "engine/math/Vector.h"
 
-#include <ostream>
-
 namespace engine {
 
 // Unit quaternion in a left-handed, Y-up world. A positive angle about Y turns +Z toward +X,
@@ -53,9 +51,5 @@ struct Quaternion {
     bool operator==(Quaternion o) const { return Dot(*this, o) > 1.0f - 1e-6f || Dot(*this, o) < -1.0f + 1e-6f; }
     bool operator!=(Quaternion o) const { return !(*this == o); }
 };
-
-inline std::ostream& operator<<(std::ostream& os, Quaternion q) {
-    return os << '(' << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ')';
-}
 
 }  // namespace engine

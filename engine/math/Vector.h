@@ -3,7 +3,6 @@
 #include "engine/math/Mathf.h"
 
 #include <cmath>
-#include <ostream>
 
 namespace engine {
 
@@ -130,11 +129,6 @@ struct Vector3 {
     bool operator!=(Vector3 o) const { return !(*this == o); }
 };
 inline Vector3 operator*(float s, Vector3 v) { return v * s; }
-
-inline std::ostream& operator<<(std::ostream& os, Vector2 v) { return os << '(' << v.x << ", " << v.y << ')'; }
-inline std::ostream& operator<<(std::ostream& os, Vector3 v) {
-    return os << '(' << v.x << ", " << v.y << ", " << v.z << ')';
-}
 
 struct Color {
     float r = 0, g = 0, b = 0, a = 1;

@@ -16,6 +16,7 @@ namespace {
 class NetService final : public WorldSystem {
 public:
     explicit NetService(World& world) : core(std::make_shared<NetCore>(world)) {}
+    SystemOrder order() const override { return SystemOrder::Network; }
     std::shared_ptr<NetCore> core;
 };
 

@@ -14,6 +14,7 @@ class PhysicsWorld final : public WorldSystem {
 public:
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld() override;
+    SystemOrder order() const override { return SystemOrder::Physics; }
 
     void FixedStep(float dt) override;
 

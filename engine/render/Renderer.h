@@ -62,7 +62,7 @@ class Renderer final : public WorldSystem {
 public:
     explicit Renderer(World& world) : world(world) {}
     ~Renderer() override;
-    int order() const override { return 1000; }
+    SystemOrder order() const override { return SystemOrder::Renderer; }
     void Render() override;
 
     RenderSettings settings;

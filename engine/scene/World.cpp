@@ -382,6 +382,9 @@ void World::DrainPosted() {
 void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
     WorldSystem* raw = system.get();
     services[type] = std::move(system);
+    // Two systems on one entry would fall back to the order of first use, which varies by scene.
+    assert(std::none_of(systems.begin(), systems.end(), [&](WorldSystem* s) { return s->order() == raw->order(); }) &&
+           "two world systems share one SystemOrder entry");
     systems.push_back(raw);
     std::stable_sort(systems.begin(), systems.end(), [](WorldSystem* a, WorldSystem* b) { return a->order() < b->order(); });
 }

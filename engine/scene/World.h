@@ -2,6 +2,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Template.h"
 #include "engine/scene/Time.h"
 #include "engine/task/Task.h"
 
@@ -17,25 +18,32 @@
 
 namespace engine {
 
+// The place of every world system in the frame, declared once. In each phase (physics step, before
+// late updates, render, end of frame) the systems run top to bottom, whatever order they were
+// created in. Every system has its own entry; a new system gets a new line here.
+enum class SystemOrder : int {
+    Physics,         // simulates each fixed step and sends the contact and trigger callbacks
+    Events,          // UI pointer and key events, so a click's handler runs before this frame's pose
+    Animation,       // poses the bones, before late updates that overwrite the pose
+    UIPainter,       // paints the canvases (an overlay: drawn inside the renderer's frame)
+    ProgramOverlay,  // the one paint-only overlay a program or test may add on top of the engine's
+    Renderer,        // draws the frame once late updates have moved everything
+    Audio,           // hands the voices to the backend at the end of the frame
+    Network,         // owns the network I/O thread; its completions come through Post
+};
+
 // A part of the engine that takes part in the frame (physics, animation, rendering, audio). Created on
-// first use through World::Service<T>() and owned by the world; called in ascending order().
+// first use through World::Service<T>() and owned by the world; called in the order of order().
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
-    virtual int order() const { return 0; }
+    virtual SystemOrder order() const = 0;
     // One physics step: simulate, then send contact and trigger callbacks.
     virtual void FixedStep(float) {}
     // After frame updates and completions, before late frame updates (animation poses).
     virtual void BeforeLateUpdate() {}
     virtual void Render() {}
     virtual void EndFrame() {}
-};
-
-// A named builder of a fresh object tree: a prefab made of code (or of data read by code).
-struct Template {
-    std::string name;
-    std::function<GameObject*(World&)> build;
-    explicit operator bool() const { return static_cast<bool>(build); }
 };
 
 // Owns the objects of a running game and runs its frames.

@@ -20,6 +20,7 @@ class InputField;
 class EventSystem final : public WorldSystem {
 public:
     explicit EventSystem(World& world) : world(world) {}
+    SystemOrder order() const override { return SystemOrder::Events; }
     // The current world's event system.
     static EventSystem* current();
 

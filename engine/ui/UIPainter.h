@@ -13,6 +13,7 @@ class GameObject;
 class UIPainter final : public WorldSystem, public Overlay2D {
 public:
     explicit UIPainter(World& world) : world(world) {}
+    SystemOrder order() const override { return SystemOrder::UIPainter; }
     int overlayOrder() const override { return 100; }
     void Paint(Painter2D& painter) override;
 

@@ -8,12 +8,13 @@
 #include "engine/math/Vector.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Template.h"
 #include "engine/task/Task.h"
 #include "src/match/SoldierData.h"
 
 namespace engine {
 class GameObject;
+class World;
 class Text;
 class Image;
 class RawImage;

@@ -64,6 +64,7 @@ struct CircleFlight final : engine::Component {
 class DemoOverlay final : public engine::WorldSystem, public engine::Overlay2D {
 public:
     explicit DemoOverlay(engine::World&) {}
+    engine::SystemOrder order() const override { return engine::SystemOrder::ProgramOverlay; }
     std::shared_ptr<engine::RenderTexture> map;
     void Paint(engine::Painter2D& p) override {
         engine::Vector2 size = p.screenSize();

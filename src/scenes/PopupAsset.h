@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/World.h"
+#include "engine/scene/Template.h"
 #include "src/scenes/AssetFile.h"
 
 namespace kestrune {

@@ -6,7 +6,7 @@
 #include "engine/math/Vector.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Template.h"
 #include "engine/task/Task.h"
 
 namespace engine {

@@ -6,6 +6,7 @@
 #include "src/frontend/MeshOrganizer.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
+#include "src/profile/Perks.h"
 #include "src/soldier/BotWeapons.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
@@ -57,10 +58,10 @@ void SoldierAnimator::Start() {
         leanWhileHeld = MyPlayerPrefs::GetInt(soldier_keys::leaning) == 1;
         thirdPersonCamera = MyPlayerPrefs::GetInt(soldier_keys::thirdPerson) == 1;
         TakeLoadoutWeapons();
-        const int perk = MyPlayerPrefs::GetInt(soldier_keys::chosenPerk);
-        if (perk == 2)
+        const auto perk = static_cast<Perks>(MyPlayerPrefs::GetInt(soldier_keys::chosenPerk));
+        if (perk == Perks::MoreHealthLessSpeed)
             maxHealth *= 1.15f;
-        else if (perk == 5)
+        else if (perk == Perks::MoreDamageLessHealth)
             maxHealth *= 0.95f;
     }
 
@@ -161,7 +162,8 @@ void SoldierAnimator::RespawnPlayer() {
     spineRotation = crouchRotation = 0;
     crouching = leaningRight = leaningLeft = false;
 
-    grenades = MyPlayerPrefs::GetInt(soldier_keys::chosenPerk) == 6 ? 2 : 1;
+    const auto perk = static_cast<Perks>(MyPlayerPrefs::GetInt(soldier_keys::chosenPerk));
+    grenades = perk == Perks::MoreGrenadesLessAmmo ? 2 : 1;
 
     health = maxHealth;
     if (animator) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "src/models/WeaponModels.h"
 #include "src/weapons/Gun.h"
 

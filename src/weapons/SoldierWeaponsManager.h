@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Template.h"
 
 namespace kestrune {
 

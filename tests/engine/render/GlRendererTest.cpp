@@ -37,6 +37,7 @@ struct Pixel {
 class TestOverlay final : public WorldSystem, public Overlay2D {
 public:
     explicit TestOverlay(World&) {}
+    SystemOrder order() const override { return SystemOrder::ProgramOverlay; }
     std::function<void(Painter2D&)> paint;
     void Paint(Painter2D& p) override {
         if (paint) paint(p);

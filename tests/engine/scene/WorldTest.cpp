@@ -1,6 +1,12 @@
+#include "engine/animation/AnimationSystem.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/log/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/World.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UIPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +59,18 @@ struct Thrower : Component {
         ++updates;
         throw std::runtime_error("boom");
     }
+};
+
+// A system that notes each phase it is called in, under the entry it is given.
+template <SystemOrder Entry>
+struct ProbeSystem : WorldSystem {
+    explicit ProbeSystem(World&) {}
+    SystemOrder order() const override { return Entry; }
+    void Note(const char* phase) { gCalls.push_back(std::to_string(static_cast<int>(Entry)) + "." + phase); }
+    void FixedStep(float) override { Note("FixedStep"); }
+    void BeforeLateUpdate() override { Note("BeforeLateUpdate"); }
+    void Render() override { Note("Render"); }
+    void EndFrame() override { Note("EndFrame"); }
 };
 
 class WorldTest : public testing::Test {
@@ -132,6 +150,48 @@ TEST_F(WorldTest, InactiveObjectsGetNoCallsAndFindSkipsThem) {
     g->SetActive(false);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"h.OnDisable"}));
     EXPECT_EQ(world.tasks().count(), 0u);  // its task stopped
+}
+
+TEST_F(WorldTest, SystemsRunInTheirDeclaredOrderWhicheverIsUsedFirst) {
+    using Early = ProbeSystem<SystemOrder::Events>;
+    using Late = ProbeSystem<SystemOrder::Animation>;
+    const std::string early = std::to_string(static_cast<int>(SystemOrder::Events));
+    const std::string late = std::to_string(static_cast<int>(SystemOrder::Animation));
+    const std::vector<std::string> expected = {
+        early + ".FixedStep",        late + ".FixedStep", early + ".BeforeLateUpdate", late + ".BeforeLateUpdate",
+        early + ".Render",           late + ".Render",    early + ".EndFrame",         late + ".EndFrame"};
+    for (bool earlyFirst : {true, false}) {
+        SCOPED_TRACE(earlyFirst ? "the earlier entry used first" : "the later entry used first");
+        World w;
+        if (earlyFirst) {
+            w.Service<Early>();
+            w.Service<Late>();
+        } else {
+            w.Service<Late>();
+            w.Service<Early>();
+        }
+        gCalls.clear();
+        w.Step(0.02f);  // exactly one physics step
+        EXPECT_EQ(gCalls, expected);
+    }
+}
+
+TEST_F(WorldTest, EngineSystemsTakeTheirDeclaredPlaces) {
+    // Created last to first: the frame order must not depend on it.
+    world.Service<AudioSystem>();
+    world.Service<Renderer>();
+    world.Service<UIPainter>();
+    world.Service<AnimationSystem>();
+    world.Service<EventSystem>();
+    world.Service<PhysicsWorld>();
+    const std::vector<WorldSystem*>& s = world.Systems();
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_TRUE(dynamic_cast<PhysicsWorld*>(s[0]));
+    EXPECT_TRUE(dynamic_cast<EventSystem*>(s[1]));
+    EXPECT_TRUE(dynamic_cast<AnimationSystem*>(s[2]));
+    EXPECT_TRUE(dynamic_cast<UIPainter*>(s[3]));
+    EXPECT_TRUE(dynamic_cast<Renderer*>(s[4]));
+    EXPECT_TRUE(dynamic_cast<AudioSystem*>(s[5]));
 }
 
 TEST_F(WorldTest, OnlyOverriddenPhasesAreCalled) {

@@ -14,7 +14,7 @@ namespace engine {
 namespace {
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(KESTRUNE_SHARED_FIXTURES) + "/nrbf/" + name, std::ios::binary);
+    std::ifstream in(std::string(KESTRUNE_TEST_DATA) + "/nrbf/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

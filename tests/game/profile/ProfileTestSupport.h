@@ -24,7 +24,7 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& byt
 }
 
 inline std::filesystem::path NrbfFixture(const std::string& name) {
-    return std::filesystem::path(KESTRUNE_SHARED_FIXTURES) / "nrbf" / name;
+    return std::filesystem::path(KESTRUNE_TEST_DATA) / "nrbf" / name;
 }
 
 // A fresh persistent folder and a separate application data folder per test, so the tests never

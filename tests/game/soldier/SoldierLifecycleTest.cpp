@@ -2,6 +2,7 @@
 #include <set>
 
 #include "engine/render/TextMesh.h"
+#include "src/soldier/SoldierSettings.h"
 #include "tests/game/soldier/SoldierTestWorld.h"
 
 namespace kestrune::test {
@@ -217,6 +218,27 @@ TEST(SoldierLife, BotRespawnsWithThePreviousDrawAndDrawsAnew) {
         ASSERT_TRUE(bot->instantiatedGun);
         EXPECT_EQ(bot->instantiatedGun->gunId, before);
         w.Step(70);
+    }
+}
+
+TEST(SoldierLife, ChosenPerkScalesTheLocalPlayersHealthAndGrenades) {
+    struct Case {
+        int chosenPerk;
+        float healthFactor;
+        int grenades;
+    };
+    const Case cases[] = {
+        {0, 1.0f, 1}, {1, 1.0f, 1}, {2, 1.15f, 1}, {3, 1.0f, 1}, {4, 1.0f, 1},
+        {5, 0.95f, 1}, {6, 1.0f, 2}, {7, 1.0f, 1}, {8, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosenPerk);
+        SoldierTestWorld w;
+        MyPlayerPrefs::SetInt(soldier_keys::chosenPerk, c.chosenPerk);
+        SoldierAnimator* s = w.LocalPlayer();
+        EXPECT_FLOAT_EQ(s->maxHealth, SoldierTestWorld::Assets().maxHealth * c.healthFactor);
+        EXPECT_FLOAT_EQ(s->health, s->maxHealth);
+        EXPECT_EQ(s->grenades, c.grenades);
     }
 }
 
