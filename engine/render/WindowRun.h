@@ -2,6 +2,7 @@
 
 #include "engine/render/Window.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,11 @@ struct WindowRunOptions {
     double screenshotAt = 0;
     // Prints the mean frame time at the end (measured runs).
     bool reportFrameTimes = false;
+    // Wraps the window's own driver (a script, a recording, a replay) and returns the driver to
+    // run; unset runs the window's driver as it is.
+    std::function<FrameDriver&(FrameDriver& windowDriver, Window& window)> wrapDriver;
+    // Called after every frame (run statistics).
+    std::function<void()> afterFrame;
 };
 
 // Opens the window, draws the world through the renderer and runs frames with real frame times

@@ -136,6 +136,7 @@ void SoldierAnimator::StartGame() {
 }
 
 void SoldierAnimator::RespawnPlayer() {
+    if (dying) ++counters.respawns;
     diedFromVehicle = false;
     transform().Rotate(Vector3::up(), engine::Random::Range(-30.0f, 30.0f), true);
     if (rb) rb->SetVelocity(Vector3::zero());
@@ -353,6 +354,7 @@ void SoldierAnimator::LateUpdate() {
         }
         if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) {
             dying = true;
+            ++counters.deaths;
             stopReloading = true;
             immuneTimer = 3.5f;
         }
