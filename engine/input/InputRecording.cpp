@@ -16,6 +16,8 @@ constexpr std::string_view kMagic = "KSTRREC\n";
 // A frame record longer than this is damage, not input: no frame carries a megabyte.
 constexpr std::uint64_t kMaxPayload = 1u << 20;
 constexpr std::size_t kMaxTouches = 64;
+constexpr float kMaxFrameTime = 60.0f;
+constexpr int kMaxScreen = 16384;
 
 // The first mask byte; `Extended` says a second one follows.
 enum Bits : std::uint8_t {
@@ -267,6 +269,13 @@ bool FrameDecoder::DecodePayload(std::string_view payload, RecordedFrame& f, std
     }
     if (!c.ok || c.pos != payload.size()) {
         error = "record contents do not parse";
+        return false;
+    }
+    // The world caps long frames itself, but a negative or NaN frame time would run time backwards
+    // and a screen of a million pixels would lay the HUD out off any display.
+    if (!(next.frameTime >= 0 && next.frameTime <= kMaxFrameTime) || next.screenWidth > kMaxScreen ||
+        next.screenHeight > kMaxScreen) {
+        error = "record values out of range";
         return false;
     }
     previous = next;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 using namespace engine;
 
@@ -158,6 +159,35 @@ TEST_F(RecordingFile, AFlippedByteStopsAtTheFrameItDamaged) {
     EXPECT_LT(n, static_cast<long>(frames.size()));
     EXPECT_FALSE(r.endedCleanly());
     EXPECT_FALSE(r.damage().empty());
+}
+
+TEST_F(RecordingFile, ValuesNoRunCanHaveStopTheReplayAsDamage) {
+    const float badTimes[] = {-0.01f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    for (float bad : badTimes) {
+        SCOPED_TRACE(bad);
+        std::vector<RecordedFrame> frames(3);
+        for (auto& f : frames) f.frameTime = 0.02f;
+        frames[1].frameTime = bad;
+        Write(frames);
+        RecordingReader r;
+        std::string error;
+        ASSERT_TRUE(r.Open(path, error));
+        RecordedFrame f;
+        EXPECT_TRUE(r.Next(f));
+        EXPECT_FALSE(r.Next(f));
+        EXPECT_EQ(r.damage().substr(0, 8), "frame 2 ");
+        EXPECT_NE(r.damage().find("record values out of range"), std::string::npos);
+    }
+    std::vector<RecordedFrame> huge(1);
+    huge[0].screenWidth = 1 << 20;
+    huge[0].screenHeight = 720;
+    Write(huge);
+    RecordingReader r;
+    std::string error;
+    ASSERT_TRUE(r.Open(path, error));
+    RecordedFrame f;
+    EXPECT_FALSE(r.Next(f));
+    EXPECT_FALSE(r.endedCleanly());
 }
 
 TEST_F(RecordingFile, RecordingsOfAnotherKindOrBuildAreRefusedWithTheirReason) {

@@ -36,6 +36,12 @@ grep -q '^kestrune: the replay cut.krec stopped at frame [0-9]* at byte [0-9]*: 
   fail "the truncated replay did not say where it stopped"
 test -s cut.json || fail "the truncated replay wrote no summary"
 
+# A run killed without warning still leaves a recording that plays up to about its last second.
+# (timeout ends it: the run itself has no limit.)
+timeout -s KILL 3 "$kestrune" --headless --offline --bots 2 --data-dir killed-data --record killed.krec > /dev/null 2>&1
+"$kestrune" --headless --replay killed.krec --summary killed.json > /dev/null 2> err.txt || fail "the killed run's replay"
+grep -q '"frames": [1-9]' killed.json || fail "the killed run's recording played no frame"
+
 # Another format version is refused with its reason, and so is a replay of other data files.
 cp run.krec old.krec && printf '\007' | dd of=old.krec bs=1 seek=8 conv=notrunc 2> /dev/null
 "$kestrune" --headless --replay old.krec > /dev/null 2> err.txt && fail "a replay of another version ran"
