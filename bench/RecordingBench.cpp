@@ -1,13 +1,13 @@
 // What recording costs a run: time per frame and bytes per second of an ordinary match, where the
 // player holds keys, moves the mouse most frames and the window's clock gives a new frame time
 // every frame (the worst case: a headless run's fixed frame time costs nothing).
-#include "engine/input/InputRecording.h"
-#include "engine/platform/RunDrivers.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+
+#include "engine/input/InputRecording.h"
+#include "engine/platform/RunDrivers.h"
 
 using namespace engine;
 

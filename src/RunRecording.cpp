@@ -128,7 +128,9 @@ namespace {
 
 nlohmann::json MatchOptionsJson(const LaunchOptions& o) {
     nlohmann::json j;
-    auto opt = [&j](const char* key, const std::optional<int>& v) { j[key] = v ? nlohmann::json(*v) : nlohmann::json(nullptr); };
+    auto opt = [&j](const char* key, const std::optional<int>& v) {
+        j[key] = v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+    };
     j["offline"] = o.offline;
     opt("bots", o.bots);
     opt("map", o.map);
@@ -196,7 +198,8 @@ std::string RecordingGameData(const LaunchOptions& options, std::uint32_t seed, 
     return j.dump();
 }
 
-std::optional<ReplayStart> ReadRecordingGameData(std::string_view data, const LaunchOptions& current, std::string& error) {
+std::optional<ReplayStart> ReadRecordingGameData(std::string_view data, const LaunchOptions& current,
+                                                 std::string& error) {
     const nlohmann::json j = nlohmann::json::parse(data, nullptr, false);
     auto fail = [&error](const std::string& why) {
         error = why;
@@ -206,7 +209,8 @@ std::optional<ReplayStart> ReadRecordingGameData(std::string_view data, const La
     ReplayStart start;
     start.options = current;
     const auto options = j.find("options");
-    if (options == j.end() || !ApplyMatchOptions(*options, start.options)) return fail("its launch options are damaged");
+    if (options == j.end() || !ApplyMatchOptions(*options, start.options))
+        return fail("its launch options are damaged");
     const auto seed = j.find("seed"), matchSeed = j.find("matchSeed");
     if (seed == j.end() || !seed->is_number_unsigned() || matchSeed == j.end() || !matchSeed->is_number_unsigned())
         return fail("its seeds are missing");

@@ -29,7 +29,8 @@ struct ReplayStart {
 
 // Reads the game data of a recording; `current` supplies the options that belong to the replay
 // run itself (window or headless, limits, log, summary).
-std::optional<ReplayStart> ReadRecordingGameData(std::string_view data, const LaunchOptions& current, std::string& error);
+std::optional<ReplayStart> ReadRecordingGameData(std::string_view data, const LaunchOptions& current,
+                                                 std::string& error);
 
 // The data folder a replay runs in, filled with the recorded settings and profile files: `wanted`
 // (--data-dir), which must hold none of them so that nothing of the user's is overwritten, or a

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -125,7 +125,8 @@ void FrameEncoder::Encode(const RecordedFrame& f, std::string& out) {
     payload.clear();
     std::uint8_t mask = 0, extended = 0;
     // Compared bit for bit: -0 and NaN must come back exactly as they went in.
-    if (std::bit_cast<std::uint32_t>(f.frameTime) != std::bit_cast<std::uint32_t>(previous.frameTime)) mask |= FrameTime;
+    if (std::bit_cast<std::uint32_t>(f.frameTime) != std::bit_cast<std::uint32_t>(previous.frameTime))
+        mask |= FrameTime;
     const auto toggled = now.keys ^ was.keys;
     if (toggled.any()) mask |= Keys;
     if (std::memcmp(now.mouseButtons, was.mouseButtons, sizeof now.mouseButtons) != 0) mask |= Buttons;
@@ -386,8 +387,7 @@ bool RecordingReader::OpenBytes(std::string bytes, std::string& error) {
 }
 
 std::string RecordingReader::Mismatch(std::string_view build, std::string_view assets) const {
-    if (head.build != build)
-        return "recorded by build " + head.build + "; this is build " + std::string(build);
+    if (head.build != build) return "recorded by build " + head.build + "; this is build " + std::string(build);
     if (head.assets != assets)
         return "recorded with other data files (assets " + head.assets + "; these are " + std::string(assets) + ")";
     return {};
@@ -398,8 +398,11 @@ bool RecordingReader::Next(RecordedFrame& frame) {
     std::string why;
     const std::size_t at = pos;
     switch (decoder.Decode(data, pos, frame, why)) {
-        case FrameDecoder::Status::Frame: ++frames; return true;
-        case FrameDecoder::Status::End: return false;
+        case FrameDecoder::Status::Frame:
+            ++frames;
+            return true;
+        case FrameDecoder::Status::End:
+            return false;
         case FrameDecoder::Status::Damaged:
             stopReason = "frame " + std::to_string(frames + 1) + " at byte " + std::to_string(at) + ": " + why;
             return false;

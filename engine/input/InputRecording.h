@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/input/Input.h"
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/input/Input.h"
 
 namespace engine {
 

@@ -35,11 +35,21 @@ bool SplitWords(std::string_view line, std::vector<std::string>& words, std::str
                 }
                 if (i >= line.size()) break;
                 switch (const char e = line[i++]) {
-                    case 'n': word += '\n'; break;
-                    case 'b': word += '\b'; break;
-                    case 't': word += '\t'; break;
-                    case '"': word += '"'; break;
-                    case '\\': word += '\\'; break;
+                    case 'n':
+                        word += '\n';
+                        break;
+                    case 'b':
+                        word += '\b';
+                        break;
+                    case 't':
+                        word += '\t';
+                        break;
+                    case '"':
+                        word += '"';
+                        break;
+                    case '\\':
+                        word += '\\';
+                        break;
                     default:
                         error = std::string("unknown escape \\") + e + " in quoted text";
                         return false;
@@ -161,7 +171,8 @@ private:
     std::string Time(std::string_view s) {
         if (!s.empty() && s.front() == 'f') {
             long frame = 0;
-            if (!ParseInt(s.substr(1), frame) || frame < 0) return "bad time \"" + std::string(s) + "\" (a frame is f and a whole number from 0)";
+            if (!ParseInt(s.substr(1), frame) || frame < 0)
+                return "bad time \"" + std::string(s) + "\" (a frame is f and a whole number from 0)";
             e.inFrames = true;
             e.frame = frame;
             return {};
@@ -249,7 +260,8 @@ InputScriptResult ParseInputScript(std::string_view text, const std::string& fil
         if (why = LineParser(std::move(words), e).Parse(); !why.empty()) return fail(why);
         if (e.inFrames) {
             if (e.frame < lastFrame)
-                return fail("time goes backwards (f" + std::to_string(e.frame) + " after f" + std::to_string(lastFrame) + ")");
+                return fail("time goes backwards (f" + std::to_string(e.frame) + " after f" +
+                            std::to_string(lastFrame) + ")");
             lastFrame = e.frame;
         } else {
             if (e.time < lastTime) {

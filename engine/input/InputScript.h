@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/input/Input.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/input/Input.h"
 
 namespace engine {
 
@@ -33,8 +33,23 @@ namespace engine {
 //   quit                                end the run
 struct ScriptEvent {
     enum class Kind {
-        KeyDown, KeyUp, KeyPress, Move, Pointer, ButtonDown, ButtonUp, Click, Wheel, Type,
-        TouchDown, TouchMove, TouchUp, TouchCancel, Screenshot, WaitScene, Quit
+        KeyDown,
+        KeyUp,
+        KeyPress,
+        Move,
+        Pointer,
+        ButtonDown,
+        ButtonUp,
+        Click,
+        Wheel,
+        Type,
+        TouchDown,
+        TouchMove,
+        TouchUp,
+        TouchCancel,
+        Screenshot,
+        WaitScene,
+        Quit
     };
     Kind kind = Kind::Quit;
     bool inFrames = false;  // `frame` counts, not `time`

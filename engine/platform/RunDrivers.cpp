@@ -1,9 +1,9 @@
 #include "engine/platform/RunDrivers.h"
 
+#include <sstream>
+
 #include "engine/platform/Screen.h"
 #include "engine/scene/World.h"
-
-#include <sstream>
 
 namespace engine {
 
@@ -61,30 +61,59 @@ void ScriptFrameDriver::TakeScreenshots() {
 void ScriptFrameDriver::Apply(const ScriptEvent& e) {
     using K = ScriptEvent::Kind;
     switch (e.kind) {
-        case K::KeyDown: source.Press(e.key); break;
-        case K::KeyUp: source.Release(e.key); break;
+        case K::KeyDown:
+            source.Press(e.key);
+            break;
+        case K::KeyUp:
+            source.Release(e.key);
+            break;
         case K::KeyPress:
             source.Press(e.key);
             releaseNextFrame.push_back(e.key);
             break;
-        case K::Move: source.MoveMouse(e.value); break;
-        case K::Pointer: source.SetMousePosition(ToPixels(e)); break;
-        case K::ButtonDown: source.SetMouseButton(e.button, true); break;
-        case K::ButtonUp: source.SetMouseButton(e.button, false); break;
+        case K::Move:
+            source.MoveMouse(e.value);
+            break;
+        case K::Pointer:
+            source.SetMousePosition(ToPixels(e));
+            break;
+        case K::ButtonDown:
+            source.SetMouseButton(e.button, true);
+            break;
+        case K::ButtonUp:
+            source.SetMouseButton(e.button, false);
+            break;
         case K::Click:
             source.SetMousePosition(ToPixels(e));
             source.SetMouseButton(e.button, true);
             buttonsUpNextFrame.push_back(e.button);
             break;
-        case K::Wheel: source.Scroll(e.value.x); break;
-        case K::Type: source.Type(e.text); break;
-        case K::TouchDown: source.BeginTouch(e.finger, ToPixels(e)); break;
-        case K::TouchMove: source.MoveTouch(e.finger, ToPixels(e)); break;
-        case K::TouchUp: source.EndTouch(e.finger); break;
-        case K::TouchCancel: source.CancelTouch(e.finger); break;
-        case K::Screenshot: pendingShots.emplace_back(e.text, e.line); break;
-        case K::WaitScene: break;  // handled by NextFrame
-        case K::Quit: quit = true; break;
+        case K::Wheel:
+            source.Scroll(e.value.x);
+            break;
+        case K::Type:
+            source.Type(e.text);
+            break;
+        case K::TouchDown:
+            source.BeginTouch(e.finger, ToPixels(e));
+            break;
+        case K::TouchMove:
+            source.MoveTouch(e.finger, ToPixels(e));
+            break;
+        case K::TouchUp:
+            source.EndTouch(e.finger);
+            break;
+        case K::TouchCancel:
+            source.CancelTouch(e.finger);
+            break;
+        case K::Screenshot:
+            pendingShots.emplace_back(e.text, e.line);
+            break;
+        case K::WaitScene:
+            break;  // handled by NextFrame
+        case K::Quit:
+            quit = true;
+            break;
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/input/InputRecording.h"
-#include "engine/input/InputScript.h"
-#include "engine/platform/Runner.h"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/input/InputRecording.h"
+#include "engine/input/InputScript.h"
+#include "engine/platform/Runner.h"
 
 namespace engine {
 
@@ -30,7 +30,8 @@ private:
 // dropped.
 class ReplayFrameDriver final : public FrameDriver {
 public:
-    explicit ReplayFrameDriver(RecordingReader& reader, FrameDriver* window = nullptr) : reader(reader), window(window) {}
+    explicit ReplayFrameDriver(RecordingReader& reader, FrameDriver* window = nullptr)
+        : reader(reader), window(window) {}
     bool NextFrame(RawInput& input, float& frameTime) override;
 
 private:

@@ -112,7 +112,8 @@ std::string MatchSummaryJson(engine::World& world, const MatchTracker& tracker, 
     match["teams"] = std::move(teams);
     if (!nm->isSinglePlayer) {
         // The transport adds its snapshot counts here once online play exists.
-        match["online"] = {{"server", MyPlayerPrefs::GetString("ip")}, {"snapshotsReceived", 0}, {"snapshotsDropped", 0}};
+        match["online"] = {
+            {"server", MyPlayerPrefs::GetString("ip")}, {"snapshotsReceived", 0}, {"snapshotsDropped", 0}};
     }
     out["match"] = std::move(match);
     return out.dump(2) + "\n";

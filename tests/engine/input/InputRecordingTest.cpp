@@ -1,10 +1,10 @@
-#include "engine/input/InputRecording.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <limits>
+
+#include "engine/input/InputRecording.h"
 
 using namespace engine;
 
@@ -219,7 +219,8 @@ TEST_F(RecordingFile, RecordingsOfAnotherKindOrBuildAreRefusedWithTheirReason) {
     std::string error;
     ASSERT_TRUE(r.OpenBytes(good, error));
     EXPECT_EQ(r.Mismatch("build-2", "assets-1"), "recorded by build build-1; this is build build-2");
-    EXPECT_EQ(r.Mismatch("build-1", "assets-2"), "recorded with other data files (assets assets-1; these are assets-2)");
+    EXPECT_EQ(r.Mismatch("build-1", "assets-2"),
+              "recorded with other data files (assets assets-1; these are assets-2)");
     EXPECT_FALSE(r.Open((dir / "missing.krec").string(), error));
     EXPECT_EQ(error, "cannot read " + (dir / "missing.krec").string());
 }

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include "engine/input/InputScript.h"
 #include "engine/platform/RunDrivers.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/World.h"
-
-#include <gtest/gtest.h>
 
 using namespace engine;
 
@@ -36,9 +36,9 @@ TEST(InputScriptParser, ReadsEveryEventForm) {
     InputScriptResult r = ParseInputScript(text, "t.txt");
     ASSERT_TRUE(r) << r.error;
     const auto& e = r.script->events;
-    const K kinds[] = {K::KeyDown, K::KeyUp, K::KeyPress, K::Move, K::Pointer, K::ButtonDown, K::ButtonUp,
-                       K::Click, K::Click, K::Wheel, K::Type, K::TouchDown, K::TouchMove, K::TouchUp,
-                       K::TouchCancel, K::Screenshot, K::WaitScene, K::Quit};
+    const K kinds[] = {K::KeyDown,   K::KeyUp,   K::KeyPress,    K::Move,       K::Pointer,   K::ButtonDown,
+                       K::ButtonUp,  K::Click,   K::Click,       K::Wheel,      K::Type,      K::TouchDown,
+                       K::TouchMove, K::TouchUp, K::TouchCancel, K::Screenshot, K::WaitScene, K::Quit};
     ASSERT_EQ(e.size(), std::size(kinds));
     for (std::size_t i = 0; i < e.size(); ++i) EXPECT_EQ(e[i].kind, kinds[i]) << "event " << i;
     EXPECT_EQ(e[0].key, KeyCode::W);

@@ -74,7 +74,8 @@ TEST_F(RunRecording, TheGameDataCarryTheMatchOptionsSeedsAndSettingsFiles) {
     bool temporary = false;
     ASSERT_TRUE(PrepareReplayDataDir(*start, "", used, temporary, error)) << error;
     EXPECT_TRUE(temporary);
-    std::ifstream a(MyPlayerPrefs::FilePath(), std::ios::binary), b(fs::path(used) / "myPlayerPrefs.sav", std::ios::binary);
+    std::ifstream a(MyPlayerPrefs::FilePath(), std::ios::binary),
+        b(fs::path(used) / "myPlayerPrefs.sav", std::ios::binary);
     const std::string original((std::istreambuf_iterator<char>(a)), {}), copy((std::istreambuf_iterator<char>(b)), {});
     EXPECT_EQ(original, copy);
     fs::remove_all(used);
@@ -185,7 +186,8 @@ TEST(ReplayOptions, ReplayTakesTheMatchFromTheRecording) {
     for (const char* other : {"--offline", "--record", "--input", "--seed", "--bots"}) {
         SCOPED_TRACE(other);
         std::vector<std::string> args = {"--replay", "r.krec", other};
-        if (std::string(other) != "--offline") args.push_back(std::string(other) == "--bots" || std::string(other) == "--seed" ? "3" : "x");
+        if (std::string(other) != "--offline")
+            args.push_back(std::string(other) == "--bots" || std::string(other) == "--seed" ? "3" : "x");
         auto out = ParseLaunchOptions(args);
         EXPECT_FALSE(out.options);
         EXPECT_EQ(out.exitCode, 2);

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     for (const auto& op : nlohmann::json::diff(a, b)) {
         const std::string path = op.value("path", "");
         const nlohmann::json::json_pointer ptr(path);
-        std::fprintf(stderr, "differs at %s: %s vs %s\n", path.c_str(), a.contains(ptr) ? a[ptr].dump().c_str() : "(none)",
+        std::fprintf(stderr, "differs at %s: %s vs %s\n", path.c_str(),
+                     a.contains(ptr) ? a[ptr].dump().c_str() : "(none)",
                      b.contains(ptr) ? b[ptr].dump().c_str() : "(none)");
     }
     return 1;
