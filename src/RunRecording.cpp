@@ -259,6 +259,7 @@ bool PrepareReplayDataDir(const ReplayStart& start, const std::string& wanted, s
         out << bytes;
         if (!out) {
             error = "cannot write " + (fs::path(used) / name).string();
+            if (temporary) fs::remove_all(used, ec);
             return false;
         }
     }

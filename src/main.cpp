@@ -162,8 +162,9 @@ int main(int argc, char** argv) {
     };
     kestrune::MatchTracker tracker;
     long frames = 0;
-    auto afterFrame = [&] {
-        tracker.Sample(world);
+    // Finding the match every frame costs a search of the scene: only runs that report pay it.
+    auto afterFrame = [&, track = !options.summary.empty()] {
+        if (track) tracker.Sample(world);
         ++frames;
     };
     const auto wallStart = std::chrono::steady_clock::now();

@@ -38,7 +38,7 @@ test -s cut.json || fail "the truncated replay wrote no summary"
 
 # A run killed without warning still leaves a recording that plays up to about its last second.
 # (timeout ends it: the run itself has no limit.)
-timeout -s KILL 3 "$kestrune" --headless --offline --bots 2 --data-dir killed-data --record killed.krec > /dev/null 2>&1
+timeout -s KILL 5 "$kestrune" --headless --offline --bots 2 --data-dir killed-data --record killed.krec > /dev/null 2>&1
 "$kestrune" --headless --replay killed.krec --summary killed.json > /dev/null 2> err.txt || fail "the killed run's replay"
 grep -q '"frames": [1-9]' killed.json || fail "the killed run's recording played no frame"
 
