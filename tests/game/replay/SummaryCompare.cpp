@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace {
 bool Load(const char* path, nlohmann::json& out) {
@@ -16,13 +17,16 @@ bool Load(const char* path, nlohmann::json& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: summary_compare A.json B.json\n", stderr);
+    // Without --any-scene both runs must have ended in a match with players: two summaries of
+    // runs that never started would agree and prove nothing.
+    const bool anyScene = argc == 4 && std::string(argv[3]) == "--any-scene";
+    if (argc != 3 && !anyScene) {
+        std::fputs("usage: summary_compare A.json B.json [--any-scene]\n", stderr);
         return 2;
     }
     nlohmann::json a, b;
     if (!Load(argv[1], a) || !Load(argv[2], b)) return 1;
-    if (!a.contains("match") || a["match"].is_null() || a["match"]["players"].empty()) {
+    if (!anyScene && (!a.contains("match") || a["match"].is_null() || a["match"]["players"].empty())) {
         std::fprintf(stderr, "%s: the run ended outside a match\n", argv[1]);
         return 1;
     }

@@ -36,6 +36,20 @@ grep -q '^kestrune: the replay cut.krec stopped at frame [0-9]* at byte [0-9]*: 
   fail "the truncated replay did not say where it stopped"
 test -s cut.json || fail "the truncated replay wrote no summary"
 
+# A script drives the popups: pause, click "Leave", wait for the scene after the match. Its replay
+# ends in the same scene.
+"$kestrune" --headless --offline --bots 2 --seconds 20 --data-dir leave-data --input "$data/pause-and-leave.txt" \
+  --record leave.krec --summary leave.json > /dev/null 2> err.txt || fail "the pause-and-leave script"
+grep -q '"name": "Menu"' leave.json || fail "the click on Leave did not leave the match"
+"$kestrune" --headless --replay leave.krec --summary leave-replay.json > /dev/null 2> err.txt || fail "the pause-and-leave replay"
+"$compare" leave.json leave-replay.json --any-scene || fail "the replay of the pause-and-leave run differs"
+
+# A wait that is never met fails the run with its line.
+printf '0 wait scene 3 timeout 0.5\n' > never.txt
+"$kestrune" --headless --offline --bots 2 --seconds 5 --data-dir never-data --input never.txt > /dev/null 2> err.txt &&
+  fail "a wait that timed out did not fail the run"
+expect_line err.txt "kestrune: never.txt:1: scene 3 was not loaded within 0.5 s" "wait time-out"
+
 # A run killed without warning still leaves a recording that plays up to about its last second.
 # (timeout ends it: the run itself has no limit.)
 timeout -s KILL 5 "$kestrune" --headless --offline --bots 2 --data-dir killed-data --record killed.krec > /dev/null 2>&1
