@@ -167,6 +167,8 @@ std::string AssetsHash() {
 
 namespace {
 
+// Every launch option that changes what the match does belongs here (and in ApplyMatchOptions):
+// one left out would be taken from the replay's own command line, which has none of them.
 nlohmann::json MatchOptionsJson(const LaunchOptions& o) {
     nlohmann::json j;
     auto opt = [&j](const char* key, const std::optional<int>& v) {
