@@ -59,10 +59,6 @@ void RegisterGame(engine::World& world) {
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {
-    if (!options.record.empty() || !options.replay.empty()) {
-        std::fputs("kestrune: recording and replaying input are not built yet.\n", stderr);
-        return -1;
-    }
     if (!options.connect.empty()) {
         std::fputs("kestrune: online play is not available in this build yet; use --offline.\n", stderr);
         return -1;

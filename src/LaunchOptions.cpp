@@ -63,8 +63,16 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     app.add_option("--at", o.screenshotAt, "Game time in seconds of the screenshot")
         ->check(NumberIn(0, 1e9, false, "a number of seconds, 0 or more"))
         ->needs(shot);
-    app.add_option("--record", o.record, "Write every frame's input to FILE");
-    app.add_option("--replay", o.replay, "Play back the input recorded in FILE");
+    // Recording, replaying and scripting a run, and its summary.
+    auto* record = app.add_option("--record", o.record, "Write the run (settings, seed, every frame's time and input) to FILE");
+    auto* replay = app.add_option("--replay", o.replay, "Play back the run recorded in FILE (in a window, or with --headless)");
+    auto* input = app.add_option("--input", o.input, "Play the timed input events of the script FILE (see README)");
+    app.add_option("--summary", o.summary, "Write the run's result (scene, timings, players' counters) to FILE as JSON");
+    // A replay takes its match, settings and seed from the recording.
+    replay->excludes(record)->excludes(input);
+    for (const char* name : {"--offline", "--bots", "--map", "--mode", "--difficulty", "--alliance", "--connect", "--name",
+                             "--bot-player", "--handheld", "--demo", "--seed", "--frame-time"})
+        replay->excludes(app.get_option(name));
     connect->excludes(offline);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -26,8 +26,11 @@ struct LaunchOptions {
     std::string connect;
     std::string name;
 
+    // Recording, replaying and scripting a run, and its summary.
     std::string record;
     std::string replay;
+    std::string input;
+    std::string summary;
 };
 
 struct ParseOutcome {

@@ -1,17 +1,25 @@
 #include "engine/audio/AudioSystem.h"
+#include "engine/input/InputRecording.h"
+#include "engine/input/InputScript.h"
 #include "engine/log/Log.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/RunDrivers.h"
 #include "engine/platform/Runner.h"
 #include "engine/render/WindowRun.h"
 #include "engine/scene/World.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/RunRecording.h"
 #include "src/frontend/WindowSizeSetting.h"
+#include "src/match/MatchSeed.h"
+#include "src/match/MatchSummary.h"
 #include "src/models/DemoScene.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +37,9 @@ engine::WindowRunOptions WindowRunFrom(const kestrune::LaunchOptions& options) {
     run.onEnd = kestrune::StoreWindowSize;
     return run;
 }
+
+// Screens are laid out on a canvas this many units wide; scripts may give positions in its units.
+constexpr float referenceCanvasWidth = 1200.0f;
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,12 +49,56 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
     }
-    const kestrune::LaunchOptions& options = *parsed.options;
+    kestrune::LaunchOptions options = *parsed.options;
 
     if (!options.logFile.empty() && !engine::Log::SetFile(options.logFile)) {
         std::fprintf(stderr, "kestrune: cannot write the log file %s\n", options.logFile.c_str());
         return 1;
     }
+    // Recording, replaying and scripts: everything that can be refused is refused before the run.
+    std::optional<engine::InputScript> script;
+    if (!options.input.empty()) {
+        engine::InputScriptResult loaded = engine::LoadInputScript(options.input);
+        if (!loaded) {
+            std::fprintf(stderr, "kestrune: %s\n", loaded.error.c_str());
+            return 1;
+        }
+        if (const engine::ScriptEvent* shot = loaded.script->FirstScreenshot(); shot && options.headless) {
+            std::fprintf(stderr, "kestrune: %s:%d: a screenshot needs the window; run without --headless.\n",
+                         options.input.c_str(), shot->line);
+            return 1;
+        }
+        script = std::move(loaded.script);
+    }
+    engine::RecordingReader replay;
+    std::optional<std::uint32_t> replaySeed, fixedMatchSeed;
+    std::string replayDataDir;
+    bool replayDataDirIsTemporary = false;
+    if (!options.replay.empty()) {
+        std::string why;
+        std::optional<kestrune::ReplayStart> start;
+        if (replay.Open(options.replay, why) && (why = replay.Mismatch(kestrune::BuildId(), kestrune::AssetsHash())).empty())
+            start = kestrune::ReadRecordingGameData(replay.header().game, options, why);
+        if (start && !kestrune::PrepareReplayDataDir(*start, options.dataDir, replayDataDir, replayDataDirIsTemporary, why))
+            start.reset();
+        if (!start) {
+            std::fprintf(stderr, "kestrune: cannot replay %s: %s\n", options.replay.c_str(), why.c_str());
+            return 1;
+        }
+        options = start->options;
+        options.dataDir = replayDataDir;
+        replaySeed = start->seed;
+        fixedMatchSeed = start->matchSeed;
+    }
+    struct RemoveReplayDataDir {
+        const std::string& dir;
+        bool remove;
+        ~RemoveReplayDataDir() {
+            std::error_code ec;
+            if (remove) std::filesystem::remove_all(dir, ec);
+        }
+    } removeReplayDataDir{replayDataDir, replayDataDirIsTemporary};
+
     if (!options.dataDir.empty()) {
         if (!engine::Platform::EnsureFolder(options.dataDir)) {
             std::fprintf(stderr, "kestrune: cannot create the data folder %s\n", options.dataDir.c_str());
@@ -52,8 +107,12 @@ int main(int argc, char** argv) {
         engine::Platform::SetDataDir(options.dataDir);
     }
     if (options.handheld) engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
-    engine::Random::InitState(options.seed.value_or(static_cast<unsigned>(
+    const std::uint32_t seed = replaySeed.value_or(options.seed.value_or(static_cast<unsigned>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count())));
+    engine::Random::InitState(seed);
+    // A recorded run fixes the match's seed at launch (the wall-clock second, unless --seed), so that
+    // the recording can hand it to the replay.
+    if (!options.record.empty()) fixedMatchSeed = options.seed.value_or(seed % 60);
 
     if (options.headless && !options.screenshot.empty()) {
         std::fputs("kestrune: --screenshot needs the window; run without --headless.\n", stderr);
@@ -68,20 +127,98 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The settings files are read into the header before the quick start below writes them.
+    engine::RecordingWriter recording;
+    if (!options.record.empty()) {
+        std::string why;
+        const engine::RecordingHeader header{kestrune::BuildId(), kestrune::AssetsHash(),
+                                             kestrune::RecordingGameData(options, seed, *fixedMatchSeed)};
+        if (!recording.Open(options.record, header, why)) {
+            std::fprintf(stderr, "kestrune: %s\n", why.c_str());
+            return 1;
+        }
+    }
+
     // Headless runs and tests never open a sound device; a window run plays through OpenAL.
     engine::Audio::SetHeadless(options.headless);
     engine::World world;
     kestrune::RegisterGame(world);
     int scene = options.demo ? kestrune::RegisterDemoScene(world) : kestrune::PrepareLaunch(world, options);
-    if (scene < 0 || !world.LoadSceneNow(scene)) return 1;
+    if (scene < 0) return 1;
+    if (fixedMatchSeed) kestrune::SetMatchSeedOverride(*fixedMatchSeed);
+    if (!world.LoadSceneNow(scene)) return 1;
 
-    if (!options.headless) return engine::RunInWindow(world, WindowRunFrom(options));
+    // The drivers stack over the window's or the fixed clock: replay or script, then the recorder.
+    std::optional<engine::ReplayFrameDriver> replayDriver;
+    std::optional<engine::ScriptFrameDriver> scriptDriver;
+    std::optional<engine::RecordingFrameDriver> recordDriver;
+    auto stackDrivers = [&](engine::FrameDriver& base, engine::Window* window) -> engine::FrameDriver& {
+        engine::FrameDriver* top = &base;
+        if (!options.replay.empty()) top = &replayDriver.emplace(replay, window ? &base : nullptr);
+        if (script) {
+            top = &scriptDriver.emplace(std::move(*script), world, *top, referenceCanvasWidth);
+            if (window)
+                scriptDriver->screenshot = [window](const std::string& path, std::string& error) {
+                    return window->SaveScreenshot(path, error);
+                };
+        }
+        if (recording.isOpen()) top = &recordDriver.emplace(recording, *top);
+        return *top;
+    };
+    kestrune::MatchTracker tracker;
+    long frames = 0;
+    // Finding the match every frame costs a search of the scene: only runs that report pay it.
+    auto afterFrame = [&, track = !options.summary.empty()] {
+        if (track) tracker.Sample(world);
+        ++frames;
+    };
+    const auto wallStart = std::chrono::steady_clock::now();
 
-    engine::FixedFrameDriver driver(options.frameTime);
-    engine::RunLimits limits;
-    limits.seconds = options.seconds;
-    limits.frames = options.frames;
-    engine::RunLoop(world, driver, limits);
-    kestrune::FinishHeadlessRun(world);
-    return 0;
+    int exitCode = 0;
+    if (!options.headless) {
+        engine::WindowRunOptions run = WindowRunFrom(options);
+        run.wrapDriver = [&](engine::FrameDriver& base, engine::Window& window) -> engine::FrameDriver& {
+            return stackDrivers(base, &window);
+        };
+        run.afterFrame = afterFrame;
+        exitCode = engine::RunInWindow(world, run);
+    } else {
+        engine::FixedFrameDriver driver(options.frameTime);
+        engine::RunLimits limits;
+        limits.seconds = options.seconds;
+        limits.frames = options.frames;
+        limits.afterFrame = [&] {
+            afterFrame();
+            return true;
+        };
+        engine::RunLoop(world, stackDrivers(driver, nullptr), limits);
+        kestrune::FinishHeadlessRun(world);
+    }
+    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    recording.Close();
+
+    if (!options.replay.empty() && !replay.endedCleanly()) {
+        const std::string line = "the replay " + options.replay + " stopped at " + replay.damage() + "; played the " +
+                                 std::to_string(replay.framesRead()) + " whole frames before it";
+        engine::Log::Write(line);
+        std::fprintf(stderr, "kestrune: %s\n", line.c_str());
+    }
+    if (scriptDriver && !scriptDriver->failure().empty()) {
+        std::fprintf(stderr, "kestrune: %s\n", scriptDriver->failure().c_str());
+        exitCode = 1;
+    }
+    if (!options.summary.empty()) {
+        kestrune::RunFacts facts;
+        facts.build = kestrune::BuildId();
+        facts.seed = seed;
+        facts.matchSeed = kestrune::LastMatchSeed().value_or(0);
+        facts.wallSeconds = wallSeconds;
+        facts.frames = frames;
+        std::string why;
+        if (!kestrune::WriteMatchSummary(options.summary, kestrune::MatchSummaryJson(world, tracker, facts), why)) {
+            std::fprintf(stderr, "kestrune: %s\n", why.c_str());
+            exitCode = 1;
+        }
+    }
+    return exitCode;
 }

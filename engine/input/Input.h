@@ -158,6 +158,7 @@ public:
     }
     void MoveTouch(int fingerId, Vector2 position) { touches.Move(fingerId, position); }
     void EndTouch(int fingerId) { touches.Up(fingerId); }
+    void CancelTouch(int fingerId) { touches.Up(fingerId, true); }
 
     // What the next frame sees; clears the one-frame parts afterwards.
     RawInput NextFrame();

@@ -30,6 +30,7 @@ long RunLoop(World& world, FrameDriver& driver, const RunLimits& limits) {
         if (limits.afterFrame && !limits.afterFrame()) break;
         if (Application::isQuitting()) break;
     }
+    driver.Finish();
     return frames;
 }
 

@@ -16,6 +16,8 @@ public:
     virtual ~FrameDriver() = default;
     // False ends the run (window closed, script finished).
     virtual bool NextFrame(RawInput& input, float& frameTime) = 0;
+    // Once, after the last frame of the run (a recording flushes, a script takes its last pictures).
+    virtual void Finish() {}
 };
 
 class FixedFrameDriver final : public FrameDriver {

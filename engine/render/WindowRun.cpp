@@ -17,7 +17,8 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
         return 1;
     }
     AttachRenderer(world, *window);
-    WindowFrameDriver driver(*window, world);
+    WindowFrameDriver windowDriver(*window, world);
+    FrameDriver& driver = o.wrapDriver ? o.wrapDriver(windowDriver, *window) : windowDriver;
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
@@ -38,6 +39,7 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
             worst = std::max(worst, ms);
             ++measured;
         }
+        if (o.afterFrame) o.afterFrame();
         if (!o.screenshot.empty() && world.time().time >= o.screenshotAt - 1e-6) {
             std::string why;
             if (!window->SaveScreenshot(o.screenshot, why)) {

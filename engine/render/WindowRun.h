@@ -22,6 +22,11 @@ struct WindowRunOptions {
     // Told the window's last windowed size in screen points when the run ends, to open the next
     // run at it (WindowOptions::remembered).
     std::function<void(WindowSize)> onEnd;
+    // Wraps the window's own driver (a script, a recording, a replay) and returns the driver to
+    // run; unset runs the window's driver as it is.
+    std::function<FrameDriver&(FrameDriver& windowDriver, Window& window)> wrapDriver;
+    // Called after every frame (run statistics).
+    std::function<void()> afterFrame;
 };
 
 // Opens the window, draws the world through the renderer and runs frames with real frame times

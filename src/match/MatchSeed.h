@@ -9,5 +9,7 @@ namespace kestrune {
 // value fixed by the command line or a test so that a match can be replayed exactly.
 std::uint32_t MatchStartSeed();
 void SetMatchSeedOverride(std::optional<std::uint32_t> seed);
+// The seed the last match started with (the run's summary reports it).
+std::optional<std::uint32_t> LastMatchSeed();
 
 }  // namespace kestrune

@@ -8,6 +8,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 #include "engine/task/Task.h"
+#include "src/soldier/SoldierCounters.h"
 
 namespace engine {
 class GameObject;
@@ -110,6 +111,7 @@ public:
     engine::TaskHandle respawnCoroutine;
     std::map<int, float> damagedTargets;
     bool diedFromVehicle = false;
+    SoldierCounters counters;
 
     // Vehicles
     engine::Ref<TankController> nearbyTank;

@@ -149,6 +149,7 @@ void SoldierAnimator::StartGame() {
 }
 
 void SoldierAnimator::RespawnPlayer() {
+    if (dying) ++counters.respawns;
     diedFromVehicle = false;
     transform().Rotate(Vector3::up(), engine::Random::Range(-30.0f, 30.0f), true);
     if (rb) rb->SetVelocity(Vector3::zero());
@@ -415,6 +416,7 @@ void SoldierAnimator::LateUpdate() {
         }
         if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) {
             dying = true;
+            ++counters.deaths;
             stopReloading = true;
             immuneTimer = 3.5f;
         }

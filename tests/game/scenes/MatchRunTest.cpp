@@ -125,13 +125,6 @@ TEST_F(MatchRun, LeavingTheMatchEndsTheGameUntilThereIsAMenu) {
     engine::Application::ResetQuit();
 }
 
-TEST(LaunchPath, RecordAndReplayAreRefusedUntilBuilt) {
-    engine::World world;
-    LaunchOptions o;
-    o.record = "/tmp/input.rec";
-    EXPECT_EQ(PrepareLaunch(world, o), -1);
-}
-
 TEST_F(MatchRun, AHandEditedBotCountIsCappedAtTheLobbyMaximum) {
     engine::World world;
     RegisterGame(world);

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/input/InputRecording.h"
+#include "engine/input/InputScript.h"
+#include "engine/platform/Runner.h"
+
+namespace engine {
+
+class World;
+
+// Records what the inner driver delivered (frame time, input, screen size) frame by frame.
+class RecordingFrameDriver final : public FrameDriver {
+public:
+    RecordingFrameDriver(RecordingWriter& writer, FrameDriver& inner) : writer(writer), inner(inner) {}
+    bool NextFrame(RawInput& input, float& frameTime) override;
+    void Finish() override;
+
+private:
+    RecordingWriter& writer;
+    FrameDriver& inner;
+    RecordedFrame frame;
+};
+
+// Plays a recording: its frame times, its input and its screen size. In a window the window's own
+// driver still runs first (it shows the last frame and notices a close); its input and clock are
+// dropped.
+class ReplayFrameDriver final : public FrameDriver {
+public:
+    explicit ReplayFrameDriver(RecordingReader& reader, FrameDriver* window = nullptr)
+        : reader(reader), window(window) {}
+    bool NextFrame(RawInput& input, float& frameTime) override;
+
+private:
+    RecordingReader& reader;
+    FrameDriver* window;
+    RecordedFrame frame;
+};
+
+// Plays an input script over the inner driver's frames: the inner driver gives the frame time (fixed
+// headless, the clock in a window), the script replaces its input.
+class ScriptFrameDriver final : public FrameDriver {
+public:
+    // `referenceWidth`: the width in units of the reference canvas that "ref" positions are given in.
+    ScriptFrameDriver(InputScript script, World& world, FrameDriver& inner, float referenceWidth);
+    // Writes a PNG of the picture last drawn; unset where there is no window.
+    std::function<bool(const std::string& path, std::string& error)> screenshot;
+
+    bool NextFrame(RawInput& input, float& frameTime) override;
+    void Finish() override;
+    // "FILE:LINE: reason" when the script could not do what it asked (a wait timed out, a
+    // screenshot failed); empty otherwise.
+    const std::string& failure() const { return failed; }
+    int screenshotsTaken() const { return shots; }
+
+private:
+    void Apply(const ScriptEvent& e);
+    Vector2 ToPixels(const ScriptEvent& e) const;
+    void TakeScreenshots();
+    std::string Where(const ScriptEvent& e) const;
+
+    InputScript script;
+    World& world;
+    FrameDriver& inner;
+    float referenceWidth;
+    ScriptedInput source;
+    std::size_t next = 0;
+    long frameIndex = 0;
+    double originTime = 0;
+    long originFrame = 0;
+    bool waiting = false;
+    double waitStart = 0;
+    bool quit = false;
+    std::vector<KeyCode> releaseNextFrame;
+    std::vector<int> buttonsUpNextFrame;
+    std::vector<std::pair<std::string, int>> pendingShots;  // path, script line
+    int shots = 0;
+    std::string failed;
+};
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+#include "src/match/MatchSummary.h"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "src/match/Map.h"
+#include "src/match/NetworkManager.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "src/soldier/SoldierAnimator.h"
+
+namespace kestrune {
+
+namespace {
+
+// A soldier that moved farther than this in one frame was placed, not walked (a respawn, a
+// scene that moves it); no run or fall comes close at any frame time the engine allows.
+constexpr float teleportDistance = 10.0f;
+
+nlohmann::json Position(engine::Vector3 p) { return nlohmann::json::array({p.x, p.y, p.z}); }
+
+}  // namespace
+
+void MatchTracker::Sample(engine::World& world) {
+    NetworkManager* nm = FindNetworkManager(world);
+    if (!nm) return;
+    for (const auto& [id, record] : nm->playerInformation) {
+        const SoldierAnimator* soldier = record.player.get();
+        if (!soldier) continue;
+        const engine::Vector3 now = soldier->transform().position();
+        auto [it, first] = tracks.try_emplace(id);
+        Track& t = it->second;
+        if (!first && !soldier->dying && soldier->counters.respawns == t.respawns) {
+            const float dx = now.x - t.last.x, dz = now.z - t.last.z;
+            const float step = std::sqrt(dx * dx + dz * dz);
+            if (step < teleportDistance) t.walked += step;
+        }
+        t.last = now;
+        t.respawns = soldier->counters.respawns;
+    }
+}
+
+double MatchTracker::DistanceWalked(int id) const {
+    auto it = tracks.find(id);
+    return it == tracks.end() ? 0 : it->second.walked;
+}
+
+std::string MatchSummaryJson(engine::World& world, const MatchTracker& tracker, const RunFacts& facts) {
+    using nlohmann::json;
+    json out;
+    out["build"] = facts.build;
+    out["seed"] = facts.seed;
+    out["matchSeed"] = facts.matchSeed;
+    out["scene"] = {{"index", world.activeSceneIndex()}, {"name", world.activeSceneName()}};
+    out["gameSeconds"] = world.time().unscaledTime;
+    out["wallSeconds"] = facts.wallSeconds;
+    out["frames"] = facts.frames;
+
+    NetworkManager* nm = FindNetworkManager(world);
+    if (!nm) {
+        out["match"] = nullptr;
+        return out.dump(2) + "\n";
+    }
+    json match;
+    match["offline"] = nm->isSinglePlayer;
+    match["map"] = {{"index", nm->mapId}, {"name", nm->map ? nm->map->mapName : ""}};
+    match["mode"] = nm->gameMode;
+    match["localPlayerId"] = nm->playerId;
+
+    json players = json::array();
+    struct Totals {
+        int players = 0, score = 0, kills = 0, deaths = 0;
+    } totals[2];
+    for (const auto& [id, record] : nm->playerInformation) {
+        const SoldierAnimator* soldier = record.player.get();
+        // The soldier's own id decides the side, as the scoreboard does.
+        const int sideId = soldier ? soldier->playerId : id;
+        const int team = sideId % 2 == 0 ? 1 : 2;
+        const SoldierCounters counters = soldier ? soldier->counters : SoldierCounters{};
+        json p;
+        p["id"] = id;
+        p["name"] = id == nm->playerId ? MyPlayerPrefs::GetString("playerName") : record.playerName;
+        p["team"] = team;
+        p["bot"] = soldier && soldier->isLocalBot;
+        p["botControls"] = soldier && soldier->useBotControls;
+        p["score"] = record.score;
+        p["kills"] = counters.kills;
+        p["deaths"] = counters.deaths;
+        p["respawns"] = counters.respawns;
+        p["position"] = soldier ? Position(soldier->transform().position()) : json(nullptr);
+        p["distanceWalked"] = tracker.DistanceWalked(id);
+        p["shotsFired"] = counters.shotsFired;
+        p["hits"] = counters.hits;
+        // Vehicles boarded and destroyed join these once the vehicles exist.
+        players.push_back(std::move(p));
+        Totals& t = totals[team - 1];
+        ++t.players;
+        t.score += record.score;
+        t.kills += counters.kills;
+        t.deaths += counters.deaths;
+    }
+    match["players"] = std::move(players);
+    json teams = json::array();
+    for (int i = 0; i < 2; ++i)
+        teams.push_back({{"team", i + 1},
+                         {"players", totals[i].players},
+                         {"score", totals[i].score},
+                         {"kills", totals[i].kills},
+                         {"deaths", totals[i].deaths}});
+    match["teams"] = std::move(teams);
+    if (!nm->isSinglePlayer) {
+        // The transport adds its snapshot counts here once online play exists.
+        match["online"] = {
+            {"server", MyPlayerPrefs::GetString("ip")}, {"snapshotsReceived", 0}, {"snapshotsDropped", 0}};
+    }
+    out["match"] = std::move(match);
+    return out.dump(2) + "\n";
+}
+
+bool WriteMatchSummary(const std::string& path, const std::string& text, std::string& error) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (f) f << text;
+    if (!f) {
+        error = "cannot write the summary " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace kestrune {
+
+// What a soldier did in the match, for the run's summary. The code that sees each event counts it
+// (the life cycle its deaths and respawns); weapons and vehicles add theirs here as they arrive.
+struct SoldierCounters {
+    int kills = 0;
+    int deaths = 0;
+    int respawns = 0;  // back on the map after a death (the first appearance is not one)
+    int shotsFired = 0;
+    int hits = 0;
+};
+
+}  // namespace kestrune
