@@ -5,6 +5,7 @@
 #include "src/match/NetworkManager.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
+#include "src/soldier/SoldierLayers.h"
 #include "src/weapons/Gun.h"
 
 namespace kestrune {
@@ -13,9 +14,10 @@ using engine::Vector3;
 
 namespace {
 
-// Layers 0, 1, 2, 4, 5 and 8, with and without 12 (the player's own weapon).
-constexpr std::uint32_t kWorldAndOwnWeapon = 4407;
-constexpr std::uint32_t kWorldOnly = 311;
+// Layers 0, 1, 2, 4, 5 and 8 with and without 12 (the player's own weapon), and the name tags over
+// team-mates, which live on a layer of their own so the overhead map leaves them out.
+constexpr std::uint32_t kWorldAndOwnWeapon = 4407u | (1u << kNameTagLayer);
+constexpr std::uint32_t kWorldOnly = 311u | (1u << kNameTagLayer);
 constexpr float kMaxRecoilDelta = 6;
 constexpr float kCrosshairRate = 1700;
 constexpr float kCrosshairOffScreen = -100000;

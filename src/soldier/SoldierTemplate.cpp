@@ -278,11 +278,13 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
 GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool isPlayer) {
     engine::LayerMask::SetLayerName(kHitboxLayer, "Hitbox");
     engine::LayerMask::SetLayerName(kNameTagLayer, "NameTag");
+    engine::LayerMask::SetLayerName(kSoldierBodyLayer, "SoldierBody");
     auto& physics = world.Service<engine::PhysicsWorld>();
     for (int layer = 0; layer < 32; ++layer) physics.IgnoreLayerCollision(kHitboxLayer, layer, true);
     engine::World::BuildScope scope(world);
     GameObject* root = world.CreateObject("Soldier");
     root->tag = "Player";
+    root->SetLayer(kSoldierBodyLayer);
     auto* body = root->AddComponent<engine::Rigidbody>();
     body->mass = assets.mass;
     body->drag = assets.drag;

@@ -14,6 +14,7 @@
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/soldier/SoldierLayers.h"
 #include "src/weapons/Explosion.h"
 #include "src/weapons/Hitbox.h"
 #include "src/weapons/SoldierWeaponsManager.h"
@@ -267,7 +268,7 @@ void Gun::FirePellet(int index, bool localShot) {
     // inside an arm.
     engine::RaycastHit hit;
     bool found = false;
-    for (const engine::RaycastHit& h : engine::Physics::RaycastAll(from, dir, effectiveDistance)) {
+    for (const engine::RaycastHit& h : engine::Physics::RaycastAll(from, dir, effectiveDistance, kShotLayers)) {
         if (o && h.collider && h.collider->transform().IsChildOf(o->transform())) continue;
         if (h.collider && h.collider->transform().IsChildOf(transform())) continue;
         hit = h;
