@@ -61,8 +61,13 @@ GameObject* MagazineNode(engine::World& w, Transform* t, Vector3 at, float lengt
 // The weapon's own iron sight: the eye point, with the rear sight as its model.
 GameObject* IronSight(engine::World& w, Transform* t, float height, float z) {
     GameObject* anchor = kit::Node(w, t, "aimAnchor", {0, height, z});
-    kit::Part(w, &anchor->transform(), "rearSight", PrimitiveType::Box, {0, -0.012f, 0.1f}, {0.03f, 0.018f, 0.02f},
-              kMetal);
+    // A notch: two ears left and right of the line of sight, the front post seen between them.
+    kit::Part(w, &anchor->transform(), "rearSightLeft", PrimitiveType::Box, {-0.008f, -0.007f, 0.22f},
+              {0.005f, 0.009f, 0.008f}, kMetal);
+    kit::Part(w, &anchor->transform(), "rearSightRight", PrimitiveType::Box, {0.008f, -0.007f, 0.22f},
+              {0.005f, 0.009f, 0.008f}, kMetal);
+    kit::Part(w, &anchor->transform(), "rearSightBase", PrimitiveType::Box, {0, -0.013f, 0.22f},
+              {0.021f, 0.004f, 0.01f}, kMetal);
     return anchor;
 }
 
@@ -235,6 +240,28 @@ const std::vector<engine::Sprite>& MuzzleFlashSprites() {
         return out;
     }();
     return sprites;
+}
+
+engine::Sprite ScopeOverlaySprite(float aspect) {
+    aspect = std::fmax(0.25f, std::fmin(aspect, 4.0f));
+    auto tex = std::make_shared<engine::Texture>();
+    tex->height = 360;
+    tex->width = static_cast<int>(360 * aspect);
+    tex->rgba.assign(static_cast<std::size_t>(tex->width * tex->height * 4), 0);
+    const float cx = tex->width * 0.5f, cy = tex->height * 0.5f, r = tex->height * 0.46f;
+    for (int y = 0; y < tex->height; ++y)
+        for (int x = 0; x < tex->width; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            // Dark outside the lens, a soft rim, and a thin cross with a gap at its centre.
+            float a = std::fmin(1.0f, std::fmax(0.0f, (d - r) / 3.0f + 1.0f));
+            const bool cross = (std::fabs(dx) < 0.8f || std::fabs(dy) < 0.8f) && d > 6 && d < r;
+            const bool post = std::fabs(dx) < 2.5f && dy < -r * 0.35f && d < r;
+            if (cross || post) a = 1;
+            const std::size_t i = static_cast<std::size_t>((y * tex->width + x) * 4);
+            tex->rgba[i + 3] = static_cast<std::uint8_t>(255 * a);
+        }
+    return {tex};
 }
 
 }  // namespace kestrune

@@ -47,4 +47,8 @@ WeaponModelNodes BuildWeaponModel(engine::World& world, engine::Transform* paren
 // Muzzle-flash pictures: star bursts with different spikes, made once.
 const std::vector<engine::Sprite>& MuzzleFlashSprites();
 
+// The view through a telescopic sight for a screen of this width ÷ height: the lens clear, a
+// reticle, the rest dark.
+engine::Sprite ScopeOverlaySprite(float aspect);
+
 }  // namespace kestrune

@@ -1,4 +1,6 @@
 #include "engine/audio/GeneratedSounds.h"
+#include "engine/platform/Screen.h"
+#include "src/models/WeaponModels.h"
 #include "src/match/NetworkManager.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
@@ -323,7 +325,13 @@ engine::Task SoldierAnimator::ToggleAim(float aimTime) {
             mainCam->transform().SetPosition(g->aimAnchor->transform().position());
             if (cam) cam->fieldOfView = kRestFieldOfView / g->zoomingTimes;
             if (g->scoped) {
-                if (m && m->scopeDisplay) m->scopeDisplay->SetEnabled(true);
+                if (m && m->scopeDisplay) {
+                    // The overlay is drawn once for this screen: clear lens, reticle, dark rim.
+                    if (!m->scopeDisplay->sprite.texture && engine::Screen::height() > 0)
+                        m->scopeDisplay->sprite = ScopeOverlaySprite(static_cast<float>(engine::Screen::width()) /
+                                                                     static_cast<float>(engine::Screen::height()));
+                    m->scopeDisplay->SetEnabled(true);
+                }
                 if (cam) cam->nearClipPlane = 0.12f;
             }
         } else {

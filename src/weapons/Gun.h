@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
@@ -98,6 +99,7 @@ private:
     int perk = 0;
     int difficulty = 0;
     bool settingsRead = false;
+    engine::Quaternion grip = engine::Quaternion::identity();
 
     void ReadSettings();
     void FirePellet(int index, bool localShot);

@@ -93,7 +93,7 @@ GameObject* BuildWeapon(engine::World& world, const WeaponSpec& s) {
         auto* body = o->AddComponent<engine::Rigidbody>();
         body->useGravity = false;
         body->isKinematic = true;
-        body->mass = 0.4f;
+        body->mass = 1;
         body->drag = 0.1f;
         auto* box = o->AddComponent<engine::BoxCollider>();
         box->SetSize({0.08f, 0.1f, 0.08f});
