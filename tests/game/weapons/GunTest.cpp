@@ -4,6 +4,7 @@
 #include "engine/ui/RectTransform.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierSettings.h"
+#include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
 #include "src/weapons/Hitbox.h"
 #include "src/weapons/SoldierWeaponsManager.h"
@@ -418,6 +419,29 @@ TEST(Explosion, FallOffVictimsAndCredit) {
         EXPECT_FLOAT_EQ(m.bot1->health, remote);
         EXPECT_EQ(m.w.master->killerId, 1);
         EXPECT_TRUE(m.w.master->cannotChangeLatest);
+    }
+}
+
+TEST(Bullets, FirstImpactSpawnsTheEffectOrJustEnds) {
+    for (const bool particles : {false, true}) {
+        SCOPED_TRACE(particles);
+        Match m;
+        engine::GameObject* shell = m.w.world.CreateObject("Shell");
+        shell->transform().SetPosition({20, 2, 20});
+        shell->AddComponent<engine::SphereCollider>()->SetRadius(0.1f);
+        shell->AddComponent<engine::Rigidbody>();
+        auto* b = shell->AddComponent<Bullets>();
+        b->instantiateParticles = particles;
+        b->particles = b->particles2 = MakeExplosionTemplate(100);
+        b->owner = m.player;
+        engine::Ref<engine::GameObject> alive = shell;
+        bool exploded = false;
+        for (int i = 0; i < 120 && alive; ++i) {
+            m.w.Step();
+            exploded = exploded || m.w.world.Find("Explosion") != nullptr;
+        }
+        EXPECT_FALSE(alive);  // gone at the impact, long before its 6 s
+        EXPECT_EQ(exploded, particles);
     }
 }
 
