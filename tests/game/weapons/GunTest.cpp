@@ -200,6 +200,30 @@ TEST(Gun, OnlinePelletsOnOneVictimSumInOneEntry) {
     EXPECT_EQ(m.player->shootingCumulationDelta, 1);
 }
 
+TEST(Gun, RemoteSoldierReplaysReportedShotsAtItsCadenceAndHurtsNobody) {
+    Match m;
+    SoldierAnimator* remote = m.bot1;
+    remote->isLocalBot = remote->useBotControls = false;  // written by replication from here on
+    Gun* g = remote->instantiatedGun.get();
+    ASSERT_TRUE(g);
+    // It faces the player, whose health a replayed shot must leave alone.
+    remote->transform().SetRotation(engine::Quaternion::Euler(0, 180, 0));
+    const int mag = g->magBullets;
+    const float health = m.player->health;
+    m.player->immuneTimer = 10;
+    remote->shootingCumulatedStorage = 3;
+    int frames = 0;
+    while (remote->shootingCumulatedStorage > 0 && frames < 200) {
+        m.w.Step();
+        ++frames;
+    }
+    EXPECT_EQ(remote->shootingCumulatedStorage, 0);
+    EXPECT_GE(frames * SoldierTestWorld::dt, 2 * g->shootCooldown - 1e-4f);  // one shot per cooldown
+    EXPECT_EQ(g->magBullets, mag);                                           // counts stay with its owner's device
+    EXPECT_FLOAT_EQ(m.player->health, health);
+    EXPECT_EQ(remote->shotsFired, 3);
+}
+
 TEST(Gun, SilencedEnemyLeavesNoMapIconAndSoundsHigher) {
     for (const int attachment : {0, 4}) {
         SCOPED_TRACE(attachment);
