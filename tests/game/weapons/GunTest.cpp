@@ -185,6 +185,44 @@ TEST(Gun, AimedSingleShotGoesThroughTheScreenCentre) {
     EXPECT_EQ(g->raysHit, 10);
 }
 
+TEST(Gun, BotSpreadWidensByItsScope) {
+    struct Case {
+        bool bot;
+        float zoom;
+        float widest;  // degrees of yaw a shot may stray, with spread 2
+    };
+    for (const Case c : {Case{true, 4, 2.5f}, Case{true, 1, 5.0f}, Case{false, 4, 2.0f}}) {
+        SCOPED_TRACE(testing::Message() << "bot " << c.bot << ", zoom " << c.zoom);
+        Match m;
+        // A wall 10 units ahead of the shooter takes the holes.
+        engine::GameObject* wall = m.w.world.CreateObject("Wall");
+        wall->transform().SetPosition({0, 1.5f, 60});
+        wall->AddComponent<engine::BoxCollider>()->SetSize({40, 20, 1});
+        SoldierAnimator* shooter = c.bot ? m.bot1 : m.player;
+        shooter->transform().SetPosition({0, 0, 49.5f});
+        m.w.Step();
+        Gun* g = shooter->instantiatedGun.get();
+        g->zoomingTimes = c.zoom;
+        const Vector3 from{0, 1.5f, 49.5f};
+        float widest = 0;
+        for (int i = 0; i < 400; ++i) {
+            g->aimAnchor->transform().SetPosition(from);
+            g->aimAnchor->transform().SetRotation(engine::Quaternion::identity());
+            g->spread = 2;
+            g->shootDelay = 0;
+            g->magBullets = 5;
+            g->ShootAmmo(true);
+        }
+        for (engine::GameObject* hole : m.w.world.FindGameObjectsWithTag("Untagged")) {
+            if (hole->name != "BulletHole") continue;
+            const Vector3 p = hole->transform().position() - from;
+            widest = std::max(widest, std::fabs(std::atan2(p.x, p.z)) * 57.29578f);
+        }
+        EXPECT_LE(widest, c.widest + 0.05f);
+        EXPECT_GE(widest, c.widest * 0.9f);
+    }
+}
+
 TEST(Gun, OnlinePelletsOnOneVictimSumInOneEntry) {
     Match m;
     m.w.master->isSinglePlayer = false;
