@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "src/match/NetworkManager.h"
@@ -48,6 +49,20 @@ void Explosion::Start() {
             m->killerId = sender;
             m->cannotChangeLatest = true;
         }
+    }
+}
+
+void BlastGrowth::Update() {
+    age += engine::Time::deltaTime();
+    // Swells fast for a quarter of a second, then keeps its size while the fire cools.
+    const float grow = 0.35f + 0.65f * std::min(1.0f, age / 0.25f);
+    const float cool = std::min(1.0f, age / 0.8f);
+    transform().SetLocalScale(engine::Vector3::one() * grow);
+    for (engine::MeshRenderer* r : gameObject().GetComponentsInChildren<engine::MeshRenderer>()) {
+        if (r->gameObject().name == "smoke") continue;
+        engine::Color& c = r->material.color;
+        c.g = std::max(0.2f, c.g - cool * 0.02f);
+        c.b = std::max(0.1f, c.b - cool * 0.02f);
     }
 }
 

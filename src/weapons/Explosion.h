@@ -21,6 +21,13 @@ public:
     static float LossAt(float damage, float distance) { return damage * (12.7f - distance) * 0.035f; }
 };
 
+// The look of a blast over its short life: the fireball swells and cools to smoke. Visual only.
+class BlastGrowth final : public engine::Component {
+public:
+    float age = 0;
+    void Update() override;
+};
+
 // Destroys its object `timer` seconds after its start, counted frame by frame.
 class DestroyTime final : public engine::Component {
 public:

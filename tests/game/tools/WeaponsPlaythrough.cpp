@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     std::string phase = "wait";
     int phaseStart = 0;
     SoldierAnimator* target = nullptr;
+    int blastSeen = -1;
     bool failed = false;
     auto shot = [&](const char* name) {
         std::string why;
@@ -247,7 +248,9 @@ int main(int argc, char** argv) {
                 // Looking down a little, so the blast is in view.
                 me->gunRotation = 12;
             }
-            if (world.Find("Explosion") && phase == "grenade") {
+            // A few frames into the blast, when the fireball has swollen.
+            if (world.Find("Explosion") && blastSeen < 0) blastSeen = frame;
+            if (blastSeen >= 0 && frame - blastSeen == 12) {
                 shot("explosion.png");
                 next("sniper");
             }
