@@ -47,7 +47,7 @@ const Color kMetal{0.16f, 0.16f, 0.17f, 1}, kSteel{0.3f, 0.3f, 0.32f, 1}, kWood{
 const Color kGlass{0.1f, 0.25f, 0.35f, 1}, kRed{1, 0.1f, 0.1f, 1};
 
 GameObject* MagazineNode(engine::World& w, Transform* t, Vector3 at, float length, bool curved, Color colour,
-                     float width = 0.04f) {
+                         float width = 0.04f) {
     GameObject* mag = kit::Node(w, t, "magazine", at, {curved ? 18.0f : 6.0f, 0, 0});
     mag->AddComponent<kestrune::Magazine>();
     kit::Part(w, &mag->transform(), "magazineMesh", PrimitiveType::Box, {0, -length * 0.45f, 0},
@@ -76,8 +76,8 @@ GameObject* Scope(engine::World& w, Transform* t, const char* name, float height
     GameObject* anchor = kit::Node(w, t, name, {0, height, z});
     Transform* a = &anchor->transform();
     kit::Strut(w, a, "tube", PrimitiveType::Cylinder, {0, 0, 0.08f}, {0, 0, 0.08f + length}, thickness, kMetal);
-    kit::Part(w, a, "lens", PrimitiveType::Cylinder, {0, 0, 0.08f + length}, {thickness * 1.1f, 0.01f, thickness * 1.1f},
-              kGlass, {90, 0, 0});
+    kit::Part(w, a, "lens", PrimitiveType::Cylinder, {0, 0, 0.08f + length},
+              {thickness * 1.1f, 0.01f, thickness * 1.1f}, kGlass, {90, 0, 0});
     kit::Part(w, a, "mount", PrimitiveType::Box, {0, -thickness * 0.7f, 0.08f + length * 0.5f},
               {0.025f, thickness * 0.6f, length * 0.5f}, kMetal);
     return anchor;
@@ -128,11 +128,13 @@ void Firearm(engine::World& w, Transform* t, const WeaponModelSpec& s, const Wea
         sightHeight = 0.085f;
         kit::Part(w, t, "slide", PrimitiveType::Box, {0, 0.055f, L * 0.45f - 0.03f}, {0.03f, 0.035f, L}, s.body);
         kit::Part(w, t, "frame", PrimitiveType::Box, {0, 0.03f, L * 0.4f - 0.03f}, {0.028f, 0.02f, L * 0.85f}, kMetal);
-        kit::Part(w, t, "grip", PrimitiveType::Box, {0, -0.03f, -0.02f}, {0.032f, 0.11f, 0.045f}, furniture, {15, 0, 0});
+        kit::Part(w, t, "grip", PrimitiveType::Box, {0, -0.03f, -0.02f}, {0.032f, 0.11f, 0.045f}, furniture,
+                  {15, 0, 0});
         kit::Part(w, t, "triggerGuard", PrimitiveType::Box, {0, 0.0f, 0.04f}, {0.01f, 0.025f, 0.04f}, kMetal);
         n.magazine = MagazineNode(w, t, {0, 0.01f, -0.02f}, s.magazine, false, kMetal, 0.026f);
         n.aimAnchor = IronSight(w, t, sightHeight, -0.1f);
-        kit::Part(w, t, "frontSight", PrimitiveType::Box, {0, 0.08f, L * 0.9f - 0.03f}, {0.006f, 0.012f, 0.008f}, kMetal);
+        kit::Part(w, t, "frontSight", PrimitiveType::Box, {0, 0.08f, L * 0.9f - 0.03f}, {0.006f, 0.012f, 0.008f},
+                  kMetal);
         n.muzzle = Muzzle(w, t, {0, barrelY, L - 0.03f}, 0.16f);
         if (o.silencer) n.silencer = Silencer(w, t, {0, barrelY, L - 0.03f}, 0.035f);
         if (o.redDot) n.redDot = RedDot(w, t, sightHeight + 0.02f, -0.12f);
@@ -146,14 +148,16 @@ void Firearm(engine::World& w, Transform* t, const WeaponModelSpec& s, const Wea
               {mounted ? 0.14f : 0.06f, mounted ? 0.14f : 0.09f, front + 0.1f}, s.body);
     if (shotgun) {
         // Over-and-under barrels.
-        kit::Strut(w, t, "barrelLow", PrimitiveType::Cylinder, {0, 0.055f, front}, {0, 0.055f, L}, barrelThickness, kSteel);
-        kit::Strut(w, t, "barrelHigh", PrimitiveType::Cylinder, {0, 0.08f, front}, {0, 0.08f, L}, barrelThickness, kSteel);
+        kit::Strut(w, t, "barrelLow", PrimitiveType::Cylinder, {0, 0.055f, front}, {0, 0.055f, L}, barrelThickness,
+                   kSteel);
+        kit::Strut(w, t, "barrelHigh", PrimitiveType::Cylinder, {0, 0.08f, front}, {0, 0.08f, L}, barrelThickness,
+                   kSteel);
         kit::Part(w, t, "rib", PrimitiveType::Box, {0, 0.095f, (front + L) * 0.5f}, {0.01f, 0.006f, L - front}, kMetal);
         barrelY = 0.08f;
         sightHeight = 0.11f;
     } else {
-        kit::Strut(w, t, "barrel", PrimitiveType::Cylinder, {0, barrelY, front - 0.05f}, {0, barrelY, L}, barrelThickness,
-                   kSteel);
+        kit::Strut(w, t, "barrel", PrimitiveType::Cylinder, {0, barrelY, front - 0.05f}, {0, barrelY, L},
+                   barrelThickness, kSteel);
     }
     kit::Part(w, t, "handguard", PrimitiveType::Box, {0, 0.06f, front - 0.12f}, {0.065f, 0.07f, 0.24f}, furniture);
     if (s.stock)
@@ -166,14 +170,15 @@ void Firearm(engine::World& w, Transform* t, const WeaponModelSpec& s, const Wea
         sightHeight = 0.17f;
     }
     const float magZ = shotgun ? 0.02f : 0.14f;
-    if (!mounted) n.magazine = MagazineNode(w, t, {0, 0.0f, magZ}, shotgun ? 0.05f : s.magazine, s.curvedMagazine, kMetal);
+    if (!mounted)
+        n.magazine = MagazineNode(w, t, {0, 0.0f, magZ}, shotgun ? 0.05f : s.magazine, s.curvedMagazine, kMetal);
 
     if (sniper || o.scoped) {
         n.aimAnchor = Scope(w, t, "aimAnchor", sightHeight + 0.03f, -0.14f, 0.3f, 0.045f);
     } else {
         n.aimAnchor = IronSight(w, t, sightHeight, -0.12f);
-        kit::Part(w, t, "frontSight", PrimitiveType::Box, {0, sightHeight - 0.015f, L - 0.1f},
-                  {0.012f, 0.04f, 0.015f}, kMetal);
+        kit::Part(w, t, "frontSight", PrimitiveType::Box, {0, sightHeight - 0.015f, L - 0.1f}, {0.012f, 0.04f, 0.015f},
+                  kMetal);
     }
     if (o.redDot) n.redDot = RedDot(w, t, sightHeight + 0.035f, -0.14f);
     if (o.acog) n.acog = Scope(w, t, "acogAimAnchor", sightHeight + 0.035f, -0.14f, 0.14f, 0.04f);

@@ -157,8 +157,8 @@ void SoldierAnimator::PlayerMovements() {
         if (Input::GetKeyDown(KeyCode::Space) && chatEmpty) Jump();
         if (Input::GetKeyDown(KeyCode::R)) RequestReload();
         const bool aimInput = aimWhileHeld ? Input::GetMouseButtonDown(1) ||
-                                              (Input::GetMouseButtonUp(1) && (aimingClamped != 1 || aiming))
-                                        : Input::GetMouseButtonDown(1);
+                                                 (Input::GetMouseButtonUp(1) && (aimingClamped != 1 || aiming))
+                                           : Input::GetMouseButtonDown(1);
         if (aimInput && !respawningInProgress && !reloading && !changingWeapon && !dying && !dyingAnimating && !chat)
             SetAiming();
         if (instantiatedGun && !chat) {

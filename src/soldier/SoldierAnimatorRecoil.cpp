@@ -87,7 +87,8 @@ void SoldierAnimator::CameraFeedback() {
     }
 
     if (aiming && g && !aimingAnimating && camera) camera->SetLocalRotation(engine::Quaternion::identity());
-    if (cam && !cam->enabled() && g && !dying && !changingWeapon && !dyingAnimating && !reloading) cam->SetEnabled(true);
+    if (cam && !cam->enabled() && g && !dying && !changingWeapon && !dyingAnimating && !reloading)
+        cam->SetEnabled(true);
     if (cam) cam->cullingMask = (g && aiming && g->scoped && !aimingAnimating) ? kWorldOnly : kWorldAndOwnWeapon;
 
     UpdateCrosshair();

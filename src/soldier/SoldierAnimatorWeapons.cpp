@@ -1,7 +1,7 @@
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/platform/Screen.h"
-#include "src/models/WeaponModels.h"
 #include "src/match/NetworkManager.h"
+#include "src/models/WeaponModels.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
@@ -29,9 +29,7 @@ engine::Camera* CameraOf(const engine::Ref<engine::GameObject>& cam) {
 
 int ExtendedSize(int size) { return static_cast<int>(static_cast<float>(size) * kExtendedMagazine + 0.5f); }
 
-int AttachmentSetting(int weaponId) {
-    return MyPlayerPrefs::GetInt("gun" + std::to_string(weaponId) + "Attachment");
-}
+int AttachmentSetting(int weaponId) { return MyPlayerPrefs::GetInt("gun" + std::to_string(weaponId) + "Attachment"); }
 
 enum Sound { SwapSound, ReloadSound, PinSound };
 
@@ -47,10 +45,17 @@ int SoldierAnimator::HeldId() const { return instantiatedGun ? instantiatedGun->
 void SoldierAnimator::PlayWeaponSound(int which) {
     if (!audioSource || !isPlayer) return;
     switch (which) {
-        case SwapSound: audioSource->PlayOneShot(engine::GeneratedSounds::Click(), 0.6f); break;
-        case ReloadSound: audioSource->PlayOneShot(engine::GeneratedSounds::ReloadClick(), 0.9f); break;
-        case PinSound: audioSource->PlayOneShot(engine::GeneratedSounds::PinPull(), 0.9f); break;
-        default: break;
+        case SwapSound:
+            audioSource->PlayOneShot(engine::GeneratedSounds::Click(), 0.6f);
+            break;
+        case ReloadSound:
+            audioSource->PlayOneShot(engine::GeneratedSounds::ReloadClick(), 0.9f);
+            break;
+        case PinSound:
+            audioSource->PlayOneShot(engine::GeneratedSounds::PinPull(), 0.9f);
+            break;
+        default:
+            break;
     }
 }
 
@@ -113,8 +118,8 @@ void SoldierAnimator::SetGun(const engine::Template& requested, bool resetAmmo) 
         // aim (the arm's pitch) and aiming down its sight looks where the head looks.
         Quaternion hand = Quaternion::identity();
         if (rightArm && rightArm->transform().childCount() > 0) {
-            const Quaternion swung = Quaternion::AngleAxis(armRotation, Vector3::right()) *
-                                     Quaternion::Euler(originalRightArmRotation);
+            const Quaternion swung =
+                Quaternion::AngleAxis(armRotation, Vector3::right()) * Quaternion::Euler(originalRightArmRotation);
             hand = Quaternion::Euler(swung.eulerAngles()) * Quaternion::Euler(originalRightLowerArmRotation) *
                    Quaternion::Euler(originalRightHandRotation) * gunAnchor->transform().localRotation();
         }

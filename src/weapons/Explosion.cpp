@@ -34,7 +34,8 @@ void Explosion::Start() {
         const float before = victim->health;
         victim->health -= LossAt(damage, d);
         // No team check on the damage itself: the thrower and team-mates are hurt too.
-        if (offline && before > 0 && victim->health <= 0 && credited && victim->playerId % 2 != credited->playerId % 2) {
+        if (offline && before > 0 && victim->health <= 0 && credited &&
+            victim->playerId % 2 != credited->playerId % 2) {
             if (SoldierData* record = m->FindRecord(credited->playerId)) record->score += 1;
             ++credited->kills;
         }

@@ -216,7 +216,8 @@ void Gun::ShootAmmo(bool isPlayer) {
 
     if (!isMelee) {
         if (muzzleAnchor && !muzzles.empty())
-            muzzleAnchor->sprite = muzzles[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(muzzles.size())))];
+            muzzleAnchor->sprite =
+                muzzles[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(muzzles.size())))];
         muzzleTimer = kMuzzleFlashTime;
         if (o) o->sideRecoilDir = engine::Random::Range(0, 2) == 1;
         if (isPlayer) magBullets -= 1;

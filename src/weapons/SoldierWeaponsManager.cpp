@@ -162,13 +162,15 @@ engine::Template MakeExplosionTemplate(float damage) {
                 engine::GameObject* blast = world.CreateObject("Blast", &root->transform());
                 engine::Transform* b = &blast->transform();
                 // Fire glows on its own: unlit, so it stays bright in shadow.
-                auto glow = [](engine::GameObject* part) { part->GetComponent<engine::MeshRenderer>()->material.unlit = true; };
+                auto glow = [](engine::GameObject* part) {
+                    part->GetComponent<engine::MeshRenderer>()->material.unlit = true;
+                };
                 glow(kit::Part(world, b, "fireball", engine::PrimitiveType::Sphere, {0, 0.7f, 0}, {2.6f, 2.0f, 2.6f},
                                {1, 0.5f, 0.1f, 1}));
                 glow(kit::Part(world, b, "core", engine::PrimitiveType::Sphere, {0.3f, 0.9f, -0.4f}, {1.6f, 1.5f, 1.6f},
                                {1, 0.85f, 0.4f, 1}));
-                glow(kit::Part(world, b, "burst", engine::PrimitiveType::Sphere, {-0.6f, 0.5f, 0.3f}, {1.4f, 1.1f, 1.4f},
-                               {1, 0.65f, 0.2f, 1}));
+                glow(kit::Part(world, b, "burst", engine::PrimitiveType::Sphere, {-0.6f, 0.5f, 0.3f},
+                               {1.4f, 1.1f, 1.4f}, {1, 0.65f, 0.2f, 1}));
                 kit::Part(world, b, "smoke", engine::PrimitiveType::Sphere, {0, 2.0f, 0}, {2.4f, 1.5f, 2.4f},
                           {0.22f, 0.2f, 0.19f, 1});
                 blast->AddComponent<BlastGrowth>();

@@ -305,9 +305,10 @@ TEST(Gun, AttachmentsAndPerkSixSetTheCounts) {
 TEST(Gun, SightAttachmentsFollowWhatTheRewardWheelGrants) {
     // Weapon id → attachments the catalogue lets the reward wheel grant.
     const std::map<int, std::vector<int>> granted = {
-        {0, {1, 2, 4, 5}}, {1, {5}},    {3, {1, 2, 4, 5}},  {4, {4, 5}},        {6, {1, 2, 4, 5}},
-        {7, {1, 4, 5}},    {8, {1, 2, 4, 5}}, {9, {}}, {10, {5}}, {11, {1, 2, 5}}, {12, {4, 5}},
-        {13, {1, 2, 4, 5}}, {14, {1, 2, 4, 5}}, {15, {1, 2, 4, 5}},
+        {0, {1, 2, 4, 5}},  {1, {5}},           {3, {1, 2, 4, 5}}, {4, {4, 5}},
+        {6, {1, 2, 4, 5}},  {7, {1, 4, 5}},     {8, {1, 2, 4, 5}}, {9, {}},
+        {10, {5}},          {11, {1, 2, 5}},    {12, {4, 5}},      {13, {1, 2, 4, 5}},
+        {14, {1, 2, 4, 5}}, {15, {1, 2, 4, 5}},
     };
     SoldierTestWorld w;
     const auto templates = MakeWeaponTemplates(SoldierTestWorld::Assets().weapons);
