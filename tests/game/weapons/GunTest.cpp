@@ -508,6 +508,23 @@ TEST(Bullets, FirstImpactSpawnsTheEffectOrJustEnds) {
     }
 }
 
+TEST(Effects, SelfDestroyTimersRemoveTheirObjects) {
+    SoldierTestWorld w;
+    engine::GameObject* timed = w.world.CreateObject("Timed");
+    timed->AddComponent<TimedDestruction>()->delay = 0.5f;
+    engine::GameObject* counted = w.world.CreateObject("Counted");
+    counted->AddComponent<DestroyTime>()->timer = 0.29f;
+    engine::Ref<engine::GameObject> a = timed, b = counted;
+    w.Step(14);  // 0.28 s
+    EXPECT_TRUE(a);
+    EXPECT_TRUE(b);
+    w.Step(2);
+    EXPECT_TRUE(a);
+    EXPECT_FALSE(b);
+    w.Step(12);
+    EXPECT_FALSE(a);
+}
+
 TEST(StaticHelperClass, RemapIsLinearAndUnclamped) {
     EXPECT_NEAR(StaticHelperClass::Remap(5, 0, 10, 0.1f, 2), 1.05f, 1e-5f);
     EXPECT_NEAR(StaticHelperClass::Remap(15, 0, 10, 0, 1), 1.5f, 1e-5f);
