@@ -10,6 +10,7 @@
 #include "src/match/NetworkManager.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/soldier/SoldierLayers.h"
 
 namespace kestrune {
 
@@ -23,7 +24,10 @@ void Explosion::Start() {
     const engine::Vector3 centre = transform().position();
     // A soldier has several hit zones and a body collider in reach: it is hurt once.
     std::vector<SoldierAnimator*> done;
-    for (engine::Collider* c : engine::Physics::OverlapSphere(centre, radius)) {
+    // Hit zones and trigger boxes never carry a soldier or a vehicle: leaving them out of the query
+    // spares a dozen colliders per soldier.
+    const int reach = ~((1 << kHitboxLayer) | engine::Physics::IgnoreRaycastLayer);
+    for (engine::Collider* c : engine::Physics::OverlapSphere(centre, radius, reach)) {
         // Vehicles join the choice of victims once they exist. A soldier is found by its body
         // collider, the one that carries the soldier component.
         SoldierAnimator* victim = c->gameObject().GetComponent<SoldierAnimator>();
