@@ -375,6 +375,33 @@ TEST(SoldierWeaponHandling, SwapRestoresExactCountsAndReloadTakesWhatIsLeft) {
     EXPECT_FALSE(m.player->reloading);
 }
 
+TEST(SoldierWeaponHandling, SwapAbortsAReloadAndWaitsForAnAimOut) {
+    Match m;
+    Gun* g = m.player->instantiatedGun.get();
+    g->magBullets = 10;
+    m.player->RequestReload();
+    m.w.Step(10);
+    ASSERT_TRUE(m.player->reloading);
+    m.player->SetWeapon2();
+    m.w.Step(4);
+    EXPECT_FALSE(m.player->reloading);
+    ASSERT_TRUE(m.player->instantiatedGun);
+    EXPECT_EQ(m.player->instantiatedGun->gunId, 4);
+    EXPECT_EQ(m.player->gun1Mag, 10);  // the aborted reload filled nothing
+    EXPECT_FLOAT_EQ(m.player->reloadRotation, 0);
+
+    m.player->SetAiming();
+    for (int i = 0; i < 30 && !m.player->aiming; ++i) m.w.Step();
+    ASSERT_TRUE(m.player->aiming);
+    m.player->SetWeapon1();
+    EXPECT_TRUE(m.player->aimingAnimating);  // aiming out first
+    for (int i = 0; i < 30 && !(m.player->instantiatedGun && m.player->instantiatedGun->gunId == 0); ++i) m.w.Step();
+    EXPECT_FALSE(m.player->aiming);
+    ASSERT_TRUE(m.player->instantiatedGun);
+    EXPECT_EQ(m.player->instantiatedGun->gunId, 0);
+    EXPECT_EQ(m.player->instantiatedGun->magBullets, 10);
+}
+
 TEST(SoldierWeaponHandling, AimReversedAt30PercentStartsBackAt70) {
     Match m;
     Gun* g = m.player->instantiatedGun.get();
