@@ -95,6 +95,8 @@ public:
     bool isSinglePlayer = false;
     bool gameStopped = false;
     bool paused = false;
+    // Set by the hidden-HUD keys: the soldier stops placing the crosshair for the rest of the match.
+    bool hudHidden = false;
     int totalScore1 = 0, totalScore2 = 0;
     int deltaPlayerScore = 0;
     float deltaLatency = 0;

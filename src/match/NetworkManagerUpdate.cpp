@@ -47,7 +47,8 @@ void NetworkManager::UpdateHiddenHudKeys() {
         chatParent->SetActive(false);
         if (timerText) timerText->gameObject().SetActive(false);
     }
-    // The soldier turns the crosshair on every frame, so it is moved out of sight instead.
+    // The soldier places the crosshair every frame; hudHidden keeps it where this puts it.
+    hudHidden = true;
     if (crossHair) {
         auto p = crossHair->transform().position();
         crossHair->transform().SetPosition({p.x, 1023100, p.z});

@@ -8,8 +8,8 @@ struct SoldierCounters {
     int kills = 0;
     int deaths = 0;
     int respawns = 0;  // back on the map after a death (the first appearance is not one)
-    int shotsFired = 0;
-    int hits = 0;
+    int shotsFired = 0;  // a shotgun shot counts once
+    int hits = 0;        // shots that met a soldier, per pellet
 };
 
 }  // namespace kestrune

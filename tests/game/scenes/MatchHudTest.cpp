@@ -160,9 +160,11 @@ TEST_F(MatchScene, HidKeysLeaveNothingOnScreen) {
         EXPECT_FALSE(Visible(op) && op.rect.Overlaps(op.clip.Intersect(screen))) << Describe(op);
 }
 
+// The same thing in the same place; its size may still be settling (the crosshair grows to its spread).
 bool SameOp(const Op& a, const Op& b) {
-    return a.kind == b.kind && std::abs(a.rect.x - b.rect.x) < 1 && std::abs(a.rect.y - b.rect.y) < 1 &&
-           std::abs(a.rect.width - b.rect.width) < 1 && std::abs(a.rect.height - b.rect.height) < 1;
+    const auto centre = [](const engine::Rect& r) { return engine::Vector2{r.x + r.width / 2, r.y + r.height / 2}; };
+    return a.kind == b.kind && std::abs(centre(a.rect).x - centre(b.rect).x) < 1 &&
+           std::abs(centre(a.rect).y - centre(b.rect).y) < 1;
 }
 
 TEST_F(MatchScene, TheFirstFrameShowsNothingTheSettledHudHides) {
