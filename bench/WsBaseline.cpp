@@ -52,7 +52,11 @@ private:
 void Accept(asio::io_context& ioc, tcp::acceptor& acceptor) {
     acceptor.async_accept(asio::make_strand(ioc), [&ioc, &acceptor](beast::error_code ec, tcp::socket socket) {
         if (!acceptor.is_open()) return;
-        if (!ec) std::make_shared<Session>(std::move(socket))->Run();
+        if (!ec) {
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<Session>(std::move(socket))->Run();
+        }
         Accept(ioc, acceptor);
     });
 }

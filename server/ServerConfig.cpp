@@ -72,7 +72,7 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
                     config.matches.push_back(match);
                 }
                 if (config.matches.empty() || config.matches.size() > maxMatches)
-                    throw std::out_of_range("matches must list 1-256 matches");
+                    throw std::out_of_range("matches must list 1-1024 matches");
             }
         }
         if (root.contains("servers")) {

@@ -39,7 +39,7 @@ struct ServerConfig {
 };
 
 inline constexpr int defaultMatchCount = 3;
-inline constexpr int maxMatches = 256;
+inline constexpr int maxMatches = 1024;
 
 ServerConfig DefaultConfig();
 // Reads a JSON configuration over `base`; keys it does not name keep their values.

@@ -84,7 +84,7 @@ struct MatchSlot {
     tcp::acceptor acceptor;
     int port = 0;
     std::string name;
-    std::atomic<int> sockets{0};
+    std::atomic<int> sockets{0};  // game connections of this match
 };
 
 class Session {
@@ -94,7 +94,22 @@ public:
 };
 
 struct GameServer::Impl {
-    explicit Impl(ServerConfig config) : config(std::move(config)), webAcceptor(ioc), signals(ioc, SIGINT, SIGTERM) {}
+    explicit Impl(ServerConfig config)
+        : config(std::move(config)), contexts(MakeContexts(this->config.threads)), ioc(*contexts[0]),
+          webAcceptor(ioc), signals(ioc, SIGINT, SIGTERM) {}
+
+    // One io_context per thread, each run by exactly one thread: a connection lives on one of them
+    // and needs no strand, and threads never contend for one queue.
+    static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int threads) {
+        unsigned count = threads > 0 ? static_cast<unsigned>(threads) : std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (unsigned i = 0; i < count; ++i) made.push_back(std::make_unique<asio::io_context>(1));
+        return made;
+    }
+    asio::io_context& NextContext() { return *contexts[nextContext++ % contexts.size()]; }
+    void StopAll() {
+        for (auto& context : contexts) context->stop();
+    }
 
     double Now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); }
 
@@ -114,7 +129,9 @@ struct GameServer::Impl {
     std::string Address(const std::string& requestHost) const;
 
     ServerConfig config;
-    asio::io_context ioc;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    asio::io_context& ioc;  // the first context: acceptors, signals and the shutdown timer
+    std::atomic<std::size_t> nextContext{0};
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<MatchSlot>> slots;
     tcp::acceptor webAcceptor;
@@ -225,10 +242,7 @@ public:
 
     ~HttpSession() override {
         server.Unregister(id);
-        if (!handedOver) {
-            --server.openSockets;
-            if (slot) --slot->sockets;
-        }
+        if (!handedOver) --server.openSockets;
     }
 
     void Run() {
@@ -298,13 +312,12 @@ private:
             ConsoleLine("refused " + peer + ": no game at " + CleanText(target, 200));
             return Respond(request, http::status::not_found, "", false);
         }
-        if (match->sockets.load() >= maxConnectionsPerMatch + (match == slot ? 1 : 0)) {
+        if (match->sockets.load() >= maxConnectionsPerMatch) {
             ConsoleLine("refused " + peer + " on " + match->match.Settings().label + ": too many connections");
             return Respond(request, http::status::service_unavailable, "", false);
         }
         // The socket now counts against the match it joins.
         handedOver = true;
-        if (slot) --slot->sockets;
         ++match->sockets;
         auto session = std::make_shared<GameSession>(server, *match, stream.release_socket(), peer);
         session->Run(std::move(request), std::move(*connect));
@@ -386,7 +399,7 @@ bool GameServer::Impl::Bind(tcp::acceptor& acceptor, const tcp::endpoint& endpoi
 }
 
 void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
-    acceptor.async_accept(asio::make_strand(ioc), [this, &acceptor, slot](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(NextContext(), [this, &acceptor, slot](beast::error_code ec, tcp::socket socket) {
         if (stopping || !acceptor.is_open()) return;
         if (!ec) {
             if (openSockets.load() >= maxConnections) {
@@ -395,7 +408,9 @@ void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
                 socket.close(ignored);
             } else {
                 ++openSockets;
-                if (slot) ++slot->sockets;
+                // One small answer per message: waiting to coalesce them only adds latency.
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
                 std::make_shared<HttpSession>(*this, slot, std::move(socket))->Run();
             }
         }
@@ -430,7 +445,7 @@ void GameServer::Impl::WaitForSessions(double deadline) {
             std::lock_guard lock(registryMutex);
             empty = sessions.empty();
         }
-        if (empty || Now() >= deadline) return ioc.stop();
+        if (empty || Now() >= deadline) return StopAll();
         WaitForSessions(deadline);
     });
 }
@@ -512,11 +527,11 @@ void GameServer::Run() {
     s.signals.async_wait([&s](beast::error_code ec, int) {
         if (!ec) s.Stop();
     });
-    unsigned threads = s.config.threads > 0 ? static_cast<unsigned>(s.config.threads)
-                                            : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    for (auto& context : s.contexts) guards.push_back(asio::make_work_guard(*context));
     std::vector<std::thread> pool;
-    for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&s] { s.ioc.run(); });
-    s.ioc.run();
+    for (std::size_t i = 1; i < s.contexts.size(); ++i) pool.emplace_back([&s, i] { s.contexts[i]->run(); });
+    s.contexts[0]->run();
     for (auto& thread : pool) thread.join();
 }
 

@@ -86,6 +86,8 @@ public:
         beast::get_lowest_layer(ws).async_connect(endpoint, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->Fail();
             beast::get_lowest_layer(self->ws).expires_never();
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true), ignored);
             self->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
             self->ws.read_message_max(64 * 1024);
             int port = self->options.ports[static_cast<std::size_t>(self->match) % self->options.ports.size()];
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
     bool portPaths = false;
     app.add_option("--host", options.host, "loopback address of the server");
     app.add_option("--ports", options.ports, "game ports; match k uses ports[k mod count]")->required();
-    app.add_option("--matches", options.matches, "matches to fill")->check(CLI::Range(1, 1000));
+    app.add_option("--matches", options.matches, "matches to fill")->check(CLI::Range(1, 1024));
     app.add_option("--players", options.players, "players per match")->check(CLI::Range(1, 64));
     app.add_option("--rate", options.rate, "messages per second per player")->check(CLI::Range(0.5, 200.0));
     app.add_option("--seconds", options.seconds, "measured seconds")->check(CLI::Range(1.0, 120.0));

@@ -251,6 +251,27 @@ TEST(ServerProcess, ConfigurationSetsMatchesNoticesAndListedServers) {
     ASSERT_TRUE(late.Connect(ports->matches[0], "/0/server/Late/1/2.5"));
     ASSERT_TRUE(late.SendText("requestId"));
     EXPECT_EQ(late.Receive(), "1|2|1");
+
+    // A client that sends far ahead of the answers gets every answer, in order.
+    TestWebSocket eager;
+    ASSERT_TRUE(eager.Connect(ports->matches[0], "/server/Eager/0/2.5"));
+    std::string burst = ClientFrame("requestId");
+    for (int i = 0; i < 50; ++i) burst += ClientFrame(i % 2 ? footLine : "not a line");
+    ASSERT_TRUE(eager.SendRaw(burst));
+    EXPECT_EQ(eager.Receive(), "0|2|1");
+    int snapshots = 0, invalid = 0;
+    for (int i = 0; i < 50; ++i) {
+        auto reply = eager.Receive();
+        ASSERT_TRUE(reply) << i;
+        (*reply == "invalid format" ? invalid : snapshots)++;
+    }
+    EXPECT_EQ(snapshots, 25);
+    EXPECT_EQ(invalid, 25);
+    // A text message that is not UTF-8 ends only that connection.
+    ASSERT_TRUE(eager.SendRaw(ClientFrame("\xFF\xFE")));
+    EXPECT_TRUE(eager.WaitClosed());
+    ASSERT_TRUE(late.SendText(footLine));
+    EXPECT_TRUE(late.Receive());
     EXPECT_EQ(server.Stop(SIGINT), 0);
 }
 
