@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <sys/resource.h>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -106,6 +107,14 @@ struct GameServer::Impl {
         for (unsigned i = 0; i < count; ++i) made.push_back(std::make_unique<asio::io_context>(1));
         return made;
     }
+    // Connections the process takes at once: the configured bound, less when the descriptor
+    // limit is lower, keeping some descriptors for listening sockets and files.
+    static int ConnectionLimit() {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return maxConnections;
+        long usable = static_cast<long>(limit.rlim_cur) - 1100;
+        return static_cast<int>(std::clamp(usable, 16L, static_cast<long>(maxConnections)));
+    }
     asio::io_context& NextContext() { return *contexts[nextContext++ % contexts.size()]; }
     void StopAll() {
         for (auto& context : contexts) context->stop();
@@ -143,6 +152,7 @@ struct GameServer::Impl {
     std::atomic<std::uint64_t> nextSessionId{1};
     std::atomic<int> openSockets{0};
     std::atomic<bool> stopping{false};
+    int connectionLimit = ConnectionLimit();
 };
 
 namespace {
@@ -401,18 +411,24 @@ bool GameServer::Impl::Bind(tcp::acceptor& acceptor, const tcp::endpoint& endpoi
 void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
     acceptor.async_accept(NextContext(), [this, &acceptor, slot](beast::error_code ec, tcp::socket socket) {
         if (stopping || !acceptor.is_open()) return;
-        if (!ec) {
-            if (openSockets.load() >= maxConnections) {
-                ConsoleLine("refused " + PeerText(socket) + ": too many connections");
-                beast::error_code ignored;
-                socket.close(ignored);
-            } else {
-                ++openSockets;
-                // One small answer per message: waiting to coalesce them only adds latency.
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<HttpSession>(*this, slot, std::move(socket))->Run();
-            }
+        if (ec) {
+            // Out of descriptors or memory: accepting again at once would only spin, so wait a little.
+            auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(100));
+            timer->async_wait([this, &acceptor, slot, timer](beast::error_code) {
+                if (!stopping) Accept(acceptor, slot);
+            });
+            return;
+        }
+        if (openSockets.load() >= connectionLimit) {
+            ConsoleLine("refused " + PeerText(socket) + ": too many connections");
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            ++openSockets;
+            // One small answer per message: waiting to coalesce them only adds latency.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(*this, slot, std::move(socket))->Run();
         }
         Accept(acceptor, slot);
     });

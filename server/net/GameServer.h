@@ -12,7 +12,7 @@ namespace kestrune::server {
 
 inline constexpr std::size_t maxFrameBytes = 4096;
 inline constexpr int maxConnectionsPerMatch = 64;
-inline constexpr int maxConnections = 4096;
+inline constexpr int maxConnections = 16384;
 
 class GameServer {
 public:
