@@ -1,7 +1,10 @@
 // ws-baseline: the bare Beast WebSocket server that kestrune-server is measured against. It
 // answers every message at once with the same 1 KB text and does nothing else, so the difference
 // under the same kestrune-load run is what the game protocol costs.
+// Boost 1.74's Asio needs <utility> before it with g++ 12 in C++20.
+// clang-format off
 #include <utility>
+// clang-format on
 
 #include <CLI/CLI.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -1,7 +1,6 @@
 #include "server/ServerConfig.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 namespace kestrune::server {
@@ -97,8 +96,7 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
         return Result<ServerConfig>::Fail("gameLength must be 10-3600 seconds", 0);
     if (config.countdownSeconds < 1 || config.countdownSeconds > 600)
         return Result<ServerConfig>::Fail("countdownLength must be 1-600 seconds", 0);
-    if (config.playerCap < 1)
-        return Result<ServerConfig>::Fail("playerCap must be at least 1", 0);
+    if (config.playerCap < 1) return Result<ServerConfig>::Fail("playerCap must be at least 1", 0);
     return Result<ServerConfig>{std::move(config), {}, 0};
 }
 

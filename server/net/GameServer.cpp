@@ -1,7 +1,11 @@
 // Boost 1.74's Asio needs <utility> before it with g++ 12 in C++20.
+// clang-format off
 #include <utility>
+// clang-format on
 
 #include "server/net/GameServer.h"
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
@@ -14,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
-#include <sys/resource.h>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -67,8 +70,8 @@ std::string HostOf(beast::string_view header) {
         if (colon != std::string::npos) host.resize(colon);
     }
     for (char c : host) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '-' || c == ':' || c == '[' || c == ']';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+                  c == ':' || c == '[' || c == ']';
         if (!ok) return {};
     }
     return host;
@@ -96,13 +99,17 @@ public:
 
 struct GameServer::Impl {
     explicit Impl(ServerConfig config)
-        : config(std::move(config)), contexts(MakeContexts(this->config.threads)), ioc(*contexts[0]),
-          webAcceptor(ioc), signals(ioc, SIGINT, SIGTERM) {}
+        : config(std::move(config)),
+          contexts(MakeContexts(this->config.threads)),
+          ioc(*contexts[0]),
+          webAcceptor(ioc),
+          signals(ioc, SIGINT, SIGTERM) {}
 
     // One io_context per thread, each run by exactly one thread: a connection lives on one of them
     // and needs no strand, and threads never contend for one queue.
     static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int threads) {
-        unsigned count = threads > 0 ? static_cast<unsigned>(threads) : std::max(1u, std::thread::hardware_concurrency());
+        unsigned count =
+            threads > 0 ? static_cast<unsigned>(threads) : std::max(1u, std::thread::hardware_concurrency());
         std::vector<std::unique_ptr<asio::io_context>> made;
         for (unsigned i = 0; i < count; ++i) made.push_back(std::make_unique<asio::io_context>(1));
         return made;
@@ -298,8 +305,10 @@ private:
             std::string host = HostOf(request[http::field::host]);
             return Respond(request, http::status::ok, "\"" + ServerListText(host) + "\"");
         }
-        if (path == "/server_msg_english") return Respond(request, http::status::ok, "\"" + server.config.noticeEnglish + "\"");
-        if (path == "/server_msg_chinese") return Respond(request, http::status::ok, "\"" + server.config.noticeChinese + "\"");
+        if (path == "/server_msg_english")
+            return Respond(request, http::status::ok, "\"" + server.config.noticeEnglish + "\"");
+        if (path == "/server_msg_chinese")
+            return Respond(request, http::status::ok, "\"" + server.config.noticeChinese + "\"");
         if (path == "/server_time") {
             auto now = std::chrono::system_clock::now().time_since_epoch();
             double seconds = std::chrono::duration<double>(now).count();
@@ -341,15 +350,14 @@ private:
         response->keep_alive(keepAlive && request.keep_alive());
         response->body() = request.method() == http::verb::head ? std::string() : std::move(body);
         response->prepare_payload();
-        http::async_write(stream, *response,
-                          [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
-                              if (ec) return;
-                              if (response->need_eof()) {
-                                  self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-                                  return;
-                              }
-                              self->Read();
-                          });
+        http::async_write(stream, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+            if (ec) return;
+            if (response->need_eof()) {
+                self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+                return;
+            }
+            self->Read();
+        });
     }
 
     GameServer::Impl& server;

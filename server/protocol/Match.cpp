@@ -212,7 +212,7 @@ void Match::ApplyMessage(Player& sender, const ClientState& state) {
         const std::string& text = state.message;
         if (text.find(" blew up self") != std::string::npos) return AddFeed(sender.name + " blew up self");
         auto it = state.killerId < static_cast<long long>(idRange) ? players.find(static_cast<unsigned>(state.killerId))
-                                                                  : players.end();
+                                                                   : players.end();
         if (it == players.end()) return;
         const char* verb = text.find(" blew up ") != std::string::npos ? " blew up " : " killed ";
         return AddFeed(it->second.name + verb + sender.name);

@@ -24,7 +24,7 @@ struct MatchSettings {
     int gameSeconds = 300;
     int countdownSeconds = 15;
     int playerCap = maxPlayersPerMatch;
-    int tanks = 0;   // vehicle numbers of the map that a rider may report
+    int tanks = 0;  // vehicle numbers of the map that a rider may report
     int planes = 0;
     std::string label = "match";  // names the match in console lines
 };

@@ -71,7 +71,8 @@ void AppendRecord(std::string& out, const PlayerView& view, int cap, bool attack
 
 // Only field 12 of the own record is read; the rest is zeros as the record layout needs them.
 // The damage field always has its three parts so that a reader that parses the attacker id
-// before looking at the amount never fails on it.
+// before looking at the amount never fails on it. Its two "|" and the two of the score list also
+// keep every snapshot from having exactly two, which a client would take for an id message.
 void AppendOwnRecord(std::string& out, const OwnView& own, int cap) {
     AppendHex(out, own.id);
     out += "=0=0=0=0=0=0=0=0=0=00=0=";

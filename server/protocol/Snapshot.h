@@ -30,8 +30,8 @@ struct PlayerView {
     unsigned id = 0;
     std::string_view name;
     const ClientState* state = nullptr;
-    long long shotCount = 0;  // shots reported since the receiver's previous snapshot
-    unsigned shotCode = 0;    // changes with every new report
+    long long shotCount = 0;        // shots reported since the receiver's previous snapshot
+    unsigned shotCode = 0;          // changes with every new report
     std::string_view attackerName;  // who last damaged this player, shown with a zero amount
     long long attackerId = -1;
 };

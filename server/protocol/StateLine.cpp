@@ -135,7 +135,9 @@ Result<ClientState> ParseStateLine(std::string_view line) {
         state.vehicleState = static_cast<VehicleState>(vehicle);
         bool riding = state.vehicleState == VehicleState::Tank || state.vehicleState == VehicleState::Plane;
         // A rider's line must carry the vehicle's fields: a tank 21, a plane 20.
-        std::size_t wanted = state.vehicleState == VehicleState::Tank ? 7 : state.vehicleState == VehicleState::Plane ? 6 : 4;
+        std::size_t wanted = state.vehicleState == VehicleState::Tank    ? 7
+                             : state.vehicleState == VehicleState::Plane ? 6
+                                                                         : 4;
         if (riding != (tail > 4) || wanted != tail) reader.Fail(17, "vehicle state does not match the field count");
     }
     if (tail >= 6) {

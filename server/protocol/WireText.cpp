@@ -172,8 +172,8 @@ std::string CleanText(std::string_view text, std::size_t maxBytes) {
         }
         if (length == 1) {
             char c = text[i];
-            bool drop = static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '|' || c == '=' || c == '+' ||
-                        c == '&';
+            bool drop =
+                static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '|' || c == '=' || c == '+' || c == '&';
             if (!drop) {
                 if (out.size() + 1 > maxBytes) break;
                 out.push_back(c);

@@ -2,7 +2,10 @@
 // messages per second and reply latency. Each player behaves like the game's client: it asks for
 // an id, then sends one state line per tick and waits for the answer before the next one (a tick
 // that finds the answer still missing is skipped).
+// Boost 1.74's Asio needs <utility> before it with g++ 12 in C++20.
+// clang-format off
 #include <utility>
+// clang-format on
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -78,8 +81,13 @@ struct Worker {
 class Player : public std::enable_shared_from_this<Player> {
 public:
     Player(Worker& worker, const Options& options, int match, int index, Clock::time_point start)
-        : worker(worker), options(options), match(match), index(index), ws(asio::make_strand(worker.ioc)),
-          timer(ws.get_executor()), start(start) {}
+        : worker(worker),
+          options(options),
+          match(match),
+          index(index),
+          ws(asio::make_strand(worker.ioc)),
+          timer(ws.get_executor()),
+          start(start) {}
 
     void Run(const tcp::endpoint& endpoint) {
         beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
@@ -145,8 +153,8 @@ private:
         std::string message = sent % 50 == 0 ? "load: hello" : "";
         char line[512];
         std::snprintf(line, sizeof line, "%.3f=1.5=%.3f=-10.5=270.25=0.125=1=%s=0=07=%d=%s=0|-1=%s=0=0=0=0",
-                      static_cast<double>(index) + t * 0.01, -3.25 + t * 0.02, shots.c_str(), index % 2,
-                      damage.c_str(), message.c_str());
+                      static_cast<double>(index) + t * 0.01, -3.25 + t * 0.02, shots.c_str(), index % 2, damage.c_str(),
+                      message.c_str());
         return line;
     }
 

@@ -15,7 +15,11 @@ seconds=${8:-10}
 load_threads=4
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+pid=
+# Whatever ends the script (a closed pipe, Ctrl-C), the server it started goes with it.
+cleanup() { [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null; rm -f "$log"; }
+trap cleanup EXIT
+trap 'exit 1' INT TERM PIPE HUP
 
 first_port() {  # waits (at most 5 s) for the first console line and prints the first port in it
     i=0
@@ -41,6 +45,7 @@ run() {  # name, then the server's command line
         --players "$players" --rate "$rate" --seconds "$seconds" --threads "$load_threads" || true
     kill -TERM "$pid"
     wait "$pid" || true
+    pid=
 }
 
 run kestrune-server "$build/server/kestrune-server" --port 0 --web-port 0 --matches "$matches" --threads "$server_threads"

@@ -1,6 +1,6 @@
-#include "server/protocol/ConnectPath.h"
-
 #include <gtest/gtest.h>
+
+#include "server/protocol/ConnectPath.h"
 
 namespace kestrune::server {
 namespace {
@@ -18,7 +18,7 @@ TEST(ConnectPath, GamePathsGiveNameSideAndVersion) {
         {"/server/Ann%20B%E5%90%8D/0/2.5", -1, "Ann B\xE5\x90\x8D", 0, "2.5"},  // the client percent-encodes
         {"/0/server/Bob/-1/2.5", 0, "Bob", -1, "2.5"},                          // the development form
         {"/2/server/Bob/1/2.4?x=1", 2, "Bob", 1, "2.4"},
-        {"/server/Cid/left/2.5", -1, "Cid", 0, "2.5"},                          // a side that is no number
+        {"/server/Cid/left/2.5", -1, "Cid", 0, "2.5"},  // a side that is no number
         {"/server//1/2.5", -1, "", 1, "2.5"},
     };
     for (const Case& c : cases) {
@@ -39,7 +39,8 @@ TEST(ConnectPath, GamePathsGiveNameSideAndVersion) {
 
 TEST(ConnectPath, VersionsFromTwoPointFiveOnAreSupported) {
     for (const char* ok : {"2.5", "2.5.1", "2.6", "2.10", "3", "3.0"}) EXPECT_TRUE(VersionSupported(ok)) << ok;
-    for (const char* old : {"2.4", "2", "1.9", "0.5", "", "abc", "2.x", "-3.0"}) EXPECT_FALSE(VersionSupported(old)) << old;
+    for (const char* old : {"2.4", "2", "1.9", "0.5", "", "abc", "2.x", "-3.0"})
+        EXPECT_FALSE(VersionSupported(old)) << old;
 }
 
 }  // namespace

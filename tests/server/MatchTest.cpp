@@ -1,10 +1,10 @@
-#include "server/protocol/Match.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "server/protocol/Match.h"
 
 namespace kestrune::server {
 namespace {
@@ -110,6 +110,8 @@ TEST_F(MatchTest, SnapshotsShowEveryOtherPlayerWithItsCleanedNameAndHexId) {
     ASSERT_EQ(bobId.substr(0, 2), "1|");
     std::string first = Send(ann, Line());
     EXPECT_EQ(std::count(first.begin(), first.end(), '+'), 3) << first;  // Bob has sent no state yet: no record
+    // Exactly two "|" would make a client take the snapshot for an id message.
+    EXPECT_GT(std::count(first.begin(), first.end(), '|'), 2) << first;
     Send(bob, Line());
     std::string snapshot = Send(ann, Line());
     EXPECT_EQ(snapshot.rfind("1=1.5=2=3=4=5=6=1=0=0=07=0=0=0=0=0=", 0), 0u) << snapshot;
@@ -192,9 +194,10 @@ TEST_F(MatchTest, KillsScoreForTheOtherTeamOnceAndTheFeedUsesServerNames) {
     Send(cid, Line("0", "0|-1", "no colon here"), 23);
     std::string snapshot = Send(bob, Line(), 23);
     EXPECT_NE(snapshot.find("+-1=0|-2=1|0=0|1=1|2=0+"), std::string::npos) << snapshot;
-    EXPECT_NE(snapshot.find("+Ann joined the game|Bob joined the game|Cid joined the game|Bob killed Ann|Ann killed Cid|"
-                            "Bob: I am Bob+"),
-              std::string::npos)
+    EXPECT_NE(
+        snapshot.find("+Ann joined the game|Bob joined the game|Cid joined the game|Bob killed Ann|Ann killed Cid|"
+                      "Bob: I am Bob+"),
+        std::string::npos)
         << snapshot;
     match.Close(cid, 24);
     snapshot = Send(bob, Line(), 24);

@@ -1,6 +1,6 @@
-#include "server/ServerConfig.h"
-
 #include <gtest/gtest.h>
+
+#include "server/ServerConfig.h"
 
 namespace kestrune::server {
 namespace {
@@ -42,8 +42,15 @@ TEST(ServerConfig, FileSetsEveryKeyItNames) {
 
 TEST(ServerConfig, BadFilesAreRefusedWithAReason) {
     const char* cases[] = {
-        "not json", "[]", R"({"port": 70000})", R"({"port": "8000"})", R"({"matches": [{"map": 9}]})",
-        R"({"matches": []})", R"({"gameLength": 1})", R"({"countdownLength": 0})", R"({"servers": [{"name": "x"}]})",
+        "not json",
+        "[]",
+        R"({"port": 70000})",
+        R"({"port": "8000"})",
+        R"({"matches": [{"map": 9}]})",
+        R"({"matches": []})",
+        R"({"gameLength": 1})",
+        R"({"countdownLength": 0})",
+        R"({"servers": [{"name": "x"}]})",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

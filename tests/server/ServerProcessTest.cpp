@@ -63,7 +63,8 @@ public:
                 lines.push_back(line);
                 return line;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
@@ -222,7 +223,8 @@ TEST(ServerProcess, PlayersJoinPlayAndLeaveAndTheWebServiceAnswers) {
 }
 
 TEST(ServerProcess, ConfigurationSetsMatchesNoticesAndListedServers) {
-    auto path = std::filesystem::temp_directory_path() / ("kestrune-server-test-" + std::to_string(::getpid()) + ".json");
+    auto path =
+        std::filesystem::temp_directory_path() / ("kestrune-server-test-" + std::to_string(::getpid()) + ".json");
     {
         std::ofstream config(path);
         config << R"({"matches": [{"map": 2, "mode": 1, "name": "Town | night"}],

@@ -1,10 +1,10 @@
-#include "server/protocol/Snapshot.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "server/protocol/Snapshot.h"
 
 namespace kestrune::server {
 namespace {

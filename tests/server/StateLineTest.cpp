@@ -1,6 +1,6 @@
-#include "server/protocol/StateLine.h"
-
 #include <gtest/gtest.h>
+
+#include "server/protocol/StateLine.h"
 
 namespace kestrune::server {
 namespace {
@@ -39,8 +39,8 @@ TEST(StateLine, VehiclesDamageAndMessagesAreRead) {
     };
     const Case cases[] = {
         // A tank rider: 21 fields, with two damage entries and a chat line.
-        {"1=2=3=350.5=12.25=4.5=1=3=0=516=1=1|40.5|3|7=0|-1=Ann: hi=0.1=0.2=0.3=1=2=45.25=-5.5",
-         VehicleState::Tank, 2, 45.25, -5.5, "Ann: hi", 2},
+        {"1=2=3=350.5=12.25=4.5=1=3=0=516=1=1|40.5|3|7=0|-1=Ann: hi=0.1=0.2=0.3=1=2=45.25=-5.5", VehicleState::Tank, 2,
+         45.25, -5.5, "Ann: hi", 2},
         // A plane rider: 20 fields.
         {"1=2=3=4=5=6=0=0=0=00=1=0=0|-1==0=0=0=2=1=120.5", VehicleState::Plane, 1, 120.5, 0, "", 0},
         // A message holding "=" is still one field; the fields after it are found from the end.
@@ -80,17 +80,17 @@ TEST(StateLine, MalformedLinesStopAtTheFieldThatBreaks) {
         std::size_t position;
     };
     const Case cases[] = {
-        {"1=2=3", 5},                                                 // too few fields
-        {"1=x=3=4=5=6=0=0=0=07=0=0=0|-1==0=0=0=0", 2},                // not a number
-        {"1=2=3=4=5=6=0=-1=0=07=0=0=0|-1==0=0=0=0", 14},              // negative shot count
-        {"1=2=3=4=5=6=0=0=0=99=0=0=0|-1==0=0=0=0", 18},               // weapon 9 with attachment 9
-        {"1=2=3=4=5=6=0=0=0=017=0=0=0|-1==0=0=0=0", 18},              // weapon 17 does not exist
-        {"1=2=3=4=5=6=0=0=0=07=7=0=0|-1==0=0=0=0", 21},               // skin 7
-        {"1=2=3=4=5=6=0=0=0=07=0=1|5|2=0|-1==0=0=0=0", 23},           // damage without its pair
-        {"1=2=3=4=5=6=0=0=0=07=0=1|inf=0|-1==0=0=0=0", 23},           // damage that is not finite
-        {"1=2=3=4=5=6=0=0=0=07=0=0=0|x==0=0=0=0", 25},                // killer id not a number
-        {"1=2=3=4=5=6=0=0=0=07=0=0=0|-1==0=0=0=1", 37},               // a tank rider without tank fields
-        {"1=2=3=4=5=6=0=0=0=07=0=0=0|-1==0=0=0=4", 37},               // no such vehicle state
+        {"1=2=3", 5},                                        // too few fields
+        {"1=x=3=4=5=6=0=0=0=07=0=0=0|-1==0=0=0=0", 2},       // not a number
+        {"1=2=3=4=5=6=0=-1=0=07=0=0=0|-1==0=0=0=0", 14},     // negative shot count
+        {"1=2=3=4=5=6=0=0=0=99=0=0=0|-1==0=0=0=0", 18},      // weapon 9 with attachment 9
+        {"1=2=3=4=5=6=0=0=0=017=0=0=0|-1==0=0=0=0", 18},     // weapon 17 does not exist
+        {"1=2=3=4=5=6=0=0=0=07=7=0=0|-1==0=0=0=0", 21},      // skin 7
+        {"1=2=3=4=5=6=0=0=0=07=0=1|5|2=0|-1==0=0=0=0", 23},  // damage without its pair
+        {"1=2=3=4=5=6=0=0=0=07=0=1|inf=0|-1==0=0=0=0", 23},  // damage that is not finite
+        {"1=2=3=4=5=6=0=0=0=07=0=0=0|x==0=0=0=0", 25},       // killer id not a number
+        {"1=2=3=4=5=6=0=0=0=07=0=0=0|-1==0=0=0=1", 37},      // a tank rider without tank fields
+        {"1=2=3=4=5=6=0=0=0=07=0=0=0|-1==0=0=0=4", 37},      // no such vehicle state
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

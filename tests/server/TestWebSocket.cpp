@@ -76,8 +76,7 @@ bool TestWebSocket::Connect(int port, const std::string& path) {
     Close();
     fd = ConnectLoopback(port);
     if (fd < 0) return false;
-    std::string request = "GET " + path +
-                          " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     if (!WriteAll(fd, request)) return false;
@@ -130,7 +129,7 @@ std::optional<std::string> TestWebSocket::Receive(int timeoutMs) {
         if (length > 0 && !ReadExact(payload.data(), length, timeoutMs)) return std::nullopt;
         unsigned opcode = head[0] & 0x0F;
         if (opcode == 0x8) return std::nullopt;  // close
-        if (opcode == 0x9) {                      // ping: answer it and keep reading
+        if (opcode == 0x9) {                     // ping: answer it and keep reading
             SendRaw(ClientFrame(payload, 0xA));
             continue;
         }
