@@ -74,6 +74,7 @@ struct Worker {
     std::uint64_t skipped = 0;
     std::uint64_t errors = 0;
     std::uint64_t invalid = 0;
+    std::uint64_t refused = 0;
     std::size_t largestReply = 0;
     bool measuring = false;
 };
@@ -178,9 +179,15 @@ private:
             // "id|map|mode": team mates are ids of our parity, enemies of the other.
             std::size_t bar = text.find('|');
             if (bar != std::string_view::npos && std::count(text.begin(), text.end(), '|') == 2) {
-                hasId = true;
                 int id = std::atoi(std::string(text.substr(0, bar)).c_str());
-                enemy = id % 2 == 0 ? 1 : 0;
+                if (id < 0) {
+                    // Refused (full or too old): stop, as the game does.
+                    ++worker.refused;
+                    stopped = true;
+                } else {
+                    hasId = true;
+                    enemy = id % 2 == 0 ? 1 : 0;
+                }
             }
         } else if (text == "invalid format") {
             ++worker.invalid;
@@ -282,7 +289,7 @@ int main(int argc, char** argv) {
     for (auto& thread : threads) thread.join();
 
     Histogram all;
-    std::uint64_t replies = 0, skipped = 0, errors = 0, invalid = 0;
+    std::uint64_t replies = 0, skipped = 0, errors = 0, invalid = 0, refused = 0;
     std::size_t largest = 0;
     for (auto& worker : workers) {
         all.Merge(worker->histogram);
@@ -290,13 +297,15 @@ int main(int argc, char** argv) {
         skipped += worker->skipped;
         errors += worker->errors;
         invalid += worker->invalid;
+        refused += worker->refused;
         largest = std::max(largest, worker->largestReply);
     }
     std::printf(
         "players %d (%d matches x %d) at %.1f Hz: %.0f messages/s, p50 %.0f us, p99 %.0f us, p99.9 %.0f us, "
-        "skipped ticks %llu, errors %llu, invalid %llu, largest reply %zu bytes\n",
+        "skipped ticks %llu, errors %llu, invalid %llu, refused %llu, largest reply %zu bytes\n",
         total, options.matches, options.players, options.rate, static_cast<double>(replies) / measured,
         all.Percentile(0.5), all.Percentile(0.99), all.Percentile(0.999), static_cast<unsigned long long>(skipped),
-        static_cast<unsigned long long>(errors), static_cast<unsigned long long>(invalid), largest);
+        static_cast<unsigned long long>(errors), static_cast<unsigned long long>(invalid),
+        static_cast<unsigned long long>(refused), largest);
     return errors == 0 ? 0 : 1;
 }
