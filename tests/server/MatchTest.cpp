@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,23 @@ TEST_F(MatchTest, IdsFollowTheSideAndRepeatRequestsKeepTheId) {
     EXPECT_EQ(match.PlayersOnline(), 4);
     EXPECT_EQ(console.size(), 4u);
     EXPECT_NE(console[0].find("join p"), std::string::npos);
+}
+
+TEST_F(MatchTest, IdsStayWithinTwoHexDigitsAndNeverRepeatAnIdInUse) {
+    int stays = Connect("stays", 0);
+    ASSERT_EQ(Send(stays, "requestId"), "0|3|1");
+    std::set<int> seen;
+    for (int i = 0; i < 300; ++i) {
+        int handle = Connect("passing", 0);
+        std::string reply = Send(handle, "requestId");
+        int id = std::stoi(reply.substr(0, reply.find('|')));
+        EXPECT_GT(id, 0) << i;  // 0 is still in use
+        EXPECT_LT(id, 256) << i;
+        EXPECT_EQ(id % 2, 0) << i;
+        seen.insert(id);
+        match.Close(handle, 20);
+    }
+    EXPECT_EQ(seen.size(), 127u);  // every other even id, in turn
 }
 
 TEST_F(MatchTest, OldVersionsAndFullMatchesAreRefusedOnceInTheConsole) {
