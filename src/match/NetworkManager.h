@@ -10,6 +10,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 #include "engine/task/Task.h"
+#include "src/match/PlayerIds.h"
 #include "src/match/SoldierData.h"
 
 namespace engine {
@@ -28,10 +29,6 @@ namespace kestrune {
 
 // The offline lobby caps its bot count here.
 inline constexpr int maxOfflineBots = 25;
-
-// Ids an id message carries in place of a player's id to refuse the client.
-inline constexpr int idServerFull = -2;
-inline constexpr int idClientTooOld = -3;
 
 class SoldierAnimator;
 class PlayerDatas;

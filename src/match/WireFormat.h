@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/math/Vector.h"
+#include "src/match/PlayerIds.h"
 
 // The text protocol with the game server, as plain functions over plain records: numbers, the client
 // state line, the id message and the timer text. Nothing here touches a scene, so the tests, the
@@ -20,10 +21,6 @@ inline constexpr std::string_view requestIdMessage = "requestId";
 inline constexpr std::string_view invalidFormatMessage = "invalid format";
 inline constexpr std::string_view protocolVersion = "2.5";
 
-// Player ids of the id message besides real ids.
-inline constexpr int unassignedPlayerId = -1;
-inline constexpr int idServerFull = -2;
-inline constexpr int idClientTooOld = -3;
 
 // Where a message stopped being readable and why; offset is the byte of the raw message.
 struct WireError {
