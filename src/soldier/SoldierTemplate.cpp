@@ -23,9 +23,6 @@ using engine::Vector3;
 
 namespace {
 
-// Trigger volumes that must not stop shots live on this layer, which default ray casts skip.
-constexpr int kIgnoreRaycastLayer = 2;
-
 GameObject* Node(engine::World& world, const char* name, GameObject* parent, Vector3 localPosition) {
     GameObject* o = world.CreateObject(name, parent ? &parent->transform() : nullptr);
     o->transform().SetLocalPosition(localPosition);
@@ -91,13 +88,10 @@ MeshOrganizer* BuildSkin(engine::World& world, const SoldierSkin& look, GameObje
     return organizer;
 }
 
+// A bot's obstacle box is a bare node: its position, rotation and scale are the box it tests.
 GameObject* BotBox(engine::World& world, const char* name, GameObject* root, Vector3 center, Vector3 size) {
-    GameObject* o = Node(world, name, root, {});
-    o->SetLayer(kIgnoreRaycastLayer);
-    auto* box = o->AddComponent<engine::BoxCollider>();
-    box->SetCenter(center);
-    box->SetSize(size);
-    box->SetIsTrigger(true);
+    GameObject* o = Node(world, name, root, center);
+    o->transform().SetLocalScale(size);
     return o;
 }
 

@@ -429,6 +429,7 @@ TEST(StaticHelperClass, RemapIsLinearAndUnclamped) {
 TEST(Recoil, LiftsFastAndSinksBackSlowly) {
     Match m;
     SoldierAnimator* s = m.bot1;
+    s->stopMovements = true;  // its bot step would aim it at the player
     s->gunRotation = 0;
     s->recoil = 3;
     s->recoilDelta = 8;
