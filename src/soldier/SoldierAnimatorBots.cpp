@@ -154,8 +154,9 @@ void SoldierAnimator::BotMovements() {
             target->isVehicle || !target->head ? targetPosition.y : target->head->transform().position().y;
         anchor->LookAt({targetPosition.x, aimHeight, targetPosition.z});
         if (isVehicle || h < 30 * std::sqrt(gun->zoomingTimes)) {
-            // Poses are read as of now, not as of the last physics step.
-            engine::Physics::SyncTransforms();
+            // The look is taken at the hit zones as of the last physics step: a sync of every
+            // collider per bot would cost more than the rest of the bot's frame, and the shot
+            // itself syncs before it flies.
             SoldierAnimator* victim = nullptr;
             if (engine::Collider* hit = FirstHit(anchor->position(), anchor->forward(), kAimReach, kShotLayers, self)) {
                 if (Hitbox* zone = hit->GetComponent<Hitbox>())
