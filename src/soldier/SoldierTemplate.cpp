@@ -321,8 +321,11 @@ GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool
     iconSprite->size = {2.2f, 2.2f};
     iconSprite->color = isPlayer ? engine::Color{1, 0.85f, 0.2f, 1} : engine::Color{0.3f, 0.9f, 0.4f, 1};
 
-    GameObject* nearBox = BotBox(world, "BotCol", root, {0, 0.9f, 0.9f}, {0.6f, 1.2f, 1.0f});
-    GameObject* farBox = BotBox(world, "FarBotCols", root, {0, 0.9f, 3.5f}, {0.8f, 1.2f, 4.0f});
+    // The near box is as wide as the body and reaches from knee to head height just ahead, so a
+    // ramp or the ground never stops a bot; the far box looks 1.5 to 5.5 ahead and a little wider,
+    // so a bot bends away from a wall before it has to spin in front of it.
+    GameObject* nearBox = BotBox(world, "BotCol", root, {0, 1.0f, 0.85f}, {0.6f, 1.0f, 0.8f});
+    GameObject* farBox = BotBox(world, "FarBotCols", root, {0, 1.0f, 3.5f}, {0.8f, 1.0f, 4.0f});
 
     soldier->isPlayer = isPlayer;
     soldier->weaponsManager = weaponList;
