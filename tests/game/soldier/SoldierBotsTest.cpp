@@ -172,5 +172,31 @@ TEST(BotWander, ObstaclesAheadTurnTheBot) {
     }
 }
 
+// The bot logic can steer the own soldier online too: it walks, faces an enemy it sees and fires,
+// and its hits go into the damage reported to the server, not into the enemy's health.
+TEST(BotPlayer, SteersTheOwnSoldierOnline) {
+    SoldierTestWorld w;
+    w.master->isSinglePlayer = false;
+    w.SetSpawnPoints({{0, 0, -30}});
+    SoldierAnimator* me = w.LocalPlayer(0);
+    me->useBotControls = true;
+    SoldierAnimator* enemy = w.Bot(1);
+    enemy->isLocalBot = false;  // stands in for a remote soldier here
+    enemy->stopMovements = true;
+    w.Step(70);
+    me->transform().SetPosition({0, 0, 0});
+    me->transform().SetRotation(Quaternion::identity());
+    me->randomBotRotation = 0;
+    enemy->transform().SetPosition({-5, 0, 5});
+    const float enemyHealth = enemy->health;
+    w.Step(100);
+    EXPECT_LT(AngleTo(me, enemy->transform().position()), 10.0f);
+    EXPECT_GT(me->shotsFired, 0);
+    EXPECT_GT(me->shotsHit, 0);
+    EXPECT_GT(me->damagedTargets[1], 0);
+    EXPECT_EQ(enemy->health, enemyHealth);
+    EXPECT_GT(me->shootingCumulationDelta, 0);
+}
+
 }  // namespace
 }  // namespace kestrune::test
