@@ -186,6 +186,11 @@ public:
     void RecoilRecovery();
     void CameraFeedback();
 
+    // Bot behaviour
+    void BotMovements();
+    void BotMovingDetect();
+    engine::Task DelayedSetRandom();
+
     // The spawn position RespawnPlayer uses; exposed for the match and tests.
     engine::Vector3 ChooseSpawnPosition();
 

@@ -378,6 +378,8 @@ void SoldierAnimator::LateUpdate() {
         if (mapIcon) PlaceMapIconAbove();
     }
 
+    // A plane has no bot control: only a tank gives the bot its far box and driving calls.
+    if (isVehicle && !isPlane && useBotControls && !dying) BotMovements();
     if (playerId == -1 || isVehicle) return;
 
     if (isPlayer || isLocalBot) {
@@ -448,6 +450,7 @@ void SoldierAnimator::LateUpdate() {
                 m->ammoTex->text =
                     std::to_string(instantiatedGun->magBullets) + "/ " + std::to_string(instantiatedGun->totalBullets);
         }
+        if (useBotControls && !dying) BotMovements();
         if (health < maxHealth && !dying) health += dt * (m && m->gameMode == 1 ? 1.92f : 5.02f);
     }
 

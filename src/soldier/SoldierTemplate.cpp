@@ -23,9 +23,6 @@ using engine::Vector3;
 
 namespace {
 
-// Trigger volumes that must not stop shots live on this layer, which default ray casts skip.
-constexpr int kIgnoreRaycastLayer = 2;
-
 GameObject* Node(engine::World& world, const char* name, GameObject* parent, Vector3 localPosition) {
     GameObject* o = world.CreateObject(name, parent ? &parent->transform() : nullptr);
     o->transform().SetLocalPosition(localPosition);
@@ -91,13 +88,10 @@ MeshOrganizer* BuildSkin(engine::World& world, const SoldierSkin& look, GameObje
     return organizer;
 }
 
+// A bot's obstacle box is a bare node: its position, rotation and scale are the box it tests.
 GameObject* BotBox(engine::World& world, const char* name, GameObject* root, Vector3 center, Vector3 size) {
-    GameObject* o = Node(world, name, root, {});
-    o->SetLayer(kIgnoreRaycastLayer);
-    auto* box = o->AddComponent<engine::BoxCollider>();
-    box->SetCenter(center);
-    box->SetSize(size);
-    box->SetIsTrigger(true);
+    GameObject* o = Node(world, name, root, center);
+    o->transform().SetLocalScale(size);
     return o;
 }
 
@@ -327,8 +321,11 @@ GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool
     iconSprite->size = {2.2f, 2.2f};
     iconSprite->color = isPlayer ? engine::Color{1, 0.85f, 0.2f, 1} : engine::Color{0.3f, 0.9f, 0.4f, 1};
 
-    GameObject* nearBox = BotBox(world, "BotCol", root, {0, 0.9f, 0.9f}, {0.6f, 1.2f, 1.0f});
-    GameObject* farBox = BotBox(world, "FarBotCols", root, {0, 0.9f, 3.5f}, {0.8f, 1.2f, 4.0f});
+    // The near box is as wide as the body and reaches from knee to head height just ahead, so a
+    // ramp or the ground never stops a bot; the far box looks 1.5 to 5.5 ahead and a little wider,
+    // so a bot bends away from a wall before it has to spin in front of it.
+    GameObject* nearBox = BotBox(world, "BotCol", root, {0, 1.0f, 0.85f}, {0.6f, 1.0f, 0.8f});
+    GameObject* farBox = BotBox(world, "FarBotCols", root, {0, 1.0f, 3.5f}, {0.8f, 1.0f, 4.0f});
 
     soldier->isPlayer = isPlayer;
     soldier->weaponsManager = weaponList;

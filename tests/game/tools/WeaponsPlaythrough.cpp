@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
                         if (other->rb) other->rb->SetPosition(aside);
                         other->transform().SetPosition(aside);
                     }
+                    // Bots fight back; held still, they leave the player alive for the weapons still to show.
+                    for (SoldierAnimator* other : world.FindObjectsOfType<SoldierAnimator>())
+                        if (other != me) other->stopMovements = true;
                     if (target->rb) target->rb->SetPosition(ahead);
                     target->transform().SetPosition(ahead);
                 }

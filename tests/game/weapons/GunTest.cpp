@@ -242,6 +242,7 @@ TEST(Gun, RemoteSoldierReplaysReportedShotsAtItsCadenceAndHurtsNobody) {
     Match m;
     SoldierAnimator* remote = m.bot1;
     remote->isLocalBot = remote->useBotControls = false;  // written by replication from here on
+    remote->counters = {};                                // what it shot as a bot before does not count
     Gun* g = remote->instantiatedGun.get();
     ASSERT_TRUE(g);
     // It faces the player, whose health a replayed shot must leave alone.
@@ -560,6 +561,7 @@ TEST(StaticHelperClass, RemapIsLinearAndUnclamped) {
 TEST(Recoil, LiftsFastAndSinksBackSlowly) {
     Match m;
     SoldierAnimator* s = m.bot1;
+    s->stopMovements = true;  // its bot step would aim it at the player
     s->gunRotation = 0;
     s->recoil = 3;
     s->recoilDelta = 8;
