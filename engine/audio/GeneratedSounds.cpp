@@ -108,6 +108,14 @@ std::shared_ptr<const AudioClip> GeneratedSounds::Gunshot() {
     return Once([] { return Finish("gunshot", Blast(0.45f, 11, 2500, 0.055f, 110, 0.04f, 0.8f), true); });
 }
 
+std::shared_ptr<const AudioClip> GeneratedSounds::Shot(float seconds, unsigned seed, float cutoffHz, float decay,
+                                                       float thumpHz, float thumpLevel) {
+    seconds = std::clamp(seconds, 0.05f, 3.0f);
+    return Finish("shot", Blast(seconds, seed, std::clamp(cutoffHz, 100.0f, 10000.0f), std::max(decay, 0.005f),
+                                std::clamp(thumpHz, 20.0f, 400.0f), std::max(decay, 0.01f), thumpLevel),
+                  true);
+}
+
 std::shared_ptr<const AudioClip> GeneratedSounds::Cannon() {
     return Once([] { return Finish("cannon", Blast(1.3f, 23, 900, 0.16f, 55, 0.18f, 1.4f), true); });
 }
@@ -182,6 +190,22 @@ std::shared_ptr<const AudioClip> GeneratedSounds::Swish() {
             s[i] = band * std::sin(3.14159265f * t) * std::sin(3.14159265f * t);
         }
         return Finish("swish", std::move(s), true, 0.5f);
+    });
+}
+
+std::shared_ptr<const AudioClip> GeneratedSounds::PinPull() {
+    return Once([] {
+        std::vector<float> s = Samples(0.35f);
+        Noise noise(97);
+        LowPass low(2500);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const float t = TimeOf(i);
+            // A scrape as the pin leaves, then the ring of the lever springing free.
+            float v = low(noise()) * 0.6f * std::exp(-t / 0.03f);
+            if (t > 0.12f) v += std::sin(twoPi * 2900 * t) * 0.5f * std::exp(-(t - 0.12f) / 0.05f);
+            s[i] = v;
+        }
+        return Finish("pin pull", std::move(s), true, 0.6f);
     });
 }
 

@@ -22,6 +22,12 @@ struct GeneratedSounds {
     static std::shared_ptr<const AudioClip> EmptyClick();    // dry fire
     static std::shared_ptr<const AudioClip> HitMarker();     // a shot that hit
     static std::shared_ptr<const AudioClip> Swish();         // melee swing
+    static std::shared_ptr<const AudioClip> PinPull();       // a grenade's pin and lever
+
+    // A shot of its own character: `seconds` long, noise low-passed at `cutoffHz` and decaying over
+    // `decay` seconds, with a thump at `thumpHz`. Made anew on every call: keep the clip.
+    static std::shared_ptr<const AudioClip> Shot(float seconds, unsigned seed, float cutoffHz, float decay,
+                                                 float thumpHz, float thumpLevel);
 };
 
 }  // namespace engine

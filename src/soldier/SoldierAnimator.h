@@ -111,6 +111,13 @@ public:
     std::map<int, float> damagedTargets;
     bool diedFromVehicle = false;
 
+    // Match counters the summary reads: shots fired (a shotgun shot counts once), shots that met a
+    // soldier (per pellet), kills credited to this soldier and its deaths.
+    int shotsFired = 0;
+    int shotsHit = 0;
+    int kills = 0;
+    int deaths = 0;
+
     // Vehicles
     engine::Ref<TankController> nearbyTank;
     engine::Ref<PlaneController> nearbyPlane;
@@ -161,9 +168,28 @@ public:
     bool CheckObstacle();
     void ToggleBigMap();
 
-    // Weapon in hand: the least the lifecycle needs (spawn the template under the gun anchor).
+    // Weapon handling
     void SetGun(const engine::Template& gun, bool resetAmmo);
     engine::Task DelayedSetGun(engine::Template gun, float timer, bool resetBullets);
+    engine::Task EnableCamera(engine::Ref<engine::GameObject> parent);
+    void ResetBones(const engine::Template& gun);
+    void ResetAllBullets();
+    engine::Task Reload();
+    engine::Task ToggleAim(float aimTime);
+    void SetAiming();
+    void SetWeapon1();
+    void SetWeapon2();
+    void SetWeaponMelee();
+    void SetWeaponGrenade();
+    // The reload request of the R key: starts Reload when a reload makes sense now.
+    void RequestReload();
+    void GrenadeRaiseAndThrow();
+    void AutomaticReload();
+    void PlaceRemoteMagazine();
+
+    // Recoil, camera kick and crosshair
+    void RecoilRecovery();
+    void CameraFeedback();
 
     // The spawn position RespawnPlayer uses; exposed for the match and tests.
     engine::Vector3 ChooseSpawnPosition();
@@ -173,6 +199,7 @@ private:
     // and every read of the store reads its file.
     bool leanWhileHeld = false;
     bool thirdPersonCamera = false;
+    bool aimWhileHeld = false;
 
     bool ChatActive() const;
     bool Paused() const;
@@ -189,6 +216,12 @@ private:
     // The primary and secondary chosen in the loadout, where the weapon list has them.
     void TakeLoadoutWeapons();
     void DyingStep();
+    // The template at a weapon id, or null when the list has none there.
+    const engine::Template* WeaponTemplate(int id) const;
+    int HeldId() const;
+    void CaptureHoldingPose(int id);
+    void UpdateCrosshair();
+    void PlayWeaponSound(int which);
 };
 
 }  // namespace kestrune

@@ -56,6 +56,7 @@ void SoldierAnimator::Start() {
     if (isPlayer) {
         leanWhileHeld = MyPlayerPrefs::GetInt(soldier_keys::leaning) == 1;
         thirdPersonCamera = MyPlayerPrefs::GetInt(soldier_keys::thirdPerson) == 1;
+        aimWhileHeld = MyPlayerPrefs::GetInt(soldier_keys::aiming) == 1;
         TakeLoadoutWeapons();
         const int perk = MyPlayerPrefs::GetInt(soldier_keys::chosenPerk);
         if (perk == 2)
@@ -125,6 +126,7 @@ void SoldierAnimator::EnableMainCamera() {
 }
 
 void SoldierAnimator::StartGame() {
+    ResetAllBullets();
     engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
 
     if (NetworkManager* m = masterController.get(); m && m->gameMode == 1) {
@@ -153,6 +155,12 @@ void SoldierAnimator::RespawnPlayer() {
     if (rb) rb->SetVelocity(Vector3::zero());
 
     StartTask(RespawnTimer());
+
+    if (aiming && !isLocalBot) {
+        // Ends the aim at once: a respawned player looks out of the head again.
+        StartTask(ToggleAim(0));
+        if (mainCam) mainCam->transform().SetLocalRotation(engine::Quaternion::identity());
+    }
 
     if (ValidWeapon(weapons, gunPrefab))
         StartTask(DelayedSetGun(weapons[static_cast<std::size_t>(gunPrefab)], -1, true));
@@ -388,16 +396,25 @@ void SoldierAnimator::LateUpdate() {
 
     UpdateNameTag();
     UpdateMapIcon();
+    RecoilRecovery();
 
-    if (remote && animator) {
-        if (deltaDying && !dying) animator->SetTrigger("Respawn");
-        animator->SetBool("MovingForward", movingForward);
-        animator->SetFloat("ForwardSpeed", running ? 2.0f : 1.33f);
+    if (remote) {
+        if (animator) {
+            if (deltaDying && !dying) animator->SetTrigger("Respawn");
+            animator->SetBool("MovingForward", movingForward);
+            animator->SetFloat("ForwardSpeed", running ? 2.0f : 1.33f);
+        }
+        PlaceRemoteMagazine();
     }
+    if (isPlayer) CameraFeedback();
 
     if (!InRespawnState()) UpdateRotations();
 
-    if (!remote && !(m && m->gameStopped)) {
+    if (remote) {
+        // A shot the server reported is played back here, one per frame at the weapon's cadence.
+        if (instantiatedGun && shootingCumulatedStorage > 0 && instantiatedGun->shootDelay < 0.0001f)
+            instantiatedGun->ShootAmmo(false);
+    } else if (!(m && m->gameStopped)) {
         if (!dying && !Paused()) {
             if (isPlayer) GroundAndLadderTest();
             LeanAndCrouchEasing();
@@ -411,7 +428,11 @@ void SoldierAnimator::LateUpdate() {
                 rb->SetVelocity({0, v.y, 0});
             }
         }
+        if (isPlayer && grenading && !dying) GrenadeRaiseAndThrow();
+        if (reloading && aiming && !aimingAnimating) StartTask(ToggleAim(0.2f));
+        AutomaticReload();
         if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) {
+            ++deaths;
             dying = true;
             stopReloading = true;
             immuneTimer = 3.5f;

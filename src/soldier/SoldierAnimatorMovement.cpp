@@ -155,12 +155,34 @@ void SoldierAnimator::PlayerMovements() {
     if (!paused) {
         const bool chatEmpty = !(m && m->chatInput) || m->chatInput->text().empty();
         if (Input::GetKeyDown(KeyCode::Space) && chatEmpty) Jump();
+        if (Input::GetKeyDown(KeyCode::R)) RequestReload();
+        const bool aimInput = aimWhileHeld ? Input::GetMouseButtonDown(1) ||
+                                                 (Input::GetMouseButtonUp(1) && (aimingClamped != 1 || aiming))
+                                           : Input::GetMouseButtonDown(1);
+        if (aimInput && !respawningInProgress && !reloading && !changingWeapon && !dying && !dyingAnimating && !chat)
+            SetAiming();
+        if (instantiatedGun && !chat) {
+            if (!grenading) {
+                if (Input::GetKeyDown(KeyCode::Alpha1)) SetWeapon1();
+                if (Input::GetKeyDown(KeyCode::Alpha2)) SetWeapon2();
+                if (Input::GetKeyDown(KeyCode::Alpha3) || Input::GetKeyDown(KeyCode::V)) SetWeaponMelee();
+            }
+            if (Input::GetKeyDown(KeyCode::Alpha4) || Input::GetKeyDown(KeyCode::G)) SetWeaponGrenade();
+        }
     }
 
+    // The weapon may have changed above.
+    gun = instantiatedGun.get();
     if (Input::GetMouseButtonDown(0) && !paused &&
         (reloading || (gun && gun->magBullets == 0 && !gun->isMelee && !gun->isGrenade)) && playerId != -1 &&
         !changingWeapon && audioSource)
         audioSource->Play();
+
+    if (reloading || changingWeapon || !gun || gun->isGrenade || useBotControls || paused || dying || chat ||
+        dyingAnimating || (!gun->isMelee && gun->magBullets < 1))
+        return;
+    const bool pull = gun->isAuto ? Input::GetMouseButton(0) : Input::GetMouseButtonDown(0);
+    if (pull && gun->shootDelay < 0.001f) gun->ShootAmmo(true);
 }
 
 void SoldierAnimator::Jump() {

@@ -8,5 +8,9 @@ inline constexpr int kHitboxLayer = 9;
 // Name tags turn to the player's camera; the overhead map cameras leave this layer out so a tag
 // never shows on the map.
 inline constexpr int kNameTagLayer = 10;
+// The soldier's body capsule: it stands on the ground and blocks other bodies, but shots pass it
+// and meet the hit zones inside.
+inline constexpr int kSoldierBodyLayer = 11;
+inline constexpr int kShotLayers = ~((1 << 2) | (1 << kSoldierBodyLayer));
 
 }  // namespace kestrune

@@ -1,5 +1,6 @@
 #include "src/soldier/SoldierTemplate.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/GeneratedSounds.h"
@@ -100,22 +101,108 @@ GameObject* BotBox(engine::World& world, const char* name, GameObject* root, Vec
     return o;
 }
 
+engine::Color ReadColour(AssetReader& r, const nlohmann::json& w, const std::string& place, const char* key,
+                         engine::Color fallback) {
+    return r.Colour(w, place, key, fallback, false);
+}
+
 WeaponSpec ReadWeapon(AssetReader& r, const nlohmann::json& w, const std::string& place) {
     WeaponSpec s;
     s.id = r.Integer(w, place, "id");
-    s.name = r.String(w, place, "name");
+    s.name = r.String(w, place, "gunName");
     s.isAuto = r.Bool(w, place, "isAuto", false, false);
     s.isMelee = r.Bool(w, place, "isMelee", false, false);
     s.isGrenade = r.Bool(w, place, "isGrenade", false, false);
     s.scoped = r.Bool(w, place, "scoped", false, false);
     s.magSize = r.Integer(w, place, "magSize");
     s.totalBullets = r.Integer(w, place, "totalBullets");
+    s.damage = r.Number(w, place, "damage");
+    s.spread = r.Number(w, place, "spread");
+    s.recoil = r.Number(w, place, "recoil");
+    s.caliber = r.Number(w, place, "caliber", 1, false);
+    s.aimTime = r.Number(w, place, "aimTime");
+    s.shootCooldown = r.Number(w, place, "shootCooldown");
+    s.reloadTime = r.Number(w, place, "reloadTime");
+    s.effectiveDistance = r.Number(w, place, "effectiveDistance");
+    s.extraBurstBullets = r.Integer(w, place, "extraBurstBullets", 0, false);
+    s.zoomingTimes = r.Number(w, place, "zoomingTimes", 1, false);
+    s.explosionDamage = r.Number(w, place, "explosionDamage", 100, false);
+    if (const nlohmann::json* sights = r.Array(w, place, "sights", false))
+        for (const auto& sight : *sights) {
+            if (sight == "redDot")
+                s.redDot = true;
+            else if (sight == "acog")
+                s.acog = true;
+            else if (r.ok())
+                r.Fail(place + "/sights", "expected \"redDot\" or \"acog\"");
+        }
+    s.silencer = r.Bool(w, place, "silencer", false, false);
+    if (const nlohmann::json* m = r.Member(w, place, "model")) {
+        const std::string at = place + "/model";
+        s.model.kind = r.String(*m, at, "kind");
+        s.model.length = r.Number(*m, at, "length", s.model.length, false);
+        s.model.barrel = r.Number(*m, at, "barrel", s.model.barrel, false);
+        s.model.magazine = r.Number(*m, at, "magazine", s.model.magazine, false);
+        s.model.curvedMagazine = r.Bool(*m, at, "curvedMagazine", false, false);
+        s.model.woodFurniture = r.Bool(*m, at, "wood", false, false);
+        s.model.stock = r.Bool(*m, at, "stock", true, false);
+        s.model.body = ReadColour(r, *m, at, "color", s.model.body);
+        static const char* kinds[] = {"rifle", "smg", "pistol", "shotgun", "sniper", "knife", "grenade", "mounted"};
+        if (r.ok() && std::find(std::begin(kinds), std::end(kinds), s.model.kind) == std::end(kinds))
+            r.Fail(at + "/kind", "unknown model kind \"" + s.model.kind + "\"");
+        if (r.ok() && !(s.model.length > 0 && s.model.length < 3)) r.Fail(at + "/length", "must be between 0 and 3");
+    }
+    if (const nlohmann::json* snd = r.Member(w, place, "sound", false)) {
+        const std::string at = place + "/sound";
+        s.sound.seconds = r.Number(*snd, at, "seconds", s.sound.seconds, false);
+        s.sound.seed = r.Integer(*snd, at, "seed", s.sound.seed, false);
+        s.sound.cutoff = r.Number(*snd, at, "cutoff", s.sound.cutoff, false);
+        s.sound.decay = r.Number(*snd, at, "decay", s.sound.decay, false);
+        s.sound.thump = r.Number(*snd, at, "thump", s.sound.thump, false);
+        s.sound.thumpLevel = r.Number(*snd, at, "thumpLevel", s.sound.thumpLevel, false);
+        s.sound.pitch = r.Number(*snd, at, "pitch", 1, false);
+        s.sound.volume = r.Number(*snd, at, "volume", 1, false);
+    }
+    if (const nlohmann::json* pose = r.Member(w, place, "pose", false)) {
+        const std::string at = place + "/pose";
+        s.pose.rightArm = r.Vector(*pose, at, "rightArm", s.pose.rightArm, false);
+        s.pose.leftArm = r.Vector(*pose, at, "leftArm", s.pose.leftArm, false);
+        s.pose.rightLowerArm = r.Vector(*pose, at, "rightLowerArm", s.pose.rightLowerArm, false);
+        s.pose.leftLowerArm = r.Vector(*pose, at, "leftLowerArm", s.pose.leftLowerArm, false);
+        s.pose.rightHand = r.Vector(*pose, at, "rightHand", s.pose.rightHand, false);
+        s.pose.leftHand = r.Vector(*pose, at, "leftHand", s.pose.leftHand, false);
+    }
     if (r.ok() && (s.id < 0 || s.id > 255)) r.Fail(place + "/id", "weapon ids run from 0 to 255");
     if (r.ok() && (s.magSize < 0 || s.totalBullets < 0)) r.Fail(place, "counts must not be negative");
+    if (r.ok() && (s.extraBurstBullets < 0 || s.extraBurstBullets > 64))
+        r.Fail(place + "/extraBurstBullets", "must be between 0 and 64");
+    if (r.ok() && !(s.shootCooldown > 0 && s.reloadTime >= 0 && s.aimTime > 0 && s.zoomingTimes > 0 &&
+                    s.effectiveDistance > 0 && s.damage >= 0 && s.spread >= 0))
+        r.Fail(place, "cooldown, aim time, zoom and reach must be above 0; damage, spread and reload time not below");
     return s;
 }
 
 }  // namespace
+
+AssetResult<std::vector<WeaponSpec>> LoadWeaponSpecs(const std::string& path) {
+    auto file = LoadJsonAsset(path);
+    if (!file) return {std::nullopt, file.error};
+    AssetReader r(path);
+    std::vector<WeaponSpec> out;
+    std::vector<bool> seen;
+    if (const nlohmann::json* list = r.Array(*file.value, "", "weapons"))
+        for (std::size_t i = 0; i < list->size() && r.ok(); ++i) {
+            const std::string place = "/weapons/" + std::to_string(i);
+            out.push_back(ReadWeapon(r, (*list)[i], place));
+            const auto id = static_cast<std::size_t>(std::max(out.back().id, 0));
+            if (seen.size() <= id) seen.resize(id + 1);
+            if (r.ok() && seen[id]) r.Fail(place + "/id", "weapon id " + std::to_string(id) + " appears twice");
+            if (r.ok()) seen[id] = true;
+        }
+    if (!r.ok()) return {std::nullopt, r.message()};
+    MakeWeaponSounds(out);
+    return {std::move(out), {}};
+}
 
 AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
     const std::string path = assetRoot + "/soldier.json";
@@ -142,9 +229,7 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
         if (r.ok() && !(a.mass > 0)) r.Fail("/body/mass", "must be above 0");
         if (r.ok() && a.drag < 0) r.Fail("/body/drag", "must not be negative");
     }
-    if (const nlohmann::json* list = r.Array(root, "", "weapons"))
-        for (std::size_t i = 0; i < list->size() && r.ok(); ++i)
-            a.weapons.push_back(ReadWeapon(r, (*list)[i], "/weapons/" + std::to_string(i)));
+    const std::string weaponsFile = r.String(root, "", "weaponsFile");
     if (const nlohmann::json* pose = r.Member(root, "", "holdingPose", false)) {
         a.rightArm = r.Vector(*pose, "/holdingPose", "rightArm");
         a.leftArm = r.Vector(*pose, "/holdingPose", "leftArm");
@@ -156,6 +241,12 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
     const std::string animation = r.String(root, "", "animation");
     const std::string clips = r.String(root, "", "animationClips");
     if (!r.ok()) return {std::nullopt, r.message()};
+    if (weaponsFile.empty() || weaponsFile.find("..") != std::string::npos || weaponsFile.front() == '/')
+        return {std::nullopt, path + ": /weaponsFile: expected a file name inside the asset folder"};
+    auto weapons = LoadWeaponSpecs(assetRoot + "/" + weaponsFile);
+    if (!weapons) return {std::nullopt, weapons.error};
+    a.weapons = std::move(*weapons.value);
+    const std::string weaponsPath = assetRoot + "/" + weaponsFile;
 
     // Every id the soldier can be asked to hold must resolve to a template.
     std::vector<bool> present;
@@ -172,7 +263,8 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
     }
     for (int id : botWeaponDraws)
         if (!has(id))
-            return {std::nullopt, path + ": /weapons: bots draw weapon " + std::to_string(id) + ", which is missing"};
+            return {std::nullopt,
+                    weaponsPath + ": /weapons: bots draw weapon " + std::to_string(id) + ", which is missing"};
 
     // The animation files are named relative to the asset root; they may not climb out of it.
     for (const auto& [key, name] : {std::pair{"animation", animation}, std::pair{"animationClips", clips}})
@@ -187,11 +279,13 @@ AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot) {
 GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool isPlayer) {
     engine::LayerMask::SetLayerName(kHitboxLayer, "Hitbox");
     engine::LayerMask::SetLayerName(kNameTagLayer, "NameTag");
+    engine::LayerMask::SetLayerName(kSoldierBodyLayer, "SoldierBody");
     auto& physics = world.Service<engine::PhysicsWorld>();
     for (int layer = 0; layer < 32; ++layer) physics.IgnoreLayerCollision(kHitboxLayer, layer, true);
     engine::World::BuildScope scope(world);
     GameObject* root = world.CreateObject("Soldier");
     root->tag = "Player";
+    root->SetLayer(kSoldierBodyLayer);
     auto* body = root->AddComponent<engine::Rigidbody>();
     body->mass = assets.mass;
     body->drag = assets.drag;
@@ -206,7 +300,11 @@ GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool
     click->clip = engine::GeneratedSounds::EmptyClick();
     click->playOnAwake = false;
     auto* weaponList = root->AddComponent<SoldierWeaponsManager>();
-    weaponList->weapons = MakeWeaponTemplates(assets.weapons);
+    // The effects the weapons spawn, once per world.
+    if (!world.FindTemplate(kBulletHoleTemplate)) world.RegisterTemplate(MakeBulletHoleTemplate());
+    if (!world.FindTemplate(kFiringIconTemplate)) world.RegisterTemplate(MakeFiringIconTemplate());
+    weaponList->specs = IndexWeaponSpecs(assets.weapons);
+    weaponList->weapons = MakeWeaponTemplates(weaponList->specs);
     auto* soldier = root->AddComponent<SoldierAnimator>();
 
     MeshOrganizer* russian = BuildSkin(world, SoldierSkin::Russian(), root, soldier, assets);

@@ -38,6 +38,9 @@ struct SoldierAssets {
     std::shared_ptr<const engine::AnimatorController> controller;
 };
 
+// Reads the weapon list (weapons.json): one entry per weapon id with its values, model and sound.
+AssetResult<std::vector<WeaponSpec>> LoadWeaponSpecs(const std::string& path);
+
 // Reads soldier.json and the animation file it names, under the asset root. A missing or malformed
 // file gives a message naming the file and the place of the error.
 AssetResult<SoldierAssets> LoadSoldierAssets(const std::string& assetRoot = AssetRoot());

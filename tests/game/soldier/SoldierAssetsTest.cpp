@@ -32,6 +32,7 @@ struct AssetCopy {
         fs::remove_all(root);
         fs::create_directories(root / "animation");
         fs::copy_file(fs::path(KESTRUNE_ASSETS) / "soldier.json", root / "soldier.json");
+        fs::copy_file(fs::path(KESTRUNE_ASSETS) / "weapons.json", root / "weapons.json");
         for (const char* f : {"soldier.json", "soldier_clips.json"})
             fs::copy_file(fs::path(KESTRUNE_ASSETS) / "animation" / f, root / "animation" / f);
     }
@@ -80,12 +81,12 @@ TEST(SoldierAssets, BrokenFilesNameTheFileAndThePlace) {
          {"soldier.json", "/meleePrefab", "99"}},
         {"bot weapon missing",
          [](AssetCopy& c) {
-             c.Edit("soldier.json", [](auto& j) {
+             c.Edit("weapons.json", [](auto& j) {
                  auto& w = j["weapons"];
                  w.erase(w.begin() + 12);
              });
          },
-         {"soldier.json", "/weapons", "12"}},
+         {"weapons.json", "/weapons", "12"}},
         {"animation file outside the assets",
          [](AssetCopy& c) { c.Edit("soldier.json", [](auto& j) { j["animation"] = "../x.json"; }); },
          {"soldier.json", "/animation"}},

@@ -213,7 +213,7 @@ TEST(SoldierLife, BotRespawnsWithThePreviousDrawAndDrawsAnew) {
         const int before = bot->gunPrefab;
         bot->RespawnPlayer();
         EXPECT_TRUE(std::find(std::begin(drawList), std::end(drawList), bot->gunPrefab) != std::end(drawList));
-        w.Step();
+        w.Step(2);  // one frame drops the weapon in hand, the next draws the new one
         ASSERT_TRUE(bot->instantiatedGun);
         EXPECT_EQ(bot->instantiatedGun->gunId, before);
         w.Step(70);

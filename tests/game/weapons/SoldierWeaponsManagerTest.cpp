@@ -7,11 +7,26 @@
 namespace kestrune {
 namespace {
 
+WeaponSpec Spec(int id, const char* name, bool isAuto, bool isMelee, bool isGrenade, bool scoped, int magSize,
+                int totalBullets) {
+    WeaponSpec s;
+    s.id = id;
+    s.name = name;
+    s.isAuto = isAuto;
+    s.isMelee = isMelee;
+    s.isGrenade = isGrenade;
+    s.scoped = scoped;
+    s.magSize = magSize;
+    s.totalBullets = totalBullets;
+    s.model.kind = isMelee ? "knife" : isGrenade ? "grenade" : "rifle";
+    return s;
+}
+
 TEST(SoldierWeapons, TemplateIndexIsTheWeaponIdAndGapsStayEmpty) {
     const std::vector<WeaponSpec> specs = {
-        {5, "Grenade", false, false, true, false, 1, 0},
-        {0, "Rifle", true, false, false, false, 30, 90},
-        {2, "Knife", false, true, false, false, 0, 0},
+        Spec(5, "Grenade", false, false, true, false, 1, 0),
+        Spec(0, "Rifle", true, false, false, false, 30, 90),
+        Spec(2, "Knife", false, true, false, false, 0, 0),
     };
     const auto templates = MakeWeaponTemplates(specs);
     ASSERT_EQ(templates.size(), 6u);
@@ -32,7 +47,7 @@ TEST(SoldierWeapons, TemplateIndexIsTheWeaponIdAndGapsStayEmpty) {
 
 TEST(SoldierWeapons, ResetMagazinesRefillsToTheCountsAtCreation) {
     engine::World world;
-    const auto templates = MakeWeaponTemplates({{0, "Rifle", true, false, false, false, 30, 90}});
+    const auto templates = MakeWeaponTemplates(std::vector<WeaponSpec>{Spec(0, "Rifle", true, false, false, false, 30, 90)});
     Gun* gun = world.Instantiate(templates[0])->GetComponent<Gun>();
     gun->magBullets = 3;
     gun->totalBullets = 10;

@@ -1,0 +1,83 @@
+#include "src/weapons/Explosion.h"
+
+#include <algorithm>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Time.h"
+#include "src/match/NetworkManager.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "src/soldier/SoldierAnimator.h"
+
+namespace kestrune {
+
+void Explosion::Start() {
+    if (auto* sound = GetComponent<engine::AudioSource>()) sound->Play();
+    SoldierAnimator* credited = owner.get();
+    NetworkManager* m = credited && credited->masterController ? credited->masterController.get()
+                                                               : FindNetworkManager(gameObject().world());
+    if (m && m->gameTimer < 0) return;  // the pre-match countdown harms nobody
+    const bool offline = m && m->isSinglePlayer;
+    const engine::Vector3 centre = transform().position();
+    // A soldier has several hit zones and a body collider in reach: it is hurt once.
+    std::vector<SoldierAnimator*> done;
+    for (engine::Collider* c : engine::Physics::OverlapSphere(centre, radius)) {
+        // Vehicles join the choice of victims once they exist. A soldier is found by its body
+        // collider, the one that carries the soldier component.
+        SoldierAnimator* victim = c->gameObject().GetComponent<SoldierAnimator>();
+        if (!victim || victim->isVehicle || victim->dying || !(victim->isPlayer || offline)) continue;
+        if (std::find(done.begin(), done.end(), victim) != done.end()) continue;
+        done.push_back(victim);
+        const float d = engine::Vector3::Distance(victim->transform().position(), centre);
+        const float before = victim->health;
+        victim->health -= LossAt(damage, d);
+        // No team check on the damage itself: the thrower and team-mates are hurt too.
+        if (offline && before > 0 && victim->health <= 0 && credited &&
+            victim->playerId % 2 != credited->playerId % 2) {
+            if (SoldierData* record = m->FindRecord(credited->playerId)) record->score += 1;
+            ++credited->kills;
+        }
+        if (!offline && m && victim->health <= 0) {
+            const std::string name = MyPlayerPrefs::GetString("playerName");
+            if (credited && credited->isPlayer) {
+                m->latestMessage = name + " blew up self";
+            } else {
+                const SoldierData* record = m->FindRecord(sender);
+                m->latestMessage = (record ? record->playerName : std::string()) + " blew up " + name;
+            }
+            m->killerId = sender;
+            m->cannotChangeLatest = true;
+        }
+    }
+}
+
+void BlastGrowth::Update() {
+    age += engine::Time::deltaTime();
+    // Swells fast for a quarter of a second, then keeps its size while the fire cools.
+    const float grow = 0.35f + 0.65f * std::min(1.0f, age / 0.25f);
+    const float cool = std::min(1.0f, age / 0.8f);
+    transform().SetLocalScale(engine::Vector3::one() * grow);
+    for (engine::MeshRenderer* r : gameObject().GetComponentsInChildren<engine::MeshRenderer>()) {
+        if (r->gameObject().name == "smoke") continue;
+        engine::Color& c = r->material.color;
+        c.g = std::max(0.2f, c.g - cool * 0.02f);
+        c.b = std::max(0.1f, c.b - cool * 0.02f);
+    }
+}
+
+void DestroyTime::Start() { StartTask(DestroyTimer(timer)); }
+
+engine::Task DestroyTime::DestroyTimer(float time) {
+    float elapsed = 0;
+    while (elapsed < time) {
+        co_await engine::NextFrame();
+        elapsed += engine::Time::deltaTime();
+    }
+    engine::Destroy(&gameObject());
+}
+
+void TimedDestruction::Start() { engine::Destroy(&gameObject(), delay); }
+
+}  // namespace kestrune
