@@ -214,6 +214,8 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
             nm->maxoutPrefab = t;
         else if (spec.role == "clientTooOld")
             nm->oldVersionPrefab = t;
+        else if (spec.role == "message" && nm->localData)
+            nm->localData->popupPrefab = t;
         world.RegisterTemplate(std::move(t));
     }
     BuildHud(canvas->transform(), *nm, assets.hud);
