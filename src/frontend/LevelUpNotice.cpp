@@ -21,8 +21,8 @@ void LevelUpNotice::Update() {
     if (!localData || !label) return;
     const SaveData& data = localData->myData;
     if (data.xpLevel > shownLevel) {
-        label->text = CustomFunctions::TranslateText("Level up!") + " " + CustomFunctions::TranslateText("Level") + " " +
-                      std::to_string(data.xpLevel) + "  +" + std::to_string(data.money - shownMoney) +
+        label->text = CustomFunctions::TranslateText("Level up!") + " " + CustomFunctions::TranslateText("Level") +
+                      " " + std::to_string(data.xpLevel) + "  +" + std::to_string(data.money - shownMoney) +
                       CustomFunctions::TranslateText(" coins!");
         label->SetEnabled(true);
         left = showSeconds;

@@ -21,15 +21,16 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::int64_t dailyGap = 86500;     // one day and 100 seconds
-constexpr std::int64_t streakGap = 170000;   // a missed day ends the streak
-constexpr std::int64_t videoGap = 7200;      // the video allowance refills every two hours
+constexpr std::int64_t dailyGap = 86500;    // one day and 100 seconds
+constexpr std::int64_t streakGap = 170000;  // a missed day ends the streak
+constexpr std::int64_t videoGap = 7200;     // the video allowance refills every two hours
 constexpr std::int64_t longestStreak = 10;
 constexpr int videosPerWindow = 3;
 
 // earlier < t − gap, without the overflow that subtraction gives for clocks near the int64 limits.
 bool MoreThanApart(std::int64_t earlier, std::int64_t t, std::int64_t gap) {
-    return t > earlier && static_cast<std::uint64_t>(t) - static_cast<std::uint64_t>(earlier) > static_cast<std::uint64_t>(gap);
+    return t > earlier &&
+           static_cast<std::uint64_t>(t) - static_cast<std::uint64_t>(earlier) > static_cast<std::uint64_t>(gap);
 }
 
 struct WeaponRow {
@@ -48,10 +49,12 @@ struct PerkRow {
 
 // The reward wheel walks these in this order, so the order is part of the game.
 const WeaponRow weaponRows[] = {
-    {0, "M4", 1, {1, 2, 4, 5}},     {1, "M1911", 5, {5}},           {3, "Akm", 2, {1, 2, 4, 5}},
-    {4, "M9", 1, {4, 5}},           {6, "SKS", 4, {1, 2, 4, 5}},    {7, "Uzi", -1, {1, 4, 5}},
-    {8, "Mp5", 6, {1, 2, 4, 5}},    {9, "S686", 1, {}},             {10, "Deagle", 9, {5}},
-    {11, "VSS", -1, {1, 2, 5}},     {12, "P17C", 7, {4, 5}},        {13, "M107", 15, {1, 2, 4, 5}},
+    {0, "M4", 1, {1, 2, 4, 5}},     {1, "M1911", 5, {5}},
+    {3, "Akm", 2, {1, 2, 4, 5}},    {4, "M9", 1, {4, 5}},
+    {6, "SKS", 4, {1, 2, 4, 5}},    {7, "Uzi", -1, {1, 4, 5}},
+    {8, "Mp5", 6, {1, 2, 4, 5}},    {9, "S686", 1, {}},
+    {10, "Deagle", 9, {5}},         {11, "VSS", -1, {1, 2, 5}},
+    {12, "P17C", 7, {4, 5}},        {13, "M107", 15, {1, 2, 4, 5}},
     {14, "G36C", 10, {1, 2, 4, 5}}, {15, "G3A4", 12, {1, 2, 4, 5}},
 };
 const PerkRow perkRows[] = {
@@ -60,8 +63,10 @@ const PerkRow perkRows[] = {
     {2, "Juggernaut", 5, "+ Player has 15% more health\n- Player is 10% slower", "+ 生命值增加15%\n- 速度减慢10%"},
     {3, "Tighter grip", 7, "+ Side and vertical recoil is reduced by 15%", "+ 后坐力减少15%"},
     {4, "Sprinter", -1, "+ Player is 15% faster", "+ 速度增加15%"},
-    {5, "Deep impact", 12, "+ Player does 12% more damage\n- Player has 5% less health", "+ 伤害增加12%\n- 生命值减少5%"},
-    {6, "Extra frag", 17, "+ Player has an extra grenade\n- Player has 20% less ammunition", "+ 多一个手榴弹\n- 弹药减少20%"},
+    {5, "Deep impact", 12, "+ Player does 12% more damage\n- Player has 5% less health",
+     "+ 伤害增加12%\n- 生命值减少5%"},
+    {6, "Extra frag", 17, "+ Player has an extra grenade\n- Player has 20% less ammunition",
+     "+ 多一个手榴弹\n- 弹药减少20%"},
     {7, "Respiration", -1, "+ Healing is 25% faster", "+ 恢复生命值加快25%"},
     {8, "Double tap", 21, "+ Shooting is 12% faster", "+ 射击速度加快12%"},
 };
@@ -149,7 +154,8 @@ bool PlayerDatas::UnlockByLevel() {
     }
     for (const auto& [id, level] : perkUnlockLevels) {
         if (level == -1 || myData.xpLevel < level) continue;
-        if (std::find(myData.perksUnlocked.begin(), myData.perksUnlocked.end(), id) != myData.perksUnlocked.end()) continue;
+        if (std::find(myData.perksUnlocked.begin(), myData.perksUnlocked.end(), id) != myData.perksUnlocked.end())
+            continue;
         myData.perksUnlocked.push_back(id);
         added = true;
     }

@@ -112,7 +112,8 @@ void WeaponsManager::OnWeaponChanged() {
     if (!side) return;
     const int option = side->value();
     engine::Image* displayer = secondary ? gunDisplayer2.get() : gunDisplayer1.get();
-    if (const engine::Sprite* picture = At(secondary ? pistolSprites : primaryWeaponSprites, option); picture && displayer)
+    if (const engine::Sprite* picture = At(secondary ? pistolSprites : primaryWeaponSprites, option);
+        picture && displayer)
         displayer->sprite = *picture;
 
     const int* id = At(secondary ? secondaryWeaponIds : primaryWeaponIds, option);
@@ -199,7 +200,8 @@ void WeaponsManager::OnPerkChanged() {
         ShowLock(perksDropdown.get(), true);
     }
     if (perkText && localData) {
-        const auto& descriptions = CustomFunctions::IsChinese() ? localData->perkChineseDescriptions : localData->perkDescriptions;
+        const auto& descriptions =
+            CustomFunctions::IsChinese() ? localData->perkChineseDescriptions : localData->perkDescriptions;
         const std::string* text = descriptions.Find(v);
         perkText->text = text ? *text : std::string();
     }
@@ -208,7 +210,8 @@ void WeaponsManager::OnPerkChanged() {
 bool WeaponsManager::CheckWeaponAndAttachmentUnlocked(int attachmentId) const {
     if (!localData) return false;
     const ShopWeapon* weapon = localData->myData.weaponsUnlocked.Find(localSelectedGun);
-    return weapon && std::find(weapon->attachments.begin(), weapon->attachments.end(), attachmentId) != weapon->attachments.end();
+    return weapon &&
+           std::find(weapon->attachments.begin(), weapon->attachments.end(), attachmentId) != weapon->attachments.end();
 }
 
 }  // namespace kestrune

@@ -111,7 +111,8 @@ AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& root
         e.raycast = r.Bool(j, place, "raycast", true, false);
         e.characterLimit = r.Integer(j, place, "characterLimit", 0, false);
         if (const nlohmann::json* options = r.Member(j, place, "options", false)) {
-            if (!options->is_array() || options->size() > maxElements) r.Fail(place + "/options", "expected an array of entries");
+            if (!options->is_array() || options->size() > maxElements)
+                r.Fail(place + "/options", "expected an array of entries");
             for (std::size_t k = 0; r.ok() && k < options->size(); ++k) {
                 const std::string oplace = place + "/options/" + std::to_string(k);
                 HudElement::Option option;
@@ -190,7 +191,8 @@ std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& c
                 for (const HudElement::Option& option : e.options)
                     texts.push_back(chinese && !option.chinese.empty() ? option.chinese : option.text);
                 auto* dropdown = engine::ui::MakeDropdown(parent, e.id, layout, texts, e.fontSize);
-                if (auto* background = dropdown->gameObject().GetComponent<engine::Image>()) background->color = e.color;
+                if (auto* background = dropdown->gameObject().GetComponent<engine::Image>())
+                    background->color = e.color;
                 main = dropdown;
                 break;
             }

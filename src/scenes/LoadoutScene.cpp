@@ -35,13 +35,27 @@ std::optional<LoadoutAssets>& CachedAssets() {
 
 // Every control the screen drives, with the kind it must be. Loading checks the file against it.
 const std::pair<const char*, Kind> roles[] = {
-    {"PrimaryDropdown", Kind::Dropdown}, {"SecondaryDropdown", Kind::Dropdown}, {"AttachmentDropdown", Kind::Dropdown},
-    {"PerkDropdown", Kind::Dropdown},    {"GunDisplay1", Kind::Image},          {"GunDisplay2", Kind::Image},
-    {"AttachmentDisplay", Kind::Image},  {"PerkDisplay", Kind::Image},          {"PerkText", Kind::Text},
-    {"Stats", Kind::Object},             {"DamageBar", Kind::Image},            {"RateBar", Kind::Image},
-    {"MagazineBar", Kind::Image},        {"RecoilBar", Kind::Image},            {"ReloadBar", Kind::Image},
-    {"MoneyText", Kind::Text},           {"PrimaryMode", Kind::Button},         {"SecondaryMode", Kind::Button},
-    {"PerkMode", Kind::Button},          {"BackButton", Kind::Button},          {"PlayButton", Kind::Button},
+    {"PrimaryDropdown", Kind::Dropdown},
+    {"SecondaryDropdown", Kind::Dropdown},
+    {"AttachmentDropdown", Kind::Dropdown},
+    {"PerkDropdown", Kind::Dropdown},
+    {"GunDisplay1", Kind::Image},
+    {"GunDisplay2", Kind::Image},
+    {"AttachmentDisplay", Kind::Image},
+    {"PerkDisplay", Kind::Image},
+    {"PerkText", Kind::Text},
+    {"Stats", Kind::Object},
+    {"DamageBar", Kind::Image},
+    {"RateBar", Kind::Image},
+    {"MagazineBar", Kind::Image},
+    {"RecoilBar", Kind::Image},
+    {"ReloadBar", Kind::Image},
+    {"MoneyText", Kind::Text},
+    {"PrimaryMode", Kind::Button},
+    {"SecondaryMode", Kind::Button},
+    {"PerkMode", Kind::Button},
+    {"BackButton", Kind::Button},
+    {"PlayButton", Kind::Button},
 };
 const char* const barIds[] = {"DamageBar", "RateBar", "MagazineBar", "RecoilBar", "ReloadBar"};
 
@@ -165,7 +179,8 @@ void BuildLoadoutScene(engine::World& world, const LoadoutAssets& assets) {
                                                     : AttachmentIcon(0));
         }
     };
-    fill("PrimaryDropdown", manager->primaryWeaponIds, manager->primaryWeaponSprites, manager->gunDisplayer1, mode == 0);
+    fill("PrimaryDropdown", manager->primaryWeaponIds, manager->primaryWeaponSprites, manager->gunDisplayer1,
+         mode == 0);
     fill("SecondaryDropdown", manager->secondaryWeaponIds, manager->pistolSprites, manager->gunDisplayer2, mode == 1);
     for (int a = 0; a <= 5; ++a) manager->attachmentSprites.push_back(AttachmentIcon(a));
     for (int p = 0; p <= 8; ++p) manager->perkSprites.push_back(PerkIcon(p));

@@ -67,8 +67,8 @@ protected:
 };
 
 TEST(LevelCurve, MatchesTheReleasedThresholds) {
-    const std::pair<int, int> cases[] = {{1, 25},   {2, 59},   {3, 98},   {4, 141},  {5, 186},   {6, 234},
-                                         {7, 284},  {8, 336},  {9, 389},  {10, 444}, {11, 500},  {12, 558},
+    const std::pair<int, int> cases[] = {{1, 25},   {2, 59},   {3, 98},    {4, 141},  {5, 186},  {6, 234},
+                                         {7, 284},  {8, 336},  {9, 389},   {10, 444}, {11, 500}, {12, 558},
                                          {15, 737}, {16, 800}, {20, 1057}, {21, 1123}};
     for (const auto& [level, xp] : cases) {
         SCOPED_TRACE(level);
@@ -166,9 +166,15 @@ TEST_F(Progression, LevelTwelveGrantsEverythingButTheShopEntries) {
 
 TEST(ServerTime, ParsesTheWholeSecondsOnly) {
     const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-        {"1700000000", 1700000000},   {"1700000000.8125", 1700000000}, {"-5.5", -5},
-        {" 42\n", 42},                {"", std::nullopt},              {"garbage", std::nullopt},
-        {"12abc.5", std::nullopt},    {".5", std::nullopt},            {"99999999999999999999", std::nullopt},
+        {"1700000000", 1700000000},
+        {"1700000000.8125", 1700000000},
+        {"-5.5", -5},
+        {" 42\n", 42},
+        {"", std::nullopt},
+        {"garbage", std::nullopt},
+        {"12abc.5", std::nullopt},
+        {".5", std::nullopt},
+        {"99999999999999999999", std::nullopt},
         {"<html>", std::nullopt},
     };
     for (const auto& [body, expected] : cases) {

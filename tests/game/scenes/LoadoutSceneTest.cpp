@@ -41,7 +41,8 @@ protected:
         MyPlayerPrefs::SetInt("weaponMode", mode);
         world = std::make_unique<engine::World>();
         const LoadoutAssets* source = &assets;
-        world->RegisterScene(loadoutSceneIndex, "Loadout", [source](engine::World& w) { BuildLoadoutScene(w, *source); });
+        world->RegisterScene(loadoutSceneIndex, "Loadout",
+                             [source](engine::World& w) { BuildLoadoutScene(w, *source); });
         ASSERT_TRUE(world->LoadSceneNow(loadoutSceneIndex));
         world->Step(0.02f);
         manager = engine::GameObject::Find("Loadout")->GetComponent<WeaponsManager>();
@@ -104,7 +105,7 @@ TEST_F(Loadout, ChineseMarksAndOwnedAttachments) {
     manager->OnWeaponChanged();
     EXPECT_EQ(manager->attachmentIds, (std::vector<int>{0, 1, 2, 4, 5}));
     EXPECT_EQ(Labels(*manager->attachmentDropdown)[3], "Silencer ");  // owned: the name and one space
-    manager->attachmentDropdown->SetValue(1);  // not owned: locked, nothing stored
+    manager->attachmentDropdown->SetValue(1);                         // not owned: locked, nothing stored
     EXPECT_TRUE(LockShown(*manager->attachmentDropdown));
     EXPECT_EQ(MyPlayerPrefs::GetInt("gun0Attachment"), 0);
     manager->attachmentDropdown->SetValue(3);

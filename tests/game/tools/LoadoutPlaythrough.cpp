@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
              kestrune::NetworkManager* m = kestrune::FindNetworkManager(world);
              kestrune::Gun* gun = m && m->player ? m->player->instantiatedGun.get() : nullptr;
              std::printf("holding %s (id %d), red dot %s, silencer %s\n", gun ? gun->gunName.c_str() : "nothing",
-                         gun ? gun->gunId : -1, gun && gun->redDotAimAnchor && gun->redDotAimAnchor->activeInHierarchy() ? "on" : "off",
+                         gun ? gun->gunId : -1,
+                         gun && gun->redDotAimAnchor && gun->redDotAimAnchor->activeInHierarchy() ? "on" : "off",
                          gun && gun->silencer && gun->silencer->activeInHierarchy() ? "on" : "off");
          })},
     };
