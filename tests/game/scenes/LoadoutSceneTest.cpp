@@ -155,6 +155,13 @@ TEST_F(Loadout, BarsShowTheWeaponsValues) {
         EXPECT_NEAR(manager->statistics[i]->transform().localScale().x, expected[i], 1e-6);
         EXPECT_EQ(manager->statistics[i]->transform().localScale().y, 1);
     }
+    // A template with zero in a divisor gets an empty bar, not one of infinite width.
+    for (WeaponSpec& w : assets.weapons)
+        if (w.id == 0) w.shootCooldown = w.recoil = w.reloadTime = 0;
+    Open(0);
+    EXPECT_EQ(manager->statistics[1]->transform().localScale().x, 0);
+    EXPECT_EQ(manager->statistics[3]->transform().localScale().x, 0);
+    EXPECT_EQ(manager->statistics[4]->transform().localScale().x, 0);
 }
 
 TEST_F(Loadout, ModeButtonsReopenTheScreenAndEveryPictureHasPixels) {
