@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,7 +45,24 @@ protected:
         engine::Platform::Reset();
     }
 
+    // What `kestrune-save dump` prints for the profile file: the tool itself where it is built
+    // beside the tests, else the same conversion in-process.
     std::string Dump() {
+        const std::filesystem::path tool = std::filesystem::path(KESTRUNE_BINARY_DIR) / "src/tools/kestrune-save";
+        if (std::filesystem::exists(tool)) {
+            std::string command = "'";
+            command += tool.string();
+            command += "' dump '";
+            command += BinaryPlayerSave::FilePath();
+            command += "'";
+            std::string printed;
+            if (FILE* pipe = ::popen(command.c_str(), "r")) {
+                char buffer[4096];
+                for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) printed.append(buffer, n);
+                EXPECT_EQ(::pclose(pipe), 0) << command;
+            }
+            return printed;
+        }
         std::ifstream in(BinaryPlayerSave::FilePath(), std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::string error;
