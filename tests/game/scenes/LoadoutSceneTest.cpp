@@ -184,6 +184,14 @@ TEST_F(Loadout, ModeButtonsReopenTheScreenAndEveryPictureHasPixels) {
     for (int frame = 0; frame < 3; ++frame) world->Step(0.02f);
     EXPECT_NE(engine::GameObject::Find("PerkDropdown"), nullptr);
     EXPECT_EQ(engine::GameObject::Find("SecondaryDropdown"), nullptr);
+
+    // Back loads scene 0 (the main menu's place).
+    bool menu = false;
+    world->RegisterScene(0, "Menu", [&menu](engine::World&) { menu = true; });
+    engine::GameObject::Find("BackButton")->GetComponent<engine::Button>()->onClick.Invoke();
+    world->Step(0.02f);
+    EXPECT_TRUE(menu);
+    EXPECT_EQ(world->activeSceneIndex(), 0);
 }
 
 }  // namespace
