@@ -18,7 +18,6 @@ namespace kestrune {
 namespace {
 
 constexpr int primaryMode = 0;
-constexpr int perkMode = 2;
 constexpr int shotgunId = 9;  // its shells come one at a time: no magazine to extend
 
 std::string AttachmentKey(int weaponId) { return "gun" + std::to_string(weaponId) + "Attachment"; }
@@ -91,9 +90,9 @@ void WeaponsManager::Start() {
         DestroyObjectOf(secondaryWeaponsDropdown.get());
         DestroyObjectOf(attachmentDropdown.get());
     }
-    if (mode == perkMode)
-        OnPerkChanged();
-    else if (mode == 0 || mode == 1)
+    // Any mode but the two weapon ones shows the perks, so only the perk handler may store anything:
+    // a weapon handler here would write from dropdowns that are on their way out.
+    if (mode == 0 || mode == 1)
         OnWeaponChanged();
     else
         OnPerkChanged();

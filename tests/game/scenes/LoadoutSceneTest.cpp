@@ -136,6 +136,13 @@ TEST_F(Loadout, PerkZeroIsAlwaysChoosableAndLockedPerksKeepTheStoredOne) {
     manager->perksDropdown->SetValue(0);
     EXPECT_FALSE(LockShown(*manager->perksDropdown));
     EXPECT_EQ(manager->perkText->text, "No perk selected");
+
+    // An unknown mode shows the perks too, and stores no weapon from the dropdowns it drops.
+    MyPlayerPrefs::SetInt("pistol", 1);
+    Open(7);
+    EXPECT_TRUE(manager->perksDropdown);
+    EXPECT_FALSE(manager->secondaryWeaponsDropdown);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("pistol"), 1);
 }
 
 TEST_F(Loadout, BarsShowTheWeaponsValues) {
