@@ -1,9 +1,11 @@
 // Plays the loadout screen in a window as a player would, with the mouse: opens it on the primary
 // weapons, picks the Akm and its red dot sight, switches to the secondary weapons and to the perks
 // (that screen in Chinese) with the screen's own buttons, picks a perk, starts the offline match and
-// looks at the weapon in the hand. Screenshots of every step; the console says what was chosen.
+// looks at the weapon in the hand, then shoots a bot brought in front of it to see the level-up
+// line. Screenshots of every step; the console says what was chosen.
 //
 //   loadout_playthrough OUT_DIR   (under xvfb-run; exit 77 when no display can be opened)
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,8 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/math/Random.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Runner.h"
 #include "engine/render/Renderer.h"
@@ -27,6 +31,7 @@
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/weapons/Gun.h"
+#include "src/weapons/Hitbox.h"
 
 namespace {
 
@@ -70,6 +75,7 @@ int main(int argc, char** argv) {
     // A level-4 player who won a red dot sight for the Akm on the reward wheel.
     kestrune::SaveData profile;
     profile.xpLevel = 4;
+    profile.xp = 141;  // right at the threshold: the first kill of the match levels up
     profile.weaponsUnlocked.Add(3, kestrune::ShopWeapon(3, {1}, {}));
     kestrune::BinaryPlayerSave::SaveData(profile);
     kestrune::MyPlayerPrefs::SetString("language", "English");
@@ -160,6 +166,64 @@ int main(int argc, char** argv) {
          })},
     };
 
+    // The nearest enemy stands 6 units ahead; the player looks at its chest and holds the trigger.
+    kestrune::SoldierAnimator* target = nullptr;
+    int fireFrames = 0;
+    auto FireAtABot = [&]() -> bool {
+        kestrune::NetworkManager* m = kestrune::FindNetworkManager(world);
+        kestrune::SoldierAnimator* me = m ? m->player.get() : nullptr;
+        if (!me) return false;
+        if (!target) {
+            for (kestrune::SoldierAnimator* s : world.FindObjectsOfType<kestrune::SoldierAnimator>())
+                if (s != me && s->playerTeam != me->playerTeam) target = s;
+            if (!target) return false;
+            // A direction with open floor: nothing within 8 units at chest height.
+            const engine::Vector3 p = me->transform().position();
+            engine::Vector3 open = me->transform().forward();
+            engine::Physics::SyncTransforms();
+            for (int a = 0; a < 360; a += 10) {
+                const engine::Vector3 dir =
+                    engine::Quaternion::Euler(0, static_cast<float>(a), 0) * engine::Vector3::forward();
+                if (!engine::Physics::Raycast(p + engine::Vector3{0, 1.3f, 0}, dir, 8.0f, 1)) {
+                    open = dir;
+                    break;
+                }
+            }
+            const engine::Vector3 ahead = p + open * 6.0f;
+            if (target->rb) target->rb->SetPosition(ahead);
+            target->transform().SetPosition(ahead);
+        }
+        engine::Vector3 chest = target->transform().position() + engine::Vector3{0, 1.2f, 0};
+        for (kestrune::Hitbox* h : target->gameObject().GetComponentsInChildren<kestrune::Hitbox>())
+            if (h->isBody) chest = h->transform().position();
+        const engine::Vector3 eye =
+            me->mainCamAnchor ? me->mainCamAnchor->transform().position() : me->transform().position();
+        const engine::Vector3 d = chest - eye;
+        const float yaw = std::atan2(d.x, d.z) * 57.29578f;
+        if (me->rb) me->rb->SetRotation(engine::Quaternion::Euler(0, yaw, 0));
+        me->transform().SetRotation(engine::Quaternion::Euler(0, yaw, 0));
+        me->gunRotation = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * 57.29578f;
+        target->immuneTimer = 0;
+        in.SetMouseButton(0, !target->dying);
+        ++fireFrames;
+        engine::GameObject* line = world.Find("LevelUpText");
+        auto* text = line ? line->GetComponent<engine::Text>() : nullptr;
+        if (text && text->enabled()) {
+            shot("match-level-up.png");
+            std::printf("bot killed (kills %d); HUD: %s; profile level %d\n", me->kills, text->text.c_str(),
+                        kestrune::BinaryPlayerSave::LoadData().xpLevel);
+            return false;
+        }
+        if (fireFrames > 600) {
+            std::printf(
+                "no level-up within 10 s of shooting: target health %.1f, dying %d, shots %d, hits %d, kills %d\n",
+                target->health, target->dying, me->shotsFired, me->shotsHit, me->kills);
+            failed = true;
+            return false;
+        }
+        return true;
+    };
+
     std::size_t index = 0;
     int frame = 0, stepStart = 0;
     bool pressing = false;
@@ -174,7 +238,7 @@ int main(int argc, char** argv) {
             ++index;
             return true;
         }
-        if (index >= steps.size()) return false;
+        if (index >= steps.size()) return FireAtABot();
         const Step& s = steps[index];
         if (frame - stepStart < s.wait) return true;
         const auto at = s.where();
@@ -196,5 +260,5 @@ int main(int argc, char** argv) {
     };
     engine::RunLoop(world, driver, limits);
     if (auto* r = world.FindService<engine::Renderer>()) r->SetDevice(nullptr);
-    return failed || index < steps.size() ? 1 : 0;
+    return failed || index < steps.size() ? 1 : 0;  // every step done, and the level-up seen
 }
