@@ -21,7 +21,9 @@
 #include "src/match/Scoreboard.h"
 #include "src/profile/FirstStart.h"
 #include "src/profile/MyPlayerPrefs.h"
+#include "src/profile/WeaponsManager.h"
 #include "src/scenes/AssetFile.h"
+#include "src/scenes/LoadoutScene.h"
 #include "src/scenes/MatchScene.h"
 #include "src/soldier/SoldierTemplate.h"
 
@@ -56,6 +58,7 @@ std::size_t DisplayLength(const std::string& s) {
 void RegisterGame(engine::World& world) {
     world.RegisterScene(0, "Menu", [](engine::World& w) { w.CreateObject("EndOfGame")->AddComponent<EndOfGame>(); });
     RegisterMatchScene(world);
+    RegisterLoadoutScene(world);
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {
@@ -98,6 +101,13 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
         return -1;
     }
     SetMatchAssets(std::move(*assets.value));
+    if (options.loadout) {
+        if (auto loadout = LoadLoadoutAssets(); !loadout) {
+            std::fprintf(stderr, "kestrune: %s\n", loadout.error.c_str());
+            return -1;
+        }
+        return loadoutSceneIndex;
+    }
     return matchSceneIndex;
 }
 

@@ -46,6 +46,7 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     app.add_flag("--bot-player", o.botPlayer, "Let the bot logic steer the own soldier (this run only)");
     app.add_flag("--handheld", o.handheld, "Phone controls: the mouse acts as one touch");
     app.add_flag("--demo", o.demo, "Show the rendering demo scene");
+    app.add_flag("--loadout", o.loadout, "Open the loadout screen (its Play button starts the offline match)");
 
     app.add_flag("--headless", o.headless, "Run without window, audio or GPU, at a fixed frame time, as fast as possible");
     app.add_option("--frame-time", o.frameTime, "Fixed frame time of headless runs in seconds (default 1/60)")

@@ -20,6 +20,7 @@ struct LaunchOptions {
     bool handheld = false;
     bool botPlayer = false;
     bool demo = false;
+    bool loadout = false;
 
     bool offline = false;
     std::optional<int> bots, map, mode, difficulty, alliance;

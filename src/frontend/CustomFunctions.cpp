@@ -65,6 +65,7 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"perk", "技能"},
         {"CHECK LATER", "明天再来看！"},
         {"Shop", "商店"},
+        {"Level up!", "升级！"},
     };
     return table;
 }

@@ -5,12 +5,14 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/frontend/CustomFunctions.h"
 #include "src/frontend/Translator.h"
 
 namespace kestrune {
@@ -26,7 +28,8 @@ bool KindFromName(const std::string& name, HudElement::Kind& out) {
     static const std::pair<const char*, HudElement::Kind> names[] = {
         {"object", HudElement::Kind::Object},     {"image", HudElement::Kind::Image},
         {"rawImage", HudElement::Kind::RawImage}, {"text", HudElement::Kind::Text},
-        {"button", HudElement::Kind::Button},     {"inputField", HudElement::Kind::InputField}};
+        {"button", HudElement::Kind::Button},     {"inputField", HudElement::Kind::InputField},
+        {"dropdown", HudElement::Kind::Dropdown}};
     for (const auto& [n, k] : names)
         if (name == n) {
             out = k;
@@ -78,7 +81,7 @@ AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& root
         const std::string kind = r.String(j, place, "kind");
         if (r.ok() && !KindFromName(kind, e.kind))
             r.Fail(place + "/kind",
-                   "unknown kind \"" + kind + "\" (object, image, rawImage, text, button, inputField)");
+                   "unknown kind \"" + kind + "\" (object, image, rawImage, text, button, inputField, dropdown)");
         if (r.ok() && !seen.insert(e.id).second) r.Fail(place + "/id", "\"" + e.id + "\" is used twice");
         // Parents come first, so the tree can be built in one pass.
         if (r.ok() && !e.parent.empty() && !seen.count(e.parent))
@@ -107,6 +110,18 @@ AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& root
         e.active = r.Bool(j, place, "active", true, false);
         e.raycast = r.Bool(j, place, "raycast", true, false);
         e.characterLimit = r.Integer(j, place, "characterLimit", 0, false);
+        if (const nlohmann::json* options = r.Member(j, place, "options", false)) {
+            if (!options->is_array() || options->size() > maxElements)
+                r.Fail(place + "/options", "expected an array of entries");
+            for (std::size_t k = 0; r.ok() && k < options->size(); ++k) {
+                const std::string oplace = place + "/options/" + std::to_string(k);
+                HudElement::Option option;
+                option.text = r.String((*options)[k], oplace, "text");
+                option.chinese = r.String((*options)[k], oplace, "chinese", {}, false);
+                option.id = r.Integer((*options)[k], oplace, "id", static_cast<int>(k), false);
+                e.options.push_back(std::move(option));
+            }
+        }
         out.push_back(std::move(e));
     }
     if (!r.ok()) return {std::nullopt, r.message()};
@@ -167,6 +182,18 @@ std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& c
                                          e.fontSize, engine::TextAnchor::MiddleLeft);
                 input->characterLimit = e.characterLimit;
                 main = input;
+                break;
+            }
+            case HudElement::Kind::Dropdown: {
+                // Entries are the editor's text, shown in the language chosen when the screen opens.
+                std::vector<std::string> texts;
+                const bool chinese = CustomFunctions::IsChinese();
+                for (const HudElement::Option& option : e.options)
+                    texts.push_back(chinese && !option.chinese.empty() ? option.chinese : option.text);
+                auto* dropdown = engine::ui::MakeDropdown(parent, e.id, layout, texts, e.fontSize);
+                if (auto* background = dropdown->gameObject().GetComponent<engine::Image>())
+                    background->color = e.color;
+                main = dropdown;
                 break;
             }
         }

@@ -17,7 +17,13 @@ namespace kestrune {
 
 // One control of the match HUD as assets/ui/hud.json describes it.
 struct HudElement {
-    enum class Kind { Object, Image, RawImage, Text, Button, InputField };
+    enum class Kind { Object, Image, RawImage, Text, Button, InputField, Dropdown };
+    // A dropdown's entries: the text shown, its Chinese wording, and the id it stands for.
+    struct Option {
+        std::string text;
+        std::string chinese;
+        int id = 0;
+    };
     std::string id;
     std::string parent;  // empty: the canvas
     Kind kind = Kind::Object;
@@ -35,6 +41,7 @@ struct HudElement {
     bool active = true;
     bool raycast = true;
     int characterLimit = 0;
+    std::vector<Option> options;
 };
 
 AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& json, const std::string& file);

@@ -19,6 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/frontend/LevelUpNotice.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/PlayerDatas.h"
@@ -55,6 +56,12 @@ void KeepObject(NetworkManager& nm, engine::GameObject* o) {
 }
 // The phone's controls and buttons: a desktop drops them. Its keys (Escape, Tab, T) do the buttons'
 // work there, and a locked cursor could not reach them anyway.
+// The level-up line watches the match's profile holder.
+void KeepLevelUp(NetworkManager& nm, engine::GameObject* o) {
+    auto* notice = o->AddComponent<LevelUpNotice>();
+    notice->localData = nm.localData;
+    notice->label = o->GetComponent<engine::Text>();
+}
 void KeepMobile(NetworkManager& nm, engine::GameObject* o) { nm.mobileUI.emplace_back(o); }
 template <engine::Ref<engine::GameObject> NetworkManager::*field>
 void KeepMobileObject(NetworkManager& nm, engine::GameObject* o) {
@@ -84,6 +91,7 @@ const HudRole hudRoles[] = {
     {"ScoreNames", Kind::Text, &Keep<Text, &NetworkManager::score1>},
     {"ScoreValues", Kind::Text, &Keep<Text, &NetworkManager::score2>},
     {"Timer", Kind::Text, &Keep<Text, &NetworkManager::timerText>},
+    {"LevelUpText", Kind::Text, &KeepLevelUp},
     {"ChatPanel", Kind::Object, &KeepObject<&NetworkManager::chatParent>},
     {"MessageBox", Kind::Text, &Keep<Text, &NetworkManager::messageBox>},
     {"ChatInput", Kind::InputField, &Keep<engine::InputField, &NetworkManager::chatInput>},
@@ -214,6 +222,8 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
             nm->maxoutPrefab = t;
         else if (spec.role == "clientTooOld")
             nm->oldVersionPrefab = t;
+        else if (spec.role == "message" && nm->localData)
+            nm->localData->popupPrefab = t;
         world.RegisterTemplate(std::move(t));
     }
     BuildHud(canvas->transform(), *nm, assets.hud);

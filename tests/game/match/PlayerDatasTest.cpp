@@ -18,13 +18,13 @@ TEST(PlayerDatas, TheProfileIsWrittenOnTheFirstStartAndExperienceIsSavedAtOnce) 
         engine::World world;
         auto* datas = world.CreateObject("Profile")->AddComponent<PlayerDatas>();
         EXPECT_TRUE(std::filesystem::exists(BinaryPlayerSave::FilePath()));
-        const int before = datas->saveData.xp;
+        const int before = datas->myData.xp;
         datas->AddMatchExperience(5);
         EXPECT_EQ(BinaryPlayerSave::LoadData().xp, before + 5);
     }
     engine::World again;
     auto* reloaded = again.CreateObject("Profile")->AddComponent<PlayerDatas>();
-    EXPECT_EQ(reloaded->saveData.xp, BinaryPlayerSave::LoadData().xp);
+    EXPECT_EQ(reloaded->myData.xp, BinaryPlayerSave::LoadData().xp);
     std::filesystem::remove(BinaryPlayerSave::FilePath());
 }
 

@@ -156,14 +156,14 @@ TEST(Gun, ShotgunCastsEightRaysForOneCartridgeAndOnlyPelletZeroEarnsHeadExperien
     ASSERT_TRUE(g);
     ASSERT_EQ(g->extraBurstBullets, 7);
     m.bot1->health = 10000;
-    const int xp = datas->saveData.xp;
+    const int xp = datas->myData.xp;
     const int mag = g->magBullets;
     const Vector3 head = ZoneCentre(m.bot1, Zone::Head);
     FireAt(m.player, head + Vector3{0, 0, -2}, head);
     EXPECT_EQ(g->raysCast, 8);
     EXPECT_EQ(g->raysHit, 8);  // no spread: every pellet meets the head
     EXPECT_EQ(g->magBullets, mag - 1);
-    EXPECT_EQ(datas->saveData.xp, xp + 1);
+    EXPECT_EQ(datas->myData.xp, xp + 1);
     EXPECT_NEAR(10000 - m.bot1->health, 8 * g->damage * 1.97f, 0.05f);
 }
 
