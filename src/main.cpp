@@ -14,9 +14,11 @@
 #include "src/frontend/WindowSizeSetting.h"
 #include "src/match/MatchSeed.h"
 #include "src/match/MatchSummary.h"
+#include "src/profile/HttpTimeSource.h"
 #include "src/models/DemoScene.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -142,6 +144,14 @@ int main(int argc, char** argv) {
     // Headless runs and tests never open a sound device; a window run plays through OpenAL.
     engine::Audio::SetHeadless(options.headless);
     engine::World world;
+    // The profile's clocks ask the web service; a replay stays off the network, so what it plays
+    // back depends on the recording alone. The source goes before the world it uses.
+    struct ClockSource {
+        explicit ClockSource(engine::World& world, bool network) {
+            if (network) kestrune::TimeSource::SetCurrent(std::make_shared<kestrune::HttpTimeSource>(world));
+        }
+        ~ClockSource() { kestrune::TimeSource::SetCurrent(nullptr); }
+    } clockSource{world, options.replay.empty()};
     kestrune::RegisterGame(world);
     int scene = options.demo ? kestrune::RegisterDemoScene(world) : kestrune::PrepareLaunch(world, options);
     if (scene < 0) return 1;
