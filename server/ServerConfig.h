@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/protocol/WireText.h"
+
+// What one kestrune-server process runs: its matches, its web service and what that lists.
+namespace kestrune::server {
+
+struct MatchConfig {
+    int port = -1;  // -1: the next free number after the previous match
+    int map = 0;
+    int mode = 0;
+    std::string name;  // display name in the server list; empty: the map's name and the port
+    int tanks = -1;    // -1: the map's own count
+    int planes = -1;
+};
+
+struct ListedServer {
+    std::string address;  // host:port, as players reach it
+    std::string name;
+};
+
+struct ServerConfig {
+    std::string listen = "127.0.0.1";
+    std::string publicAddress;  // empty: the host the request came to
+    int firstPort = 8000;
+    int webPort = 8001;
+    std::vector<MatchConfig> matches;
+    int gameSeconds = 300;
+    int countdownSeconds = 15;
+    int playerCap = 8;
+    int threads = 0;  // 0: one per core
+    std::vector<ListedServer> servers;
+    std::string noticeEnglish = "Welcome to Kestrune. Have a good match!";
+    std::string noticeChinese = "欢迎来到Kestrune，祝你玩得开心！";
+};
+
+inline constexpr int defaultMatchCount = 3;
+inline constexpr int maxMatches = 1024;
+
+ServerConfig DefaultConfig();
+// Reads a JSON configuration over `base`; keys it does not name keep their values.
+Result<ServerConfig> ParseConfig(std::string_view json, ServerConfig base);
+// Grows or cuts the match list to `count`, new matches cycling through the maps.
+void SetMatchCount(ServerConfig& config, int count);
+
+}  // namespace kestrune::server

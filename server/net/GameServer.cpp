@@ -1,0 +1,554 @@
+// Boost 1.74's Asio needs <utility> before it with g++ 12 in C++20.
+#include <utility>
+
+#include "server/net/GameServer.h"
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <sys/resource.h>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+#include "server/Console.h"
+#include "server/protocol/Match.h"
+#include "server/protocol/WireText.h"
+
+namespace kestrune::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto requestTimeout = std::chrono::seconds(30);
+constexpr auto handshakeTimeout = std::chrono::seconds(15);
+// A client that stops answering pings for this long is gone; one that merely sends nothing yet
+// stays, since its WebSocket layer answers the pings.
+constexpr auto idleTimeout = std::chrono::seconds(60);
+constexpr auto shutdownGrace = std::chrono::seconds(2);
+
+std::string PeerText(const tcp::socket& socket) {
+    beast::error_code ec;
+    auto endpoint = socket.remote_endpoint(ec);
+    if (ec) return "unknown peer";
+    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+std::string StripQuery(beast::string_view target) {
+    std::string path(target.data(), target.size());
+    std::size_t query = path.find_first_of("?#");
+    if (query != std::string::npos) path.resize(query);
+    return path;
+}
+
+// The host part of a Host header, kept only when it is plainly a host name or address.
+std::string HostOf(beast::string_view header) {
+    std::string host(header.data(), header.size());
+    if (host.empty() || host.size() > 255) return {};
+    if (host[0] == '[') {
+        std::size_t close = host.find(']');
+        if (close == std::string::npos) return {};
+        host.resize(close + 1);
+    } else {
+        std::size_t colon = host.find(':');
+        if (colon != std::string::npos) host.resize(colon);
+    }
+    for (char c : host) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-' || c == ':' || c == '[' || c == ']';
+        if (!ok) return {};
+    }
+    return host;
+}
+
+}  // namespace
+
+struct MatchSlot {
+    MatchSlot(MatchSettings settings, double start, asio::io_context& ioc)
+        : match(std::move(settings), start, [](const std::string& line) { ConsoleLine(line); }), acceptor(ioc) {}
+
+    std::mutex mutex;
+    Match match;
+    tcp::acceptor acceptor;
+    int port = 0;
+    std::string name;
+    std::atomic<int> sockets{0};  // game connections of this match
+};
+
+class Session {
+public:
+    virtual ~Session() = default;
+    virtual void Shutdown() = 0;
+};
+
+struct GameServer::Impl {
+    explicit Impl(ServerConfig config)
+        : config(std::move(config)), contexts(MakeContexts(this->config.threads)), ioc(*contexts[0]),
+          webAcceptor(ioc), signals(ioc, SIGINT, SIGTERM) {}
+
+    // One io_context per thread, each run by exactly one thread: a connection lives on one of them
+    // and needs no strand, and threads never contend for one queue.
+    static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int threads) {
+        unsigned count = threads > 0 ? static_cast<unsigned>(threads) : std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (unsigned i = 0; i < count; ++i) made.push_back(std::make_unique<asio::io_context>(1));
+        return made;
+    }
+    // Connections the process takes at once: the configured bound, less when the descriptor
+    // limit is lower, keeping some descriptors for listening sockets and files.
+    static int ConnectionLimit() {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return maxConnections;
+        long usable = static_cast<long>(limit.rlim_cur) - 1100;
+        return static_cast<int>(std::clamp(usable, 16L, static_cast<long>(maxConnections)));
+    }
+    asio::io_context& NextContext() { return *contexts[nextContext++ % contexts.size()]; }
+    void StopAll() {
+        for (auto& context : contexts) context->stop();
+    }
+
+    double Now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); }
+
+    void Register(std::uint64_t id, std::weak_ptr<Session> session) {
+        std::lock_guard lock(registryMutex);
+        sessions.emplace(id, std::move(session));
+    }
+    void Unregister(std::uint64_t id) {
+        std::lock_guard lock(registryMutex);
+        sessions.erase(id);
+    }
+
+    bool Bind(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, beast::error_code& ec);
+    void Accept(tcp::acceptor& acceptor, MatchSlot* slot);
+    void Stop();
+    void WaitForSessions(double deadline);
+    std::string Address(const std::string& requestHost) const;
+
+    ServerConfig config;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    asio::io_context& ioc;  // the first context: acceptors, signals and the shutdown timer
+    std::atomic<std::size_t> nextContext{0};
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<MatchSlot>> slots;
+    tcp::acceptor webAcceptor;
+    int webPort = 0;
+    asio::signal_set signals;
+    std::optional<asio::steady_timer> graceTimer;
+    std::mutex registryMutex;
+    std::unordered_map<std::uint64_t, std::weak_ptr<Session>> sessions;
+    std::atomic<std::uint64_t> nextSessionId{1};
+    std::atomic<int> openSockets{0};
+    std::atomic<bool> stopping{false};
+    int connectionLimit = ConnectionLimit();
+};
+
+namespace {
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+// One game connection after the upgrade: read a message, answer it, read the next. The client
+// is answered in order and never faster than it reads, so a client that floods only fills its
+// own socket buffers.
+class GameSession final : public Session, public std::enable_shared_from_this<GameSession> {
+public:
+    GameSession(GameServer::Impl& server, MatchSlot& slot, tcp::socket&& socket, std::string peer)
+        : server(server), slot(slot), ws(std::move(socket)), peer(std::move(peer)), id(server.nextSessionId++) {}
+
+    ~GameSession() override {
+        if (handle != 0) {
+            std::lock_guard lock(slot.mutex);
+            slot.match.Close(handle, server.Now());
+        }
+        server.Unregister(id);
+        --slot.sockets;
+        --server.openSockets;
+    }
+
+    void Run(Request request, ConnectRequest connect) {
+        server.Register(id, weak_from_this());
+        this->connect = std::move(connect);
+        beast::get_lowest_layer(ws).expires_never();
+        ws.set_option(websocket::stream_base::timeout{handshakeTimeout, idleTimeout, true});
+        ws.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type& response) { response.set(http::field::server, "kestrune-server"); }));
+        ws.read_message_max(maxFrameBytes);
+        ws.async_accept(request, beast::bind_front_handler(&GameSession::OnAccept, shared_from_this()));
+    }
+
+    void Shutdown() override {
+        asio::post(ws.get_executor(), [self = shared_from_this()] {
+            beast::error_code ec;
+            beast::get_lowest_layer(self->ws).socket().shutdown(tcp::socket::shutdown_both, ec);
+            beast::get_lowest_layer(self->ws).socket().close(ec);
+        });
+    }
+
+private:
+    void OnAccept(beast::error_code ec) {
+        if (ec) return;
+        {
+            std::lock_guard lock(slot.mutex);
+            handle = slot.match.Open(connect, peer);
+        }
+        ws.text(true);
+        Read();
+    }
+
+    void Read() {
+        if (server.stopping) return;
+        ws.async_read(buffer, beast::bind_front_handler(&GameSession::OnRead, shared_from_this()));
+    }
+
+    void OnRead(beast::error_code ec, std::size_t) {
+        if (ec) return;
+        auto data = buffer.cdata();
+        std::string_view message(static_cast<const char*>(data.data()), data.size());
+        {
+            std::lock_guard lock(slot.mutex);
+            slot.match.Receive(handle, message, server.Now(), reply);
+        }
+        buffer.consume(buffer.size());
+        ws.async_write(asio::buffer(reply), beast::bind_front_handler(&GameSession::OnWrite, shared_from_this()));
+    }
+
+    void OnWrite(beast::error_code ec, std::size_t) {
+        if (ec) return;
+        Read();
+    }
+
+    GameServer::Impl& server;
+    MatchSlot& slot;
+    websocket::stream<beast::tcp_stream> ws;
+    std::string peer;
+    std::uint64_t id;
+    ConnectRequest connect;
+    int handle = 0;
+    beast::flat_buffer buffer;
+    std::string reply;
+};
+
+// Plain HTTP on every port: GET /lobby on a game port, the web service on the web port, and the
+// WebSocket upgrade of a game port.
+class HttpSession final : public Session, public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(GameServer::Impl& server, MatchSlot* slot, tcp::socket&& socket)
+        : server(server), slot(slot), stream(std::move(socket)), id(server.nextSessionId++) {
+        peer = PeerText(stream.socket());
+    }
+
+    ~HttpSession() override {
+        server.Unregister(id);
+        if (!handedOver) --server.openSockets;
+    }
+
+    void Run() {
+        server.Register(id, weak_from_this());
+        asio::dispatch(stream.get_executor(), beast::bind_front_handler(&HttpSession::Read, shared_from_this()));
+    }
+
+    void Shutdown() override {
+        asio::post(stream.get_executor(), [self = shared_from_this()] {
+            beast::error_code ec;
+            self->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+            self->stream.socket().close(ec);
+        });
+    }
+
+private:
+    void Read() {
+        if (server.stopping) return;
+        parser.emplace();
+        parser->header_limit(8 * 1024);
+        parser->body_limit(4 * 1024);
+        stream.expires_after(requestTimeout);
+        http::async_read(stream, buffer, *parser, beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
+    }
+
+    void OnRead(beast::error_code ec, std::size_t) {
+        if (ec) return;
+        Request request = parser->release();
+        std::string path = StripQuery(request.target());
+        if (websocket::is_upgrade(request)) return Upgrade(std::move(request));
+        if (request.method() != http::verb::get && request.method() != http::verb::head)
+            return Respond(request, http::status::method_not_allowed, "");
+        if (slot != nullptr) {
+            if (path != "/lobby") return Respond(request, http::status::not_found, "");
+            std::string lobby;
+            {
+                std::lock_guard lock(slot->mutex);
+                lobby = slot->match.Lobby();
+            }
+            return Respond(request, http::status::ok, std::move(lobby));
+        }
+        if (path == "/servers") {
+            std::string host = HostOf(request[http::field::host]);
+            return Respond(request, http::status::ok, "\"" + ServerListText(host) + "\"");
+        }
+        if (path == "/server_msg_english") return Respond(request, http::status::ok, "\"" + server.config.noticeEnglish + "\"");
+        if (path == "/server_msg_chinese") return Respond(request, http::status::ok, "\"" + server.config.noticeChinese + "\"");
+        if (path == "/server_time") {
+            auto now = std::chrono::system_clock::now().time_since_epoch();
+            double seconds = std::chrono::duration<double>(now).count();
+            return Respond(request, http::status::ok, FormatDecimal(seconds, 3, 1e12));
+        }
+        Respond(request, http::status::not_found, "");
+    }
+
+    std::string ServerListText(const std::string& host) const;
+
+    void Upgrade(Request request) {
+        std::string target(request.target().data(), request.target().size());
+        std::optional<ConnectRequest> connect = slot != nullptr ? ParseConnectPath(target) : std::nullopt;
+        MatchSlot* match = slot;
+        if (connect && connect->matchIndex >= 0)
+            match = connect->matchIndex < static_cast<int>(server.slots.size())
+                        ? server.slots[static_cast<std::size_t>(connect->matchIndex)].get()
+                        : nullptr;
+        if (!connect || match == nullptr) {
+            ConsoleLine("refused " + peer + ": no game at " + CleanText(target, 200));
+            return Respond(request, http::status::not_found, "", false);
+        }
+        if (match->sockets.load() >= maxConnectionsPerMatch) {
+            ConsoleLine("refused " + peer + " on " + match->match.Settings().label + ": too many connections");
+            return Respond(request, http::status::service_unavailable, "", false);
+        }
+        // The socket now counts against the match it joins.
+        handedOver = true;
+        ++match->sockets;
+        auto session = std::make_shared<GameSession>(server, *match, stream.release_socket(), peer);
+        session->Run(std::move(request), std::move(*connect));
+    }
+
+    void Respond(const Request& request, http::status status, std::string body, bool keepAlive = true) {
+        auto response = std::make_shared<Response>(status, request.version());
+        response->set(http::field::server, "kestrune-server");
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        response->set(http::field::access_control_allow_origin, "*");
+        response->keep_alive(keepAlive && request.keep_alive());
+        response->body() = request.method() == http::verb::head ? std::string() : std::move(body);
+        response->prepare_payload();
+        http::async_write(stream, *response,
+                          [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+                              if (ec) return;
+                              if (response->need_eof()) {
+                                  self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+                                  return;
+                              }
+                              self->Read();
+                          });
+    }
+
+    GameServer::Impl& server;
+    MatchSlot* slot;  // null on the web port
+    beast::tcp_stream stream;
+    std::string peer;
+    std::uint64_t id;
+    beast::flat_buffer buffer;
+    std::optional<http::request_parser<http::string_body>> parser;
+    bool handedOver = false;
+};
+
+std::string BracketIfIpv6(const std::string& host) {
+    if (host.find(':') != std::string::npos && (host.empty() || host[0] != '[')) return "[" + host + "]";
+    return host;
+}
+
+}  // namespace
+
+std::string GameServer::Impl::Address(const std::string& requestHost) const {
+    if (!config.publicAddress.empty()) return BracketIfIpv6(config.publicAddress);
+    if (!requestHost.empty()) return BracketIfIpv6(requestHost);
+    beast::error_code ec;
+    auto address = asio::ip::make_address(config.listen, ec);
+    if (ec || address.is_unspecified()) return "127.0.0.1";
+    return BracketIfIpv6(config.listen);
+}
+
+std::string HttpSession::ServerListText(const std::string& host) const {
+    std::string address = server.Address(host);
+    std::string text;
+    for (const auto& slot : server.slots) {
+        if (!text.empty()) text.push_back('+');
+        text += address + ":" + std::to_string(slot->port) + "|" + slot->name;
+    }
+    for (const ListedServer& listed : server.config.servers) {
+        if (!text.empty()) text.push_back('+');
+        text += CleanText(listed.address, 255) + "|" + CleanText(listed.name, 64);
+    }
+    return text;
+}
+
+bool GameServer::Impl::Bind(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, beast::error_code& ec) {
+    beast::error_code ignored;
+    if (acceptor.is_open()) acceptor.close(ignored);
+    acceptor.open(endpoint.protocol(), ec);
+    if (ec) return false;
+    acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (ec) return false;
+    acceptor.bind(endpoint, ec);
+    if (ec) {
+        acceptor.close(ignored);
+        return false;
+    }
+    acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    return !ec;
+}
+
+void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
+    acceptor.async_accept(NextContext(), [this, &acceptor, slot](beast::error_code ec, tcp::socket socket) {
+        if (stopping || !acceptor.is_open()) return;
+        if (ec) {
+            // Out of descriptors or memory: accepting again at once would only spin, so wait a little.
+            auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(100));
+            timer->async_wait([this, &acceptor, slot, timer](beast::error_code) {
+                if (!stopping) Accept(acceptor, slot);
+            });
+            return;
+        }
+        if (openSockets.load() >= connectionLimit) {
+            ConsoleLine("refused " + PeerText(socket) + ": too many connections");
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            ++openSockets;
+            // One small answer per message: waiting to coalesce them only adds latency.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(*this, slot, std::move(socket))->Run();
+        }
+        Accept(acceptor, slot);
+    });
+}
+
+void GameServer::Impl::Stop() {
+    if (stopping.exchange(true)) return;
+    beast::error_code ec;
+    webAcceptor.close(ec);
+    for (auto& slot : slots) slot->acceptor.close(ec);
+    std::vector<std::shared_ptr<Session>> open;
+    {
+        std::lock_guard lock(registryMutex);
+        for (auto& [id, weak] : sessions)
+            if (auto session = weak.lock()) open.push_back(std::move(session));
+    }
+    for (auto& session : open) session->Shutdown();
+    open.clear();
+    graceTimer.emplace(ioc);
+    WaitForSessions(Now() + std::chrono::duration<double>(shutdownGrace).count());
+}
+
+// Returns once every session has ended, or stops the loop at the deadline so that a handler that
+// never completes cannot keep the process alive.
+void GameServer::Impl::WaitForSessions(double deadline) {
+    graceTimer->expires_after(std::chrono::milliseconds(20));
+    graceTimer->async_wait([this, deadline](beast::error_code) {
+        bool empty = false;
+        {
+            std::lock_guard lock(registryMutex);
+            empty = sessions.empty();
+        }
+        if (empty || Now() >= deadline) return StopAll();
+        WaitForSessions(deadline);
+    });
+}
+
+GameServer::GameServer(ServerConfig config) : impl(std::make_unique<Impl>(std::move(config))) {}
+GameServer::~GameServer() = default;
+
+bool GameServer::Open(std::string& error) {
+    Impl& s = *impl;
+    beast::error_code ec;
+    auto address = asio::ip::make_address(s.config.listen, ec);
+    if (ec) {
+        error = "cannot listen on " + s.config.listen + ": not an address";
+        return false;
+    }
+    if (!s.Bind(s.webAcceptor, {address, static_cast<unsigned short>(s.config.webPort)}, ec)) {
+        error = "cannot open web port " + std::to_string(s.config.webPort) + ": " + ec.message();
+        return false;
+    }
+    s.webPort = s.webAcceptor.local_endpoint().port();
+
+    static const char* mapNames[] = {"Shipment", "Warehouse", "Town", "Desert", "Village"};
+    int previous = -1;
+    for (std::size_t i = 0; i < s.config.matches.size(); ++i) {
+        const MatchConfig& config = s.config.matches[i];
+        bool explicitPort = config.port >= 0 || i == 0;
+        int port = config.port >= 0 ? config.port : i == 0 ? s.config.firstPort : previous == 0 ? 0 : previous + 1;
+        MatchSettings settings;
+        settings.map = config.map;
+        settings.mode = config.mode;
+        settings.gameSeconds = s.config.gameSeconds;
+        settings.countdownSeconds = s.config.countdownSeconds;
+        settings.playerCap = s.config.playerCap;
+        settings.tanks = config.tanks >= 0 ? config.tanks : DefaultTanks(config.map);
+        settings.planes = config.planes >= 0 ? config.planes : DefaultPlanes(config.map);
+        auto slot = std::make_unique<MatchSlot>(settings, s.Now(), s.ioc);
+        bool bound = false;
+        for (int attempt = 0; attempt < 100 && port <= 65535; ++attempt) {
+            if (port != 0 && port == s.webPort) {
+                ++port;
+                continue;
+            }
+            if (s.Bind(slot->acceptor, {address, static_cast<unsigned short>(port)}, ec)) {
+                bound = true;
+                break;
+            }
+            if (explicitPort || port == 0) break;
+            ++port;
+        }
+        if (!bound) {
+            error = "cannot open the port of match " + std::to_string(i + 1) + " (" + std::to_string(port) +
+                    "): " + ec.message();
+            return false;
+        }
+        slot->port = slot->acceptor.local_endpoint().port();
+        previous = port;
+        settings.label = "match on port " + std::to_string(slot->port);
+        slot->name = config.name.empty() ? std::string(mapNames[config.map % 5]) + " " + std::to_string(slot->port)
+                                         : CleanText(config.name, 64);
+        // The label names the real port, known only once bound.
+        slot->match = Match(settings, s.Now(), [](const std::string& line) { ConsoleLine(line); });
+        s.slots.push_back(std::move(slot));
+    }
+    return true;
+}
+
+std::vector<int> GameServer::MatchPorts() const {
+    std::vector<int> ports;
+    for (const auto& slot : impl->slots) ports.push_back(slot->port);
+    return ports;
+}
+
+int GameServer::WebPort() const { return impl->webPort; }
+
+void GameServer::Run() {
+    Impl& s = *impl;
+    s.Accept(s.webAcceptor, nullptr);
+    for (auto& slot : s.slots) s.Accept(slot->acceptor, slot.get());
+    s.signals.async_wait([&s](beast::error_code ec, int) {
+        if (!ec) s.Stop();
+    });
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    for (auto& context : s.contexts) guards.push_back(asio::make_work_guard(*context));
+    std::vector<std::thread> pool;
+    for (std::size_t i = 1; i < s.contexts.size(); ++i) pool.emplace_back([&s, i] { s.contexts[i]->run(); });
+    s.contexts[0]->run();
+    for (auto& thread : pool) thread.join();
+}
+
+}  // namespace kestrune::server

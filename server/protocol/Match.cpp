@@ -1,0 +1,294 @@
+#include "server/protocol/Match.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/protocol/WireText.h"
+
+namespace kestrune::server {
+
+int DefaultTanks(int map) {
+    static constexpr int tanks[] = {2, 0, 3, 4, 2};
+    return map >= 0 && map < 5 ? tanks[map] : 0;
+}
+
+int DefaultPlanes(int map) {
+    static constexpr int planes[] = {0, 0, 0, 2, 2};
+    return map >= 0 && map < 5 ? planes[map] : 0;
+}
+
+Match::Match(MatchSettings settings, double startTime, Console console)
+    : settings(std::move(settings)), startTime(startTime), console(std::move(console)) {
+    this->settings.playerCap = std::clamp(this->settings.playerCap, 1, maxPlayersPerMatch);
+    this->settings.countdownSeconds = std::clamp(this->settings.countdownSeconds, 1, 600);
+    this->settings.gameSeconds = std::clamp(this->settings.gameSeconds, 1, 3600);
+}
+
+void Match::Log(const std::string& line) const {
+    if (console) console(line);
+}
+
+int Match::Open(const ConnectRequest& request, std::string_view peer) {
+    Connection connection;
+    connection.name = CleanText(request.name, maxNameBytes);
+    connection.side = request.side;
+    connection.versionOk = VersionSupported(request.version);
+    connection.peer = std::string(peer);
+    int handle = nextHandle++;
+    connections.emplace(handle, std::move(connection));
+    return handle;
+}
+
+long long Match::Timer(double now) const {
+    const double countdown = settings.countdownSeconds;
+    const double cycle = countdown + settings.gameSeconds;
+    double elapsed = std::max(0.0, now - startTime);
+    double t = std::fmod(elapsed, cycle);
+    if (t < countdown) return -static_cast<long long>(countdown - std::floor(t));
+    return settings.gameSeconds - static_cast<long long>(std::floor(t - countdown));
+}
+
+void Match::Advance(double now) {
+    const double cycle = static_cast<double>(settings.countdownSeconds) + settings.gameSeconds;
+    double elapsed = std::max(0.0, now - startTime);
+    auto game = static_cast<long long>(std::floor(elapsed / cycle));
+    if (Timer(now) > 0 && game > lastGameStarted) {
+        // A new game starts from zero; the finished game's totals stay up through the countdown.
+        lastGameStarted = game;
+        teamScores[0] = teamScores[1] = 0;
+        for (auto& [id, player] : players) player.score = 0;
+    }
+}
+
+std::string Match::Lobby() const { return BuildLobby(settings.map, PlayersOnline(), settings.mode); }
+
+long long Match::PlayerScore(unsigned id) const {
+    auto it = players.find(id);
+    return it == players.end() ? 0 : it->second.score;
+}
+
+unsigned Match::FreshId(int team) {
+    // Even ids are team 1, odd ids team 2. Walk the team's ids in turn so a departed player's id
+    // comes back only after every other one has been handed out.
+    unsigned& next = nextId[team == 2 ? 1 : 0];
+    for (unsigned tries = 0; tries < idRange / 2; ++tries) {
+        unsigned id = next;
+        next = (next + 2) % idRange;
+        if (!players.contains(id)) return id;
+    }
+    return idRange;  // unreachable while the player cap is far below the id range
+}
+
+void Match::RequestId(Connection& connection, int handle, std::string& reply) {
+    if (connection.playerId >= 0) {
+        // Asked again (the reply may have been lost on its side): the same id, not a second player.
+        reply.clear();
+        AppendInteger(reply, connection.playerId);
+        reply += "|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
+        return;
+    }
+    int refusal = 0;
+    if (!connection.versionOk)
+        refusal = -3;
+    else if (PlayersOnline() >= settings.playerCap)
+        refusal = -2;
+    if (refusal != 0) {
+        reply = std::to_string(refusal) + "|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
+        if (!connection.refusalLogged) {
+            connection.refusalLogged = true;
+            Log("refused " + connection.name + " from " + connection.peer + " on " + settings.label + ": " +
+                (refusal == -3 ? "client version too old" : "match full"));
+        }
+        return;
+    }
+    int team = connection.side == 1 ? 2 : 1;
+    unsigned id = FreshId(team);
+    if (id >= idRange) {
+        reply = "-2|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
+        return;
+    }
+    Player player;
+    player.id = id;
+    player.team = team;
+    player.handle = handle;
+    player.name = connection.name.empty() ? "#" + std::to_string(id) : connection.name;
+    connection.playerId = static_cast<int>(id);
+    Log("join " + player.name + " from " + connection.peer + " on " + settings.label + ": id " + std::to_string(id) +
+        ", team " + std::to_string(team));
+    AddFeed(player.name + " joined the game");
+    players.emplace(id, std::move(player));
+    reply = std::to_string(id) + "|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
+}
+
+void Match::Receive(int handle, std::string_view message, double now, std::string& reply) {
+    Advance(now);
+    auto connectionIt = connections.find(handle);
+    if (connectionIt == connections.end()) {
+        reply = "invalid format";
+        return;
+    }
+    Connection& connection = connectionIt->second;
+    if (message == "requestId") return RequestId(connection, handle, reply);
+
+    auto playerIt = connection.playerId >= 0 ? players.find(static_cast<unsigned>(connection.playerId)) : players.end();
+    if (playerIt == players.end()) {
+        reply = "invalid format";
+        return;
+    }
+    Result<ClientState> parsed = ParseStateLine(message);
+    if (!parsed) {
+        reply = "invalid format";
+        return;
+    }
+    ClientState& state = *parsed.value;
+    // A vehicle number outside the map's lists would stop every client reading this record.
+    if ((state.vehicleState == VehicleState::Tank && state.vehicleId >= settings.tanks) ||
+        (state.vehicleState == VehicleState::Plane && state.vehicleId >= settings.planes)) {
+        reply = "invalid format";
+        return;
+    }
+    Player& player = playerIt->second;
+    Apply(player, state, now);
+    BuildFor(player, Timer(now), reply);
+}
+
+void Match::Apply(Player& player, ClientState& state, double now) {
+    if (state.shots > 0) {
+        player.shotsTotal += std::min(state.shots, maxShotCount);
+        ++player.reportCount;
+    }
+    bool newDeath = false;
+    if (Timer(now) > 0) {
+        ApplyDamage(player, state);
+        newDeath = ApplyKill(player, state, now);
+    }
+    // A kill message comes with its killer's id; a repeat of a death already counted stays out of the feed.
+    if (state.killerId < 0 || newDeath) ApplyMessage(player, state);
+    state.damage.clear();
+    state.message.clear();
+    player.state = std::move(state);
+    player.ready = true;
+}
+
+void Match::ApplyDamage(Player& shooter, const ClientState& state) {
+    if (state.damage.empty()) return;
+    // The whole report shares one allowance, so listing a victim twice or many victims gains nothing.
+    double allowance = maxDamagePerShot * static_cast<double>(std::clamp(state.shots, 1LL, maxShotsCountedForDamage));
+    for (const DamageReport& report : state.damage) {
+        if (allowance <= 0) break;
+        if (!(report.damage > 0) || !std::isfinite(report.damage)) continue;
+        if (report.target < 0 || report.target >= static_cast<long long>(idRange)) continue;
+        auto it = players.find(static_cast<unsigned>(report.target));
+        if (it == players.end()) continue;
+        Player& victim = it->second;
+        if (&victim == &shooter || victim.team == shooter.team || !victim.ready || victim.state.dying) continue;
+        double dealt = std::min(report.damage, allowance);
+        allowance -= dealt;
+        victim.pendingDamage = std::min(victim.pendingDamage + dealt, damageLimit);
+        victim.attackerName = shooter.name;
+        victim.attackerId = shooter.id;
+    }
+}
+
+bool Match::ApplyKill(Player& victim, const ClientState& state, double now) {
+    if (state.killerId < 0 || state.killerId >= static_cast<long long>(idRange)) return false;
+    if (now - victim.lastDeath < minSecondsBetweenDeaths) return false;
+    victim.lastDeath = now;
+    auto it = players.find(static_cast<unsigned>(state.killerId));
+    if (it == players.end()) return true;
+    Player& killer = it->second;
+    if (&killer == &victim || killer.team == victim.team) return true;
+    killer.score = std::min(killer.score + 1, maxPlayerScore);
+    long long& total = teamScores[killer.team == 2 ? 1 : 0];
+    total = std::min(total + 1, maxTeamScore);
+    return true;
+}
+
+void Match::ApplyMessage(Player& sender, const ClientState& state) {
+    if (state.message.empty()) return;
+    // Lines are rebuilt from the names the server knows, so nobody can speak or kill in
+    // another player's name.
+    if (state.killerId >= 0) {
+        const std::string& text = state.message;
+        if (text.find(" blew up self") != std::string::npos) return AddFeed(sender.name + " blew up self");
+        auto it = state.killerId < static_cast<long long>(idRange) ? players.find(static_cast<unsigned>(state.killerId))
+                                                                  : players.end();
+        if (it == players.end()) return;
+        const char* verb = text.find(" blew up ") != std::string::npos ? " blew up " : " killed ";
+        return AddFeed(it->second.name + verb + sender.name);
+    }
+    std::size_t colon = state.message.find(':');
+    if (colon == std::string::npos) return;
+    std::string_view text = std::string_view(state.message).substr(colon + 1);
+    if (!text.empty() && text[0] == ' ') text.remove_prefix(1);
+    std::string clean = CleanText(text, maxChatBytes);
+    if (clean.find_first_not_of(' ') == std::string::npos) return;
+    AddFeed(sender.name + ": " + clean);
+}
+
+void Match::AddFeed(std::string line) {
+    feed.push_back(std::move(line));
+    while (feed.size() > feedLength) feed.pop_front();
+}
+
+void Match::BuildFor(Player& receiver, long long timer, std::string& reply) {
+    SnapshotInput& input = scratch;
+    input.others.clear();
+    input.feed.clear();
+    input.scores.clear();
+    for (auto& [key, other] : players) {
+        if (&other == &receiver || !other.ready) continue;
+        const unsigned id = key;  // a plain copy: lambdas below cannot capture a structured binding in C++20
+        PlayerView view;
+        view.id = id;
+        view.name = other.name;
+        view.state = &other.state;
+        auto seen = std::find_if(receiver.shotsSeen.begin(), receiver.shotsSeen.end(),
+                                 [&](const auto& entry) { return entry.first == id; });
+        if (seen == receiver.shotsSeen.end()) {
+            // Shots from before the receiver first saw this player are never replayed.
+            receiver.shotsSeen.emplace_back(id, other.shotsTotal);
+        } else {
+            view.shotCount = std::max(0LL, other.shotsTotal - seen->second);
+            seen->second = other.shotsTotal;
+        }
+        view.shotCode = other.reportCount % shotCodeRange;
+        view.attackerName = other.attackerName;
+        view.attackerId = other.attackerId;
+        input.others.push_back(view);
+    }
+    input.hasOwn = true;
+    input.own.id = receiver.id;
+    input.own.name = receiver.name;
+    input.own.damage = receiver.pendingDamage;
+    input.own.attackerName = receiver.attackerName;
+    input.own.attackerId = receiver.attackerId;
+    for (const std::string& line : feed) input.feed.push_back(line);
+    input.scores.push_back({-1, teamScores[0]});
+    input.scores.push_back({-2, teamScores[1]});
+    for (const auto& [id, player] : players) input.scores.push_back({static_cast<long long>(id), player.score});
+    input.timer = timer;
+    BuildSnapshot(input, reply);
+    receiver.pendingDamage = 0;
+}
+
+void Match::Close(int handle, double now) {
+    Advance(now);
+    auto it = connections.find(handle);
+    if (it == connections.end()) return;
+    if (it->second.playerId >= 0) {
+        auto player = players.find(static_cast<unsigned>(it->second.playerId));
+        if (player != players.end()) {
+            unsigned id = player->first;
+            Log("leave " + player->second.name + " from " + it->second.peer + " on " + settings.label + ": id " +
+                std::to_string(id));
+            AddFeed(player->second.name + " left the game");
+            players.erase(player);
+            for (auto& [otherId, other] : players)
+                std::erase_if(other.shotsSeen, [&](const auto& entry) { return entry.first == id; });
+        }
+    }
+    connections.erase(it);
+}
+
+}  // namespace kestrune::server

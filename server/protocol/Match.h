@@ -1,0 +1,117 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "server/protocol/ConnectPath.h"
+#include "server/protocol/Snapshot.h"
+#include "server/protocol/StateLine.h"
+
+// One match: ids and teams, the last state of every player, the damage it relays, scores, the
+// kill feed and the game clock. No sockets and no locks: the caller serialises the calls and
+// passes the time in seconds.
+namespace kestrune::server {
+
+struct MatchSettings {
+    int map = 0;
+    int mode = 0;
+    int gameSeconds = 300;
+    int countdownSeconds = 15;
+    int playerCap = maxPlayersPerMatch;
+    int tanks = 0;   // vehicle numbers of the map that a rider may report
+    int planes = 0;
+    std::string label = "match";  // names the match in console lines
+};
+
+// Tanks and planes of the five maps, by map index.
+int DefaultTanks(int map);
+int DefaultPlanes(int map);
+
+// What one report may hand out: a shot can carry several pellets and a report several shots,
+// but nothing legitimate comes near these within one tick.
+inline constexpr double maxDamagePerShot = 300;
+inline constexpr long long maxShotsCountedForDamage = 4;
+// A victim cannot die twice within this time (respawn takes longer), so repeated kill reports
+// of one death score once.
+inline constexpr double minSecondsBetweenDeaths = 2.5;
+inline constexpr std::size_t feedLength = 6;
+inline constexpr std::size_t maxChatBytes = 64;
+
+class Match {
+public:
+    using Console = std::function<void(const std::string&)>;
+
+    Match(MatchSettings settings, double startTime, Console console = {});
+
+    // A new connection from `peer` that asked for this path; returns its handle.
+    int Open(const ConnectRequest& request, std::string_view peer);
+    // Answers one message of that connection into `reply` (always exactly one answer).
+    void Receive(int handle, std::string_view message, double now, std::string& reply);
+    void Close(int handle, double now);
+
+    // Game timer: -countdown .. -1 before a game, then game length .. 1.
+    long long Timer(double now) const;
+    std::string Lobby() const;
+    int PlayersOnline() const { return static_cast<int>(players.size()); }
+    int Connections() const { return static_cast<int>(connections.size()); }
+    const MatchSettings& Settings() const { return settings; }
+    long long TeamScore(int team) const { return teamScores[team == 2 ? 1 : 0]; }
+    long long PlayerScore(unsigned id) const;
+
+private:
+    struct Connection {
+        std::string name;
+        long long side = 0;
+        bool versionOk = true;
+        std::string peer;
+        int playerId = -1;
+        bool refusalLogged = false;
+    };
+    struct Player {
+        unsigned id = 0;
+        int team = 1;
+        int handle = 0;
+        std::string name;
+        bool ready = false;
+        ClientState state;
+        long long shotsTotal = 0;
+        unsigned reportCount = 0;
+        std::vector<std::pair<unsigned, long long>> shotsSeen;  // shooter id -> its total at our last snapshot
+        double pendingDamage = 0;
+        std::string attackerName;
+        long long attackerId = -1;
+        long long score = 0;
+        double lastDeath = -1e18;
+    };
+
+    void Advance(double now);
+    void RequestId(Connection& connection, int handle, std::string& reply);
+    unsigned FreshId(int team);
+    void Apply(Player& player, ClientState& state, double now);
+    void ApplyDamage(Player& shooter, const ClientState& state);
+    bool ApplyKill(Player& victim, const ClientState& state, double now);  // true for a new death
+    void ApplyMessage(Player& sender, const ClientState& state);
+    void BuildFor(Player& receiver, long long timer, std::string& reply);
+    void AddFeed(std::string line);
+    void Log(const std::string& line) const;
+
+    MatchSettings settings;
+    double startTime = 0;
+    Console console;
+    int nextHandle = 1;
+    unsigned nextId[2] = {0, 1};
+    long long lastGameStarted = -1;
+    long long teamScores[2] = {0, 0};
+    std::unordered_map<int, Connection> connections;
+    std::map<unsigned, Player> players;
+    std::deque<std::string> feed;
+    SnapshotInput scratch;  // reused so a snapshot costs no allocation once warmed up
+};
+
+}  // namespace kestrune::server

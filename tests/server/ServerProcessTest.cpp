@@ -1,0 +1,279 @@
+// Starts the real kestrune-server on free loopback ports and plays against it with the test's own
+// WebSocket client. Every wait is bounded and the process is always killed at the end.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestWebSocket.h"
+
+namespace kestrune::server::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ServerProcess {
+public:
+    explicit ServerProcess(std::vector<std::string> extra) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        std::vector<std::string> args = {KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        fd = out[0];
+    }
+    ~ServerProcess() {
+        if (pid > 0 && !exited) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+
+    // The next console line, or nullopt after the time-out.
+    std::optional<std::string> Line(std::chrono::milliseconds timeout = 5000ms) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            std::size_t newline = pending.find('\n');
+            if (newline != std::string::npos) {
+                std::string line = pending.substr(0, newline);
+                pending.erase(0, newline + 1);
+                lines.push_back(line);
+                return line;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            char buffer[4096];
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) return std::nullopt;
+            pending.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    // Reads console lines until one contains `fragment`.
+    bool WaitFor(const std::string& fragment) {
+        for (const std::string& line : lines)
+            if (line.find(fragment) != std::string::npos) return true;
+        for (int i = 0; i < 100; ++i) {
+            auto line = Line();
+            if (!line) return false;
+            if (line->find(fragment) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // Sends the signal and returns the exit status, or -1 when it did not exit in time.
+    int Stop(int signal) {
+        ::kill(pid, signal);
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+    pid_t pid = -1;
+    int fd = -1;
+    bool exited = false;
+    std::string pending;
+    std::vector<std::string> lines;
+};
+
+struct Ports {
+    std::vector<int> matches;
+    int web = 0;
+};
+
+std::optional<Ports> ReadPorts(ServerProcess& server) {
+    auto first = server.Line();
+    if (!first) return std::nullopt;
+    std::smatch m;
+    static const std::regex pattern(R"(match ports ([0-9 ]+), web port ([0-9]+))");
+    if (!std::regex_search(*first, m, pattern)) return std::nullopt;
+    Ports ports;
+    std::string list = m[1];
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find(' ', start);
+        if (end == std::string::npos) end = list.size();
+        ports.matches.push_back(std::stoi(list.substr(start, end - start)));
+        start = end + 1;
+    }
+    ports.web = std::stoi(m[2]);
+    return ports;
+}
+
+const std::string footLine = "12.345=1.5=-3.25=-10.5=270.25=0=1=0=0=07=0=0=0|-1==0=0=0=0";
+
+TEST(ServerProcess, PlayersJoinPlayAndLeaveAndTheWebServiceAnswers) {
+    ServerProcess server({});
+    auto ports = ReadPorts(server);
+    ASSERT_TRUE(ports) << "no port line";
+    ASSERT_EQ(ports->matches.size(), 3u);
+    const int game = ports->matches[0];
+
+    TestWebSocket ann, bob, old;
+    ASSERT_TRUE(ann.Connect(game, "/server/Ann%20B/1/2.5"));
+    ASSERT_TRUE(bob.Connect(game, "/server/Bob/0/2.5"));
+    ASSERT_TRUE(old.Connect(game, "/server/Old/0/2.4"));
+
+    ASSERT_TRUE(ann.SendText("requestId"));
+    auto annId = ann.Receive();
+    ASSERT_TRUE(annId);
+    EXPECT_TRUE(std::regex_match(*annId, std::regex(R"([0-9]*[13579]\|0\|0)"))) << *annId;
+    ASSERT_TRUE(bob.SendText("requestId"));
+    auto bobId = bob.Receive();
+    ASSERT_TRUE(bobId);
+    EXPECT_TRUE(std::regex_match(*bobId, std::regex(R"([0-9]*[02468]\|0\|0)"))) << *bobId;
+    ASSERT_TRUE(old.SendText("requestId"));
+    EXPECT_EQ(old.Receive(), "-3|0|0");
+    EXPECT_TRUE(server.WaitFor("refused Old"));
+    EXPECT_TRUE(server.WaitFor("join Ann B"));
+
+    // One snapshot per line; each shows the other player with its name from the URL.
+    ASSERT_TRUE(ann.SendText(footLine));
+    ASSERT_TRUE(ann.Receive());
+    ASSERT_TRUE(bob.SendText(footLine));
+    auto bobView = bob.Receive();
+    ASSERT_TRUE(bobView);
+    EXPECT_NE(bobView->find("=Ann B="), std::string::npos) << *bobView;
+    EXPECT_NE(bobView->find("Ann B joined the game|Bob joined the game"), std::string::npos);
+    ASSERT_TRUE(ann.SendText(footLine));
+    auto annView = ann.Receive();
+    ASSERT_TRUE(annView);
+    EXPECT_NE(annView->find("=Bob="), std::string::npos) << *annView;
+    EXPECT_LE(annView->size(), 1024u);
+
+    // Unreadable lines are answered, oversized frames end the connection, others play on.
+    ASSERT_TRUE(bob.SendText("hello"));
+    EXPECT_EQ(bob.Receive(), "invalid format");
+    ASSERT_TRUE(old.SendText(std::string(5000, 'x')));
+    EXPECT_TRUE(old.WaitClosed());
+    ASSERT_TRUE(bob.SendText(footLine));
+    EXPECT_TRUE(bob.Receive());
+
+    auto lobby = HttpGet(game, "/lobby");
+    ASSERT_TRUE(lobby);
+    EXPECT_EQ(lobby->status, 200);
+    EXPECT_EQ(lobby->body, "\"0|2|0\"");
+
+    auto servers = HttpGet(ports->web, "/servers");
+    ASSERT_TRUE(servers);
+    std::string expected = "\"";
+    const char* names[] = {"Shipment", "Warehouse", "Town"};
+    for (std::size_t i = 0; i < 3; ++i)
+        expected += (i ? "+" : "") + std::string("127.0.0.1:") + std::to_string(ports->matches[i]) + "|" + names[i] +
+                    " " + std::to_string(ports->matches[i]);
+    EXPECT_EQ(servers->body, expected + "\"");
+
+    auto english = HttpGet(ports->web, "/server_msg_english");
+    auto chinese = HttpGet(ports->web, "/server_msg_chinese");
+    ASSERT_TRUE(english && chinese);
+    EXPECT_EQ(english->body.front(), '"');
+    EXPECT_EQ(english->body.back(), '"');
+    EXPECT_GT(english->body.size(), 2u);
+    EXPECT_NE(chinese->body, english->body);
+    auto clock = HttpGet(ports->web, "/server_time");
+    ASSERT_TRUE(clock);
+    EXPECT_TRUE(std::regex_match(clock->body, std::regex(R"([0-9]+(\.[0-9]+)?)"))) << clock->body;
+    EXPECT_NEAR(std::stod(clock->body), static_cast<double>(std::time(nullptr)), 5);
+    auto missing = HttpGet(ports->web, "/lobby");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+
+    bob.Close();
+    EXPECT_TRUE(server.WaitFor("leave Bob"));
+    ASSERT_TRUE(ann.SendText(footLine));
+    auto alone = ann.Receive();
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->find("=Bob="), std::string::npos);
+    EXPECT_NE(alone->find("Bob left the game"), std::string::npos);
+
+    // SIGTERM closes the connection still open and exits cleanly.
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+    EXPECT_TRUE(ann.WaitClosed());
+}
+
+TEST(ServerProcess, ConfigurationSetsMatchesNoticesAndListedServers) {
+    auto path = std::filesystem::temp_directory_path() / ("kestrune-server-test-" + std::to_string(::getpid()) + ".json");
+    {
+        std::ofstream config(path);
+        config << R"({"matches": [{"map": 2, "mode": 1, "name": "Town | night"}],
+                      "servers": [{"address": "10.0.0.6:8000", "name": "Europe 2"}],
+                      "notices": {"english": "Patch day", "chinese": "更新日"}})";
+    }
+    ServerProcess server({"--config", path.string()});
+    auto ports = ReadPorts(server);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(ports);
+    ASSERT_EQ(ports->matches.size(), 1u);
+    EXPECT_TRUE(server.WaitFor("the server list has 2 entries"));
+    EXPECT_EQ(HttpGet(ports->web, "/server_msg_english")->body, "\"Patch day\"");
+    EXPECT_EQ(HttpGet(ports->web, "/server_msg_chinese")->body, "\"更新日\"");
+    EXPECT_EQ(HttpGet(ports->web, "/servers")->body,
+              "\"127.0.0.1:" + std::to_string(ports->matches[0]) + "|Town  night+10.0.0.6:8000|Europe 2\"");
+    EXPECT_EQ(HttpGet(ports->matches[0], "/lobby")->body, "\"2|0|1\"");
+
+    // A client that connects and never sends is no trouble; nor is one that drops mid-frame.
+    TestWebSocket silent, broken;
+    ASSERT_TRUE(silent.Connect(ports->matches[0], "/server/Quiet/0/2.5"));
+    ASSERT_TRUE(broken.Connect(ports->matches[0], "/0/server/Half/0/2.5"));
+    ASSERT_TRUE(broken.SendRaw(ClientFrame("requestId").substr(0, 5)));
+    broken.Close();
+    TestWebSocket late;
+    ASSERT_TRUE(late.Connect(ports->matches[0], "/0/server/Late/1/2.5"));
+    ASSERT_TRUE(late.SendText("requestId"));
+    EXPECT_EQ(late.Receive(), "1|2|1");
+
+    // A client that sends far ahead of the answers gets every answer, in order.
+    TestWebSocket eager;
+    ASSERT_TRUE(eager.Connect(ports->matches[0], "/server/Eager/0/2.5"));
+    std::string burst = ClientFrame("requestId");
+    for (int i = 0; i < 50; ++i) burst += ClientFrame(i % 2 ? footLine : "not a line");
+    ASSERT_TRUE(eager.SendRaw(burst));
+    EXPECT_EQ(eager.Receive(), "0|2|1");
+    int snapshots = 0, invalid = 0;
+    for (int i = 0; i < 50; ++i) {
+        auto reply = eager.Receive();
+        ASSERT_TRUE(reply) << i;
+        (*reply == "invalid format" ? invalid : snapshots)++;
+    }
+    EXPECT_EQ(snapshots, 25);
+    EXPECT_EQ(invalid, 25);
+    // A text message that is not UTF-8 ends only that connection.
+    ASSERT_TRUE(eager.SendRaw(ClientFrame("\xFF\xFE")));
+    EXPECT_TRUE(eager.WaitClosed());
+    ASSERT_TRUE(late.SendText(footLine));
+    EXPECT_TRUE(late.Receive());
+    EXPECT_EQ(server.Stop(SIGINT), 0);
+}
+
+}  // namespace
+}  // namespace kestrune::server::test

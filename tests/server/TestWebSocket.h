@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// A small blocking WebSocket and HTTP client over loopback for the server's end-to-end tests.
+// Written apart from the server's own networking so that the test does not share its faults.
+namespace kestrune::server::test {
+
+class TestWebSocket {
+public:
+    TestWebSocket() = default;
+    ~TestWebSocket();
+    TestWebSocket(const TestWebSocket&) = delete;
+    TestWebSocket& operator=(const TestWebSocket&) = delete;
+
+    // Connects to 127.0.0.1:port and upgrades at path; false when either fails.
+    bool Connect(int port, const std::string& path);
+    bool SendText(const std::string& text);
+    // Sends raw bytes as they are (for malformed frames).
+    bool SendRaw(const std::string& bytes);
+    // The next text message; nullopt on close, error or after timeoutMs.
+    std::optional<std::string> Receive(int timeoutMs = 5000);
+    // True when the server closes the connection within timeoutMs.
+    bool WaitClosed(int timeoutMs = 5000);
+    void Close();
+
+private:
+    bool ReadExact(char* out, std::size_t size, int timeoutMs);
+    int fd = -1;
+};
+
+// One GET over a fresh connection: the status code and the body, or nullopt.
+struct HttpReply {
+    int status = 0;
+    std::string body;
+};
+std::optional<HttpReply> HttpGet(int port, const std::string& path, int timeoutMs = 5000);
+
+// A text frame as a client sends it (masked).
+std::string ClientFrame(const std::string& payload, unsigned char opcode = 0x1, bool fin = true);
+
+}  // namespace kestrune::server::test
