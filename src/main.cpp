@@ -11,7 +11,9 @@
 #include "src/models/DemoScene.h"
 
 #include <chrono>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,16 @@ int main(int argc, char** argv) {
     engine::RunLimits limits;
     limits.seconds = options.seconds;
     limits.frames = options.frames;
+    if (!options.connect.empty()) {
+        // A server keeps wall-clock time (its game timer, its replies): an online run is held to it, so
+        // that its send ticks and its connection timeout mean what they do in a window.
+        const auto start = std::chrono::steady_clock::now();
+        const auto frame = std::chrono::duration<double>(options.frameTime);
+        limits.afterFrame = [start, frame, frames = 0L]() mutable {
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame * ++frames));
+            return true;
+        };
+    }
     engine::RunLoop(world, driver, limits);
     kestrune::FinishHeadlessRun(world);
     return 0;
