@@ -154,8 +154,7 @@ private:
     void UpdateDisconnectTimeout();
     void UpdateChatField();
     void CreateRemoteSoldier(int key, int soldierCountry, int playerTeam, engine::Vector3 position);
-    // Remote soldiers seen moving, so that the console says once per soldier that it moves.
-    std::map<int, engine::Vector3> firstSeenAt;
+    // Remote soldiers seen walking, so that the console says once per soldier that it moves.
     std::map<int, bool> seenMoving;
 };
 

@@ -140,7 +140,6 @@ void NetworkManager::CreateRemoteSoldier(int key, int soldierCountry, int player
     record.position = position;
     record.online = true;
     record.UpdatePlayer(callTime * 2.5f, firstTime);
-    firstSeenAt[key] = position;
     seenMoving[key] = false;
     engine::Log::Write("remote soldier " + std::to_string(key) + " joined");
 }
@@ -219,8 +218,10 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
                 record->shootingCode = update->shootingCode;
             }
             record->online = true;
+            // Walking, not a respawn or a fall: the player reports itself moving and its place changed.
+            const bool walked = update->moving && !update->dying && (update->position - record->deltaPosition).magnitude() > 0.01f;
             record->UpdatePlayer(pollTime, firstTime);
-            if (!seenMoving[update->key] && (update->position - firstSeenAt[update->key]).magnitude() > 1) {
+            if (walked && !seenMoving[update->key]) {
                 seenMoving[update->key] = true;
                 engine::Log::Write("remote soldier " + std::to_string(update->key) + " " + update->playerName +
                                    " moves");
@@ -241,7 +242,6 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     for (int key : plan.removals) {
         if (SoldierData* record = FindRecord(key); record && record->player)
             engine::Destroy(&record->player->gameObject());
-        firstSeenAt.erase(key);
         seenMoving.erase(key);
         engine::Log::Write("remote soldier " + std::to_string(key) + " left");
         StartTask(RemoveKey(key));
