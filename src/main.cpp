@@ -1,3 +1,9 @@
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/log/Log.h"
 #include "engine/math/Random.h"
@@ -9,13 +15,6 @@
 #include "src/LaunchOptions.h"
 #include "src/frontend/WindowSizeSetting.h"
 #include "src/models/DemoScene.h"
-
-#include <chrono>
-#include <chrono>
-#include <cstdio>
-#include <thread>
-#include <string>
-#include <vector>
 
 namespace {
 engine::WindowRunOptions WindowRunFrom(const kestrune::LaunchOptions& options) {
@@ -55,7 +54,8 @@ int main(int argc, char** argv) {
     }
     if (options.handheld) engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
     engine::Random::InitState(options.seed.value_or(static_cast<unsigned>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count())));
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count())));
 
     if (options.headless && !options.screenshot.empty()) {
         std::fputs("kestrune: --screenshot needs the window; run without --headless.\n", stderr);
@@ -63,9 +63,10 @@ int main(int argc, char** argv) {
     }
     if (!options.headless) {
         if (!engine::DisplayAvailable()) {
-            std::fputs("kestrune: no display found. Run with --headless to play a match without a window "
-                       "(for example: kestrune --headless --offline --seconds 60).\n",
-                       stderr);
+            std::fputs(
+                "kestrune: no display found. Run with --headless to play a match without a window "
+                "(for example: kestrune --headless --offline --seconds 60).\n",
+                stderr);
             return 1;
         }
     }
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const auto frame = std::chrono::duration<double>(options.frameTime);
         limits.afterFrame = [start, frame, frames = 0L]() mutable {
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame * ++frames));
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame * ++frames));
             return true;
         };
     }

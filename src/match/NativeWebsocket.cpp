@@ -88,20 +88,20 @@ engine::Task NativeWebsocket::GetStuff() {
 void NativeWebsocket::Dispatch(const std::string& text) {
     if (!networkMaster) return;
     switch (ClassifyServerMessage(text)) {
-    case ServerMessageKind::IdMessage: {
-        const auto id = ParseIdMessage(text);
-        if (!id) {
-            engine::Log::Write(id.error().ToString() + ": " + text);
+        case ServerMessageKind::IdMessage: {
+            const auto id = ParseIdMessage(text);
+            if (!id) {
+                engine::Log::Write(id.error().ToString() + ": " + text);
+                return;
+            }
+            networkMaster->ReceivedId(id->id, id->mapNum, id->gameMode);
             return;
         }
-        networkMaster->ReceivedId(id->id, id->mapNum, id->gameMode);
-        return;
-    }
-    case ServerMessageKind::InvalidFormat:
-        return;
-    case ServerMessageKind::Snapshot:
-        networkMaster->UpdatePlayers(text);
-        return;
+        case ServerMessageKind::InvalidFormat:
+            return;
+        case ServerMessageKind::Snapshot:
+            networkMaster->UpdatePlayers(text);
+            return;
     }
 }
 

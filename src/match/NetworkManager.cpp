@@ -11,9 +11,9 @@
 #include "engine/ui/Text.h"
 #include "src/frontend/CustomFunctions.h"
 #include "src/match/BotPlayer.h"
+#include "src/match/ConnectUrl.h"
 #include "src/match/HudControls.h"
 #include "src/match/Map.h"
-#include "src/match/ConnectUrl.h"
 #include "src/match/MatchSeed.h"
 #include "src/match/NativeWebsocket.h"
 #include "src/profile/MyPlayerPrefs.h"
@@ -66,7 +66,7 @@ void NetworkManager::Start() {
     if (!url) {
         // A host from a server list or a hand-edited file that is not a plain host:port never reaches
         // a URL; the match waits on its loading screen as it would for a server that never answers.
-        engine::Log::Write("refused server address \"" + MyPlayerPrefs::GetString("ip") + "\": " + url.error().message);
+        engine::Log::Write(url.error().message);
         return;
     }
     u = *url;

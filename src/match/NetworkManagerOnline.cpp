@@ -14,9 +14,9 @@
 #include "src/match/NetworkManager.h"
 #include "src/match/Snapshot.h"
 #include "src/match/WireFormat.h"
-#include "src/weapons/Gun.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/weapons/Gun.h"
 
 namespace kestrune {
 
@@ -219,7 +219,8 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
             }
             record->online = true;
             // Walking, not a respawn or a fall: the player reports itself moving and its place changed.
-            const bool walked = update->moving && !update->dying && (update->position - record->deltaPosition).magnitude() > 0.01f;
+            const bool walked =
+                update->moving && !update->dying && (update->position - record->deltaPosition).magnitude() > 0.01f;
             record->UpdatePlayer(pollTime, firstTime);
             if (walked && !seenMoving[update->key]) {
                 seenMoving[update->key] = true;

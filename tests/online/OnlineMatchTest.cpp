@@ -145,8 +145,8 @@ protected:
         world.input().BeginFrame(input.NextFrame(), dt);
         world.Step(dt);
         ++paced;
-        std::this_thread::sleep_until(paceStart + std::chrono::duration_cast<Clock::duration>(
-                                                      std::chrono::duration<double>(dt) * paced));
+        std::this_thread::sleep_until(
+            paceStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt) * paced));
     }
     // Steps frames until the condition holds or the wall-clock limit passes.
     bool StepUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
