@@ -236,6 +236,10 @@ TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
     ASSERT_NE(nm->nativeWeb, nullptr);
     EXPECT_GT(nm->nativeWeb->sentMessages(), 20);
 
+    // Both ends speak the same grammar: no snapshot of the real server was dropped by either client.
+    EXPECT_FALSE(engine::Log::Contains("dropped snapshot"));
+    EXPECT_EQ(ReadFile(bobLog).find("dropped snapshot"), std::string::npos);
+
     // Bob's client stops: his soldier is destroyed and his record dropped.
     bob.Stop(SIGKILL);
     ASSERT_TRUE(StepUntil([&] { return !nm->playerInformation.contains(bobId); }, 15s)) << "Bob's record stayed";
