@@ -68,8 +68,9 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
     SetBotPlayerForThisRun(options.botPlayer);
 
     // Until the main menu exists every start is a quick start: an offline match set up as the offline
-    // lobby would, or a join set up as the server browser would. The hand-over values go in one write: a data folder
-    // that cannot take them stops the start here, where a match started anyway would read none of them.
+    // lobby would, or a join set up as the server browser would. The hand-over values go in one
+    // write: a data folder that cannot take them stops the start here, where a match started anyway
+    // would read none of them.
     PlayerPrefsData prefs = MyPlayerPrefs::LoadData();
     ApplyFirstStartValues(prefs);
     if (!options.webHost.empty()) {

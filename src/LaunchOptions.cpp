@@ -1,6 +1,7 @@
 #include "src/LaunchOptions.h"
 
 #include <CLI/CLI.hpp>
+
 #include <cmath>
 #include <sstream>
 
@@ -54,8 +55,7 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     app.add_flag("--handheld", o.handheld, "Phone controls: the mouse acts as one touch");
     app.add_flag("--demo", o.demo, "Show the rendering demo scene");
 
-    app.add_flag("--headless", o.headless,
-                 "Run without window, audio or GPU, at a fixed frame time, as fast as possible");
+    app.add_flag("--headless", o.headless, "Run without window, audio or GPU, at a fixed frame time, as fast as possible");
     app.add_option("--frame-time", o.frameTime, "Fixed frame time of headless runs in seconds (default 1/60)")
         ->check(NumberIn(0.0001, 1.0 / 3.0, false, "a frame time from 0.0001 to 0.333 seconds"));
     app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")
@@ -65,8 +65,7 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     app.add_option("--seed", o.seed, "Seed of the shared random generator instead of the wall clock");
     app.add_option("--data-dir", o.dataDir, "Keep the settings and profile files in DIR")
         ->check(NotEmpty("the data folder must not be empty"));
-    app.add_option("--log", o.logFile, "Also write the console lines to FILE")
-        ->check(NotEmpty("the log file must not be empty"));
+    app.add_option("--log", o.logFile, "Also write the console lines to FILE")->check(NotEmpty("the log file must not be empty"));
     auto* shot = app.add_option("--screenshot", o.screenshot, "Save a PNG of the window to FILE (with --at)")
                      ->check(NotEmpty("the screenshot file must not be empty"));
     app.add_option("--at", o.screenshotAt, "Game time in seconds of the screenshot")

@@ -1,9 +1,3 @@
-#include <chrono>
-#include <cstdio>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "engine/audio/AudioSystem.h"
 #include "engine/log/Log.h"
 #include "engine/math/Random.h"
@@ -15,6 +9,12 @@
 #include "src/LaunchOptions.h"
 #include "src/frontend/WindowSizeSetting.h"
 #include "src/models/DemoScene.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 engine::WindowRunOptions WindowRunFrom(const kestrune::LaunchOptions& options) {
@@ -54,8 +54,7 @@ int main(int argc, char** argv) {
     }
     if (options.handheld) engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
     engine::Random::InitState(options.seed.value_or(static_cast<unsigned>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count())));
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count())));
 
     if (options.headless && !options.screenshot.empty()) {
         std::fputs("kestrune: --screenshot needs the window; run without --headless.\n", stderr);
@@ -63,10 +62,9 @@ int main(int argc, char** argv) {
     }
     if (!options.headless) {
         if (!engine::DisplayAvailable()) {
-            std::fputs(
-                "kestrune: no display found. Run with --headless to play a match without a window "
-                "(for example: kestrune --headless --offline --seconds 60).\n",
-                stderr);
+            std::fputs("kestrune: no display found. Run with --headless to play a match without a window "
+                       "(for example: kestrune --headless --offline --seconds 60).\n",
+                       stderr);
             return 1;
         }
     }
