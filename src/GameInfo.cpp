@@ -16,6 +16,7 @@
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
 #include "src/match/BotPlayer.h"
+#include "src/match/ConnectUrl.h"
 #include "src/match/MatchSeed.h"
 #include "src/match/NetworkManager.h"
 #include "src/match/Scoreboard.h"
@@ -62,23 +63,33 @@ void RegisterGame(engine::World& world) {
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {
-    if (!options.connect.empty()) {
-        std::fputs("kestrune: online play is not available in this build yet; use --offline.\n", stderr);
-        return -1;
-    }
     SetMatchSeedOverride(options.seed);
     SetBotPlayerForThisRun(options.botPlayer);
 
-    // Until the main menu exists every start is an offline match, set up as the offline lobby would.
-    // The hand-over values go in one write: a data folder that cannot take them stops the start
-    // here, where a match started anyway would read none of them.
+    // Until the main menu exists every start is a quick start: an offline match set up as the offline
+    // lobby would, or a join set up as the server browser would. The hand-over values go in one
+    // write: a data folder that cannot take them stops the start here, where a match started anyway
+    // would read none of them.
     PlayerPrefsData prefs = MyPlayerPrefs::LoadData();
     ApplyFirstStartValues(prefs);
-    prefs.SetInt("singlePlayer", 1);
+    if (!options.webHost.empty()) {
+        prefs.SetString(webHostKey, options.webHost);
+        for (const char* key : serverListHostKeys) prefs.SetString(key, options.webHost);
+    }
+    // Joining a server, as the server browser would hand it over; the match checks the address.
+    const bool online = !options.connect.empty();
+    if (online) {
+        prefs.SetInt("singlePlayer", 0);
+        prefs.SetString("ip", options.connect);
+        // The side the URL carries is alliance − 1; the main menu only ever stores 1 or 2.
+        if (options.alliance || prefs.GetInt("alliance") < 1) prefs.SetInt("alliance", options.alliance.value_or(1));
+    } else {
+        prefs.SetInt("singlePlayer", 1);
+        prefs.SetInt("alliance", options.alliance.value_or(0));
+    }
     prefs.SetInt("botCount", options.bots.value_or(defaultBotCount));
     prefs.SetInt("spMap", options.map.value_or(0));
     prefs.SetInt("spGameMode", options.mode.value_or(0));
-    prefs.SetInt("alliance", options.alliance.value_or(0));
     if (options.difficulty) prefs.SetInt("difficulty", *options.difficulty);
     if (!options.name.empty()) prefs.SetString("playerName", options.name);
     if (prefs.GetString("playerName").empty()) prefs.SetString("playerName", "Player");

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "src/match/ConnectUrl.h"
+
 namespace kestrune {
 namespace {
 
@@ -43,6 +45,12 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     app.add_option("--alliance", o.alliance, "Side of an offline match: 1 or 2 (second team)")->check(CLI::Range(0, 2));
     auto* connect = app.add_option("--connect", o.connect, "Join the game server at HOST:PORT");
     app.add_option("--name", o.name, "Player name for online play");
+    app.add_option("--web-host", o.webHost, "Web service and server lists at HOST[:PORT] (default port 8001)")
+        ->check(CLI::Validator(
+            [](std::string& input) -> std::string {
+                return ParseServerAddress(input) ? std::string() : "'" + input + "' is not a host or host:port";
+            },
+            ""));
     app.add_flag("--bot-player", o.botPlayer, "Let the bot logic steer the own soldier (this run only)");
     app.add_flag("--handheld", o.handheld, "Phone controls: the mouse acts as one touch");
     app.add_flag("--demo", o.demo, "Show the rendering demo scene");

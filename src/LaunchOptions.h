@@ -26,6 +26,7 @@ struct LaunchOptions {
     std::optional<int> bots, map, mode, difficulty, alliance;
     std::string connect;
     std::string name;
+    std::string webHost;  // host or host:port of the web service and the server lists
 
     // Recording, replaying and scripting a run, and its summary.
     std::string record;

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -197,8 +198,16 @@ int main(int argc, char** argv) {
         engine::RunLimits limits;
         limits.seconds = options.seconds;
         limits.frames = options.frames;
-        limits.afterFrame = [&] {
+        // A server keeps wall-clock time (its game timer, its replies): an online run is held to it, so
+        // that its send ticks and its connection timeout mean what they do in a window.
+        const bool online = !options.connect.empty();
+        const auto start = std::chrono::steady_clock::now();
+        const auto frame = std::chrono::duration<double>(options.frameTime);
+        limits.afterFrame = [&, online, start, frame, paced = 0L]() mutable {
             afterFrame();
+            if (online)
+                std::this_thread::sleep_until(
+                    start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame * ++paced));
             return true;
         };
         engine::RunLoop(world, stackDrivers(driver, nullptr), limits);

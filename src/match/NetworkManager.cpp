@@ -12,9 +12,11 @@
 #include "engine/ui/Text.h"
 #include "src/frontend/CustomFunctions.h"
 #include "src/match/BotPlayer.h"
+#include "src/match/ConnectUrl.h"
 #include "src/match/HudControls.h"
 #include "src/match/Map.h"
 #include "src/match/MatchSeed.h"
+#include "src/match/NativeWebsocket.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 
@@ -61,8 +63,18 @@ void NetworkManager::Start() {
     }
     if (loadingScreen)
         loadingScreen->transform().SetPosition({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f, 0});
-    // The connection itself belongs to the transport, which this build does not have yet.
-    engine::Log::Write("online play is not available in this build");
+    auto url = ConnectUrlFromSettings(localNetworking);
+    if (!url) {
+        // A host from a server list or a hand-edited file that is not a plain host:port never reaches
+        // a URL; the match waits on its loading screen as it would for a server that never answers.
+        engine::Log::Write(url.error().message);
+        return;
+    }
+    u = *url;
+    if (!nativeWeb) nativeWeb = gameObject().AddComponent<NativeWebsocket>();
+    nativeWeb->networkMaster = this;
+    nativeWeb->u = u;
+    nativeWeb->Connect();
 }
 
 void NetworkManager::StartLocalGame() {

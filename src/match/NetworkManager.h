@@ -12,6 +12,7 @@
 #include "engine/task/Task.h"
 #include "src/match/PlayerIds.h"
 #include "src/match/SoldierData.h"
+#include "src/match/WireFormat.h"
 
 namespace engine {
 class GameObject;
@@ -112,6 +113,12 @@ public:
     // first respawn, skin and weapon draw.
     void SetUpLocalBot(SoldierAnimator& bot, int key);
     void ReceivedId(int id, int mapNum, int gameMode);
+    // The client state line of the local player (the transport sends it on each tick once the id is known).
+    std::string GetPlayerData();
+    static float FormatFloat(float input, int digits);
+    // Applies one server snapshot to the scene: timer, scoreboard, feed, damage to the local player
+    // and the remote soldiers.
+    void UpdatePlayers(const std::string& str);
     void ResetTriggers();
     // One team's block of the scoreboard: entries in player-table order, the team total first.
     void IterateKeyValuePair(const std::vector<std::pair<int, int>>& dic);
@@ -148,6 +155,9 @@ private:
     void UpdateResultBanner();
     void UpdateDisconnectTimeout();
     void UpdateChatField();
+    void CreateRemoteSoldier(int key, int soldierCountry, int playerTeam, engine::Vector3 position);
+    // Remote soldiers seen walking, so that the console says once per soldier that it moves.
+    std::map<int, bool> seenMoving;
 };
 
 // The match manager on "NetworkMaster" of the running scene, or null outside a match.

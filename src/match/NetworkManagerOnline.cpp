@@ -1,12 +1,22 @@
+#include <cmath>
+#include <variant>
+
+#include "engine/log/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "src/frontend/CustomFunctions.h"
+#include "src/match/HudControls.h"
+#include "src/match/Map.h"
+#include "src/match/NativeWebsocket.h"
 #include "src/match/NetworkManager.h"
+#include "src/match/Snapshot.h"
+#include "src/match/WireFormat.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/weapons/Gun.h"
 
 namespace kestrune {
 
@@ -44,7 +54,10 @@ void NetworkManager::UpdateDisconnectTimeout() {
     const bool lost =
         deltaLatency > 7 && (!firstTime || (deltaLatency > 10 && (isMobile || MyPlayerPrefs::GetInt("hidecam") == 1)));
     if (lost) {
-        if (!gameStopped) SpawnPopup(disconnectPrefab);
+        if (!gameStopped) {
+            engine::Log::Write("connection lost");
+            SpawnPopup(disconnectPrefab);
+        }
         gameStopped = true;
     }
 }
@@ -77,7 +90,163 @@ engine::Task NetworkManager::RemoveKey(int key) {
 }
 
 void NetworkManager::CloseWebsockets() {
-    // Nothing to close until the transport exists: offline matches never open one.
+    if (nativeWeb) nativeWeb->CloseWebSocket();
+}
+
+float NetworkManager::FormatFloat(float input, int digits) { return kestrune::FormatFloat(input, digits); }
+
+std::string NetworkManager::GetPlayerData() {
+    ClientState state;
+    state.paused = paused;
+    state.killerId = killerId;
+    state.latestMessage = latestMessage;
+    if (SoldierAnimator* p = player.get()) {
+        // Tanks and planes are not in this build: the player is always on foot.
+        state.position = p->transform().position();
+        state.angles = {p->gunRotation, p->transform().eulerAngles().y, p->reloadRotation};
+        state.moving = p->moving;
+        state.useBotControls = p->useBotControls;
+        state.shootingCumulationDelta = p->shootingCumulationDelta;
+        state.running = p->running;
+        if (Gun* gun = p->instantiatedGun.get()) {
+            state.holdsWeapon = true;
+            state.heldGunId = gun->gunId;
+            state.heldAttachment = MyPlayerPrefs::GetInt("gun" + std::to_string(gun->gunId) + "Attachment");
+        }
+        state.soldierCountry = static_cast<int>(p->soldierCountry);
+        state.damagedTargets = p->damagedTargets;
+        state.dying = p->dying;
+        state.spineRotation = p->spineRotation;
+        state.crouchRotation = p->crouchRotation;
+        state.pickupGunRotation = p->pickupGunRotation;
+        state.diedFromVehicle = p->diedFromVehicle;
+    }
+    return BuildClientStateLine(state);
+}
+
+void NetworkManager::CreateRemoteSoldier(int key, int soldierCountry, int playerTeam, engine::Vector3 position) {
+    engine::GameObject* spawned = playerPrefab ? engine::Instantiate(playerPrefab) : nullptr;
+    SoldierAnimator* soldier = spawned ? spawned->GetComponent<SoldierAnimator>() : nullptr;
+    if (!soldier) {
+        engine::Log::Write("the soldier template has no SoldierAnimator");
+        return;
+    }
+    SoldierData& record = playerInformation[key];
+    record.player = soldier;
+    soldier->soldierCountry = static_cast<SoldierCountry>(soldierCountry);
+    soldier->playerId = key;
+    soldier->masterController = this;
+    soldier->playerTeam = playerTeam;
+    record.position = position;
+    record.online = true;
+    record.UpdatePlayer(callTime * 2.5f, firstTime);
+    seenMoving[key] = false;
+    engine::Log::Write("remote soldier " + std::to_string(key) + " joined");
+}
+
+void NetworkManager::UpdatePlayers(const std::string& str) {
+    deltaLatency = 0;
+    deltaGameTimer = gameTimer;
+    if (!score1) return;  // the scene is closing
+    score1->text.clear();
+    if (score2) score2->text.clear();
+
+    MatchModel model;
+    model.playerId = playerId;
+    model.firstTime = firstTime;
+    model.gameTimer = gameTimer;
+    model.playerName = MyPlayerPrefs::GetString("playerName");
+    SoldierAnimator* local = player.get();
+    if (local) {
+        model.local.dying = local->dying;
+        model.local.immuneTimer = local->immuneTimer;
+        model.local.health = local->health;
+        model.weaponCount = local->weapons.size();
+    }
+    model.killerId = killerId;
+    model.latestMessage = latestMessage;
+    model.cannotChangeLatest = cannotChangeLatest;
+    for (const auto& [key, record] : playerInformation) {
+        MatchModel::Remote remote;
+        remote.online = record.online;
+        if (SoldierAnimator* s = record.player.get(); s && s->isVehicle)
+            remote.riding = s->isPlane ? MatchModel::Riding::Plane : MatchModel::Riding::Tank;
+        model.players[key] = remote;
+    }
+    if (map) {
+        model.tankCount = map->tanks.size();
+        model.airplaneCount = map->airplanes.size();
+    }
+
+    const SnapshotPlan plan = UpdatePlayersPlan(str, model, CustomFunctions::TranslateText);
+
+    if (local) local->health = model.local.health;
+    killerId = model.killerId;
+    latestMessage = model.latestMessage;
+    cannotChangeLatest = model.cannotChangeLatest;
+
+    if (plan.gameTimer) {
+        gameTimer = *plan.gameTimer;
+        if (plan.startDelayedRespawn) StartTask(DelayedRespawn());
+        if (timerText) timerText->text = plan.timerText;
+    }
+    if (plan.teamA) IterateKeyValuePair(*plan.teamA);
+    if (plan.teamB) IterateKeyValuePair(*plan.teamB);
+    if (plan.messageBoxText && messageBox) messageBox->text = *plan.messageBoxText;
+    if (plan.clearOnlineFlags)
+        for (auto& [key, record] : playerInformation) record.online = false;
+
+    const float pollTime = callTime * 2.5f;
+    for (const RecordStep& step : plan.records) {
+        if (const auto* update = std::get_if<RemoteUpdate>(&step)) {
+            SoldierData* record = FindRecord(update->key);
+            if (!record) continue;
+            record->position = update->position;
+            record->rotation = update->rotation;
+            record->moving = update->moving;
+            record->running = update->running;
+            record->weapon = update->weapon;
+            if (SoldierAnimator* s = record->player.get()) s->attachmentPrefabId = update->attachmentPrefabId;
+            record->dying = update->dying;
+            record->spineRotation = update->spineRotation;
+            record->crouchRotation = update->crouchRotation;
+            record->playerName = update->playerName;
+            record->pickupGunRotation = update->pickupGunRotation;
+            // Boarding, leaving and blowing up vehicles wait for the vehicles themselves.
+            if (update->hasShootingReport) {
+                record->shootingCount = update->shootingCount;
+                record->shootingCode = update->shootingCode;
+            }
+            record->online = true;
+            // Walking, not a respawn or a fall: the player reports itself moving and its place changed.
+            const bool walked =
+                update->moving && !update->dying && (update->position - record->deltaPosition).magnitude() > 0.01f;
+            record->UpdatePlayer(pollTime, firstTime);
+            if (walked && !seenMoving[update->key]) {
+                seenMoving[update->key] = true;
+                engine::Log::Write("remote soldier " + std::to_string(update->key) + " " + update->playerName +
+                                   " moves");
+            }
+        } else if (const auto* created = std::get_if<NewSoldier>(&step)) {
+            CreateRemoteSoldier(created->key, created->soldierCountry, created->playerTeam, created->position);
+        }
+    }
+    if (plan.startGame) {
+        RemoveObjectOf(loadingScreen.get());
+        if (local) {
+            local->playerId = playerId;
+            local->StartGame();
+        }
+        firstTime = false;
+        engine::Log::Write("first snapshot: playing as id " + std::to_string(playerId));
+    }
+    for (int key : plan.removals) {
+        if (SoldierData* record = FindRecord(key); record && record->player)
+            engine::Destroy(&record->player->gameObject());
+        seenMoving.erase(key);
+        engine::Log::Write("remote soldier " + std::to_string(key) + " left");
+        StartTask(RemoveKey(key));
+    }
 }
 
 }  // namespace kestrune

@@ -31,6 +31,11 @@ struct SoldierData {
     std::int32_t shootingCount = 0;
     std::int32_t shootingCode = 0;
     std::int32_t deltaShootingCode = 0;
+
+    // Pushes the record into its soldier after a snapshot: pose, flags and weapon at once, position and
+    // angles over pollTime (a respawn jumps). Shots reported before this client's first snapshot
+    // (firstTime) are never replayed.
+    void UpdatePlayer(float pollTime, bool firstTime);
 };
 
 }  // namespace kestrune

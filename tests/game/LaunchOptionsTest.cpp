@@ -18,6 +18,17 @@ TEST(LaunchOptions, ParsesQuickStartAndHeadlessOptions) {
     EXPECT_FLOAT_EQ(out.options->frameTime, 0.02f);
 }
 
+TEST(LaunchOptions, ParsesAJoin) {
+    auto out = ParseLaunchOptions({"--headless", "--connect", "127.0.0.1:8000", "--name", "Ann", "--alliance", "2",
+                                   "--web-host", "[::1]:9001", "--bot-player"});
+    ASSERT_TRUE(out.options);
+    EXPECT_EQ(out.options->connect, "127.0.0.1:8000");
+    EXPECT_EQ(out.options->name, "Ann");
+    EXPECT_EQ(out.options->alliance, 2);
+    EXPECT_EQ(out.options->webHost, "[::1]:9001");
+    EXPECT_TRUE(out.options->botPlayer);
+}
+
 TEST(LaunchOptions, BadInputExitsWithUsageAndStatus2) {
     const std::vector<std::vector<std::string>> bad = {
         {"--no-such-option"}, {"--bots"}, {"--bots", "many"}, {"--bots", "99"}, {"--seconds", "-1"},
@@ -25,6 +36,7 @@ TEST(LaunchOptions, BadInputExitsWithUsageAndStatus2) {
         {"--offline", "--connect", "h:1"},
         {"--seconds", "nan"}, {"--seconds", "inf"}, {"--frame-time", "nan"}, {"--frames", "0"},
         {"--data-dir", ""}, {"--mode", "2"}, {"--screenshot", "s.png", "--at", "-1"},
+        {"--web-host", "h/x"}, {"--web-host", "h:0"}, {"--web-host", "user@h"}, {"--web-host", ""},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.front());
@@ -44,7 +56,7 @@ TEST(LaunchOptions, HelpListsEveryOption) {
     EXPECT_EQ(out.exitCode, 0);
     for (const char* opt : {"--offline", "--bots", "--map", "--mode", "--difficulty", "--alliance", "--connect", "--name",
                             "--bot-player", "--handheld", "--headless", "--frame-time", "--seconds", "--seed",
-                            "--data-dir", "--log", "--screenshot", "--at", "--record", "--replay"})
+                            "--data-dir", "--log", "--screenshot", "--at", "--record", "--replay", "--web-host"})
         EXPECT_NE(out.message.find(opt), std::string::npos) << opt;
     for (const char* name : {"Shipment", "Warehouse", "Town", "Desert", "Village", "TDM", "TDM (Hard)"})
         EXPECT_NE(out.message.find(name), std::string::npos) << name;

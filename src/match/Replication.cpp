@@ -1,0 +1,83 @@
+#include "src/match/Replication.h"
+
+#include <cstddef>
+
+#include "engine/math/Quaternion.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Time.h"
+#include "src/match/SoldierData.h"
+#include "src/soldier/SoldierAnimator.h"
+#include "src/weapons/Gun.h"
+
+namespace kestrune {
+
+void SoldierData::UpdatePlayer(float pollTime, bool firstTime) {
+    SoldierAnimator* soldier = player.get();
+    if (!soldier) return;
+    soldier->dying = dying;
+    float duration = pollTime;
+    if (deltaDying && !dying) {
+        // A respawn: shown at the spawn point at once, not as a slide across the map.
+        soldier->dyingAnimating = false;
+        duration = 0;
+    }
+    InterpolatePlayer(*soldier, position, rotation, spineRotation, crouchRotation, pickupGunRotation, duration);
+    soldier->movingForward = moving && !soldier->dying;
+    soldier->running = running && !soldier->dying;
+
+    const bool holdsReported = soldier->instantiatedGun && soldier->instantiatedGun->gunId == weapon;
+    if (!holdsReported && !soldier->isVehicle && weapon >= 0 &&
+        static_cast<std::size_t>(weapon) < soldier->weapons.size()) {
+        soldier->shootingCumulatedStorage = 0;
+        soldier->SetGun(soldier->weapons[static_cast<std::size_t>(weapon)], false);
+    }
+    if (shootingCode != deltaShootingCode) {
+        deltaShootingCode = shootingCode;
+        if (!firstTime) soldier->shootingCumulatedStorage += shootingCount;
+    }
+    deltaDying = dying;
+    deltaPosition = position;
+}
+
+void InterpolatePlayer(SoldierAnimator& soldier, engine::Vector3 position, engine::Vector3 rotation,
+                       float spineRotations, float crouchRotations, float p, float time) {
+    soldier.StartTask(InterpolateTransforms(soldier, position, rotation, spineRotations, crouchRotations, p, time));
+}
+
+engine::Task InterpolateTransforms(SoldierAnimator& soldier, engine::Vector3 position, engine::Vector3 rotation,
+                                   float spine, float crouch, float ph, float time) {
+    // Riders are moved with their vehicle; tanks and planes are not in this build, so every soldier
+    // takes the on-foot branch.
+    engine::Transform& body = soldier.transform();
+    const engine::Vector3 p0 = body.position();
+    const float a0 = soldier.gunRotation;
+    const float b0 = body.eulerAngles().y;
+    const float c0 = soldier.reloadRotation;
+    const float s0 = soldier.spineRotation;
+    const float h0 = soldier.pickupGunRotation;
+    const float k0 = soldier.crouchRotation;
+
+    if (time == 0 || (position - p0).magnitude() > snapDistanceOnFoot) {
+        body.SetPosition(position);
+        body.SetRotation(engine::Quaternion::Euler(0, rotation.y, 0));
+        soldier.gunRotation = rotation.x;
+        soldier.reloadRotation = rotation.z;
+        co_await engine::NextFrame();
+        co_return;
+    }
+    const engine::Quaternion from = engine::Quaternion::Euler(0, b0, 0);
+    const engine::Quaternion to = engine::Quaternion::Euler(0, rotation.y, 0);
+    for (float i = 0; i < time; i += engine::Time::deltaTime()) {
+        const float t = i / time;
+        body.SetPosition(p0 + (position - p0) * t);
+        body.SetRotation(engine::Quaternion::Lerp(from, to, t));
+        soldier.gunRotation = a0 + (rotation.x - a0) * t;
+        soldier.reloadRotation = c0 + (rotation.z - c0) * t;
+        soldier.spineRotation = s0 + (spine - s0) * t;
+        soldier.pickupGunRotation = h0 + (ph - h0) * t;
+        soldier.crouchRotation = k0 + (crouch - k0) * t;
+        co_await engine::NextFrame();
+    }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,122 @@
+// A remote soldier following its record: slides over the poll time, jumps beyond the snap distance
+// and on a respawn, and replays each shooting report once, never one from before the first snapshot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "src/match/Replication.h"
+#include "src/match/SoldierData.h"
+#include "src/soldier/SoldierAnimator.h"
+#include "tests/game/match/TestSettings.h"
+
+namespace kestrune {
+namespace {
+
+constexpr float pollTime = 0.05f * 2.5f;
+constexpr float dt = 0.03f;
+
+class Replication : public ::testing::Test {
+protected:
+    std::optional<engine::World> world{std::in_place};
+    engine::ScriptedInput script;
+    SoldierAnimator* soldier = nullptr;
+    SoldierData record;
+
+    void SetUp() override {
+        testing::ResetTestSettings();
+        engine::World::BuildScope scope(*world);
+        soldier = world->CreateObject("Remote")->AddComponent<SoldierAnimator>();
+        // Without an id the soldier's own frame leaves its pose alone, so only replication moves it.
+        soldier->playerId = -1;
+        record.player = soldier;
+        Frame();
+    }
+    void Frame() {
+        world->input().BeginFrame(script.NextFrame(), dt);
+        world->Step(dt);
+    }
+    engine::Vector3 Position() const { return soldier->transform().position(); }
+};
+
+TEST_F(Replication, SlidesWithinTheSnapDistanceAndJumpsBeyondIt) {
+    struct Case {
+        float distance;
+        bool jumps;
+    } cases[] = {{8, false}, {8.9f, false}, {9.5f, true}, {10, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        soldier->transform().SetPosition({0, 0, 0});
+        soldier->gunRotation = 0;
+        record.position = {c.distance, 0, 0};
+        record.rotation = {-20, 90, 4};
+        record.UpdatePlayer(pollTime, false);
+        if (c.jumps) {
+            EXPECT_FLOAT_EQ(Position().x, c.distance);
+            EXPECT_FLOAT_EQ(soldier->gunRotation, -20);
+            EXPECT_NEAR(soldier->transform().eulerAngles().y, 90, 0.01f);
+        } else {
+            EXPECT_FLOAT_EQ(Position().x, 0);  // the first step is the start
+            Frame();
+            EXPECT_NEAR(Position().x, c.distance * dt / pollTime, 1e-3f);
+            EXPECT_NEAR(soldier->gunRotation, -20 * dt / pollTime, 1e-3f);
+        }
+        for (int i = 0; i < 10; ++i) Frame();
+        // The slide's last step is the last frame before the poll time ran out, short of the target.
+        const float last = c.jumps ? c.distance : c.distance * (4 * dt) / pollTime;
+        EXPECT_NEAR(Position().x, last, 1e-3f);
+    }
+}
+
+TEST_F(Replication, ARespawnIsShownAsAJumpEvenNearby) {
+    soldier->transform().SetPosition({0, 0, 0});
+    record.dying = true;
+    record.position = {0, 0, 0};
+    record.UpdatePlayer(pollTime, false);
+    EXPECT_TRUE(soldier->dying);
+    soldier->dyingAnimating = true;
+    for (int i = 0; i < 6; ++i) Frame();
+
+    record.dying = false;
+    record.position = {3, 0, 0};
+    record.moving = true;
+    record.UpdatePlayer(pollTime, false);
+    EXPECT_FLOAT_EQ(Position().x, 3);
+    EXPECT_FALSE(soldier->dying);
+    EXPECT_FALSE(soldier->dyingAnimating);
+    EXPECT_TRUE(soldier->movingForward);
+}
+
+TEST_F(Replication, EachShootingReportIsReplayedOnceAndNoneFromBeforeTheFirstSnapshot) {
+    struct Step {
+        int count, code;
+        bool firstTime;
+        int storedAfter;
+    } steps[] = {
+        {3, 7, true, 0},   // reported before this client joined
+        {2, 8, false, 2},  // a new report
+        {2, 8, false, 2},  // the same report again
+        {5, 9, false, 7},
+    };
+    for (const Step& s : steps) {
+        record.shootingCount = s.count;
+        record.shootingCode = s.code;
+        record.UpdatePlayer(pollTime, s.firstTime);
+        EXPECT_EQ(soldier->shootingCumulatedStorage, s.storedAfter) << "code " << s.code;
+        EXPECT_EQ(record.deltaShootingCode, s.code);
+    }
+}
+
+TEST_F(Replication, DyingSoldiersDoNotWalk) {
+    record.moving = true;
+    record.running = true;
+    record.dying = true;
+    record.UpdatePlayer(pollTime, false);
+    EXPECT_FALSE(soldier->movingForward);
+    EXPECT_FALSE(soldier->running);
+}
+
+}  // namespace
+}  // namespace kestrune
