@@ -11,6 +11,7 @@
 #include "engine/scene/Template.h"
 #include "engine/task/Task.h"
 #include "src/match/PlayerIds.h"
+#include "src/match/Scoreboard.h"
 #include "src/match/SoldierData.h"
 #include "src/match/WireFormat.h"
 
@@ -91,6 +92,8 @@ public:
     std::string latestMessage;
     bool chatOn = true;
     bool isSinglePlayer = false;
+    // Online, the score blocks of the last snapshot: the player table holds only the others.
+    ScoreBlocks onlineScores;
     bool gameStopped = false;
     bool paused = false;
     // Set by the hidden-HUD keys: the soldier stops placing the crosshair for the rest of the match.

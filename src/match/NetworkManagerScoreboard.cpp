@@ -43,6 +43,7 @@ ScoreBlocks TeamBlocks(const std::map<int, SoldierData>& table) {
 }
 
 std::vector<ScoreboardRow> ScoreboardRows(const NetworkManager& manager) {
+    if (!manager.isSinglePlayer) return ScoreboardRows(manager, manager.onlineScores);
     return ScoreboardRows(manager, TeamBlocks(manager.playerInformation));
 }
 

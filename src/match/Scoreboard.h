@@ -33,7 +33,8 @@ struct ScoreboardRow {
 // The rows the scoreboard shows for two team blocks, in the order of its two columns: the own row
 // marked, ids without a name left out, an empty row after each block.
 std::vector<ScoreboardRow> ScoreboardRows(const NetworkManager& manager, const ScoreBlocks& blocks);
-// The same for the match's player table, which holds every score of an offline match.
+// The same for the match: the player table, which holds every score of an offline match, or online
+// the blocks of the last snapshot.
 std::vector<ScoreboardRow> ScoreboardRows(const NetworkManager& manager);
 
 }  // namespace kestrune

@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "src/Game.h"
 #include "src/match/NetworkManager.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
@@ -74,6 +75,10 @@ TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) 
     // The scoreboard is drawn before the records: the name shows from the next snapshot on.
     nm->UpdatePlayers(example);
     EXPECT_NE(nm->score1->text.find("Bob"), std::string::npos) << nm->score1->text;
+    // The printed scoreboard follows the server's score list, the own row included.
+    const std::string board = ScoreboardText(world);
+    EXPECT_NE(board.find("(You) Ann"), std::string::npos) << board;
+    EXPECT_NE(board.find("Bob"), std::string::npos) << board;
 }
 
 TEST_F(OnlineSnapshot, APlayerMissingFromASnapshotIsRemovedAndComesBackAnew) {
