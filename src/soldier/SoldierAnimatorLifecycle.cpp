@@ -364,8 +364,12 @@ void SoldierAnimator::LateUpdate() {
         CheckThirdPerson();
         if (playerId != -1 && engine::Input::GetKeyDown(engine::KeyCode::M) && !ChatActive() && !Paused())
             ToggleBigMap();
-        if (m && m->vehicleRidingButton && !nearbyTank && !nearbyPlane)
+        if (nearbyTank || nearbyPlane) {
+            if (m && m->vehicleRidingButton) m->vehicleRidingButton->gameObject().SetActive(true);
+            if (engine::Input::GetKeyDown(engine::KeyCode::F)) RideVehicle();
+        } else if (m && m->vehicleRidingButton) {
             m->vehicleRidingButton->gameObject().SetActive(false);
+        }
         if (!isVehicle) {
             UpdateHealthDisplay();
             if (m && m->crossHair) {
