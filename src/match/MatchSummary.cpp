@@ -93,7 +93,8 @@ std::string MatchSummaryJson(engine::World& world, const MatchTracker& tracker, 
         p["distanceWalked"] = tracker.DistanceWalked(id);
         p["shotsFired"] = counters.shotsFired;
         p["hits"] = counters.hits;
-        // Vehicles boarded and destroyed join these once the vehicles exist.
+        p["vehiclesBoarded"] = counters.vehiclesBoarded;
+        p["vehiclesDestroyed"] = counters.vehiclesDestroyed;
         players.push_back(std::move(p));
         Totals& t = totals[team - 1];
         ++t.players;

@@ -79,6 +79,7 @@ public:
     engine::Ref<engine::Text> timerText;
     engine::Ref<engine::Image> healthDisplay;
     engine::Ref<engine::Button> vehicleRidingButton;
+    void RideVehicle();  // the get-in button: the local player's RideVehicle
     engine::Ref<engine::RawImage> bigMap, smallMap;
     bool firstTime = true;
     engine::Ref<engine::GameObject> ballRoller;

@@ -29,7 +29,8 @@ TankModel BuildTankModel(engine::World& w, engine::Transform* parent) {
     }
     m.head = &kit::Node(w, t, "head", {0, 1.3f, 0.3f})->transform();
     m.turret = &kit::Node(w, m.head, "turret", {0, 0.4f, -1.25f})->transform();
-    m.muzzle = &kit::Node(w, m.turret, "muzzle", {0, 0, -3.1f})->transform();
+    // The shell leaves along the muzzle's forward axis: it looks out of the barrel.
+    m.muzzle = &kit::Node(w, m.turret, "muzzle", {0, 0, -3.1f}, {0, 180, 0})->transform();
     kit::Strut(w, m.turret, "barrel", PrimitiveType::Cylinder, {0, 0, 0}, {0, 0, -3.1f}, 0.17f, dark);
     kit::Strut(w, m.turret, "muzzleBrake", PrimitiveType::Cylinder, {0, 0, -2.85f}, {0, 0, -3.1f}, 0.26f, track);
     kit::Part(w, m.turret, "mantlet", PrimitiveType::Box, {0, 0, -0.05f}, {0.9f, 0.5f, 0.35f}, dark);

@@ -12,6 +12,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/match/Map.h"
+#include "src/vehicles/TankController.h"
 
 namespace kestrune {
 
@@ -181,6 +182,10 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
     places(data.spawnpoints, "SpawnPoint ", map->spawnpoints);
     places(data.tanks, "TankPlace ", map->tankPlaces);
     places(data.planes, "PlanePlace ", map->planePlaces);
+    for (std::size_t i = 0; i < map->tankPlaces.size(); ++i) {
+        const engine::Transform& at = map->tankPlaces[i]->transform();
+        map->tanks.emplace_back(BuildTank(world, &root->transform(), at.position(), at.eulerAngles().y, static_cast<int>(i)));
+    }
     return root;
 }
 

@@ -99,7 +99,7 @@ const HudRole hudRoles[] = {
     {"ChatToggle", Kind::Button, &KeepMobile, &NetworkManager::ToggleChat},
     {"ScoreToggle", Kind::Button, &KeepMobile, &NetworkManager::SwapScoreEnabled},
     {"PauseButton", Kind::Button, &KeepMobile, &NetworkManager::TogglePause},
-    {"GetInButton", Kind::Button, &Keep<engine::Button, &NetworkManager::vehicleRidingButton>},
+    {"GetInButton", Kind::Button, &Keep<engine::Button, &NetworkManager::vehicleRidingButton>, &NetworkManager::RideVehicle},
     {"SmallMap", Kind::RawImage, &Keep<engine::RawImage, &NetworkManager::smallMap>},
     {"BigMap", Kind::RawImage, &Keep<engine::RawImage, &NetworkManager::bigMap>},
     {"LoadingScreen", Kind::Image, &Keep<Image, &NetworkManager::loadingScreen>},

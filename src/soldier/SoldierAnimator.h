@@ -186,6 +186,10 @@ public:
     void RecoilRecovery();
     void CameraFeedback();
 
+    // Vehicles: in when beside a free one, out when riding.
+    void RideVehicle();
+    void ExitVehicle(bool canExit);
+
     // Bot behaviour
     void BotMovements();
     void BotMovingDetect();

@@ -11,6 +11,7 @@
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
+#include "src/vehicles/TankController.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/SoldierWeaponsManager.h"
 
@@ -364,14 +365,24 @@ void SoldierAnimator::LateUpdate() {
         CheckThirdPerson();
         if (playerId != -1 && engine::Input::GetKeyDown(engine::KeyCode::M) && !ChatActive() && !Paused())
             ToggleBigMap();
-        if (m && m->vehicleRidingButton && !nearbyTank && !nearbyPlane)
+        if (nearbyTank || nearbyPlane) {
+            if (m && m->vehicleRidingButton) m->vehicleRidingButton->gameObject().SetActive(true);
+            if (engine::Input::GetKeyDown(engine::KeyCode::F)) RideVehicle();
+        } else if (m && m->vehicleRidingButton) {
             m->vehicleRidingButton->gameObject().SetActive(false);
+        }
         if (!isVehicle) {
             UpdateHealthDisplay();
             if (m && m->crossHair) {
                 m->crossHair->SetActive(true);
                 if (m->ammoTex) m->ammoTex->SetEnabled(true);
             }
+        } else if (m) {
+            // Riding: the vehicle's health shows, the soldier's sight and ammunition do not.
+            if (TankController* tank = nearbyTank.get(); tank && m->healthDisplay && tank->maxHealth > 0)
+                m->healthDisplay->color = {1, 2, 3, 0.7f * (1 - tank->health / tank->maxHealth)};
+            if (m->crossHair) m->crossHair->SetActive(false);
+            if (m->ammoTex) m->ammoTex->SetEnabled(false);
         }
     } else if (isVehicle && !isPlane) {
         if (avatar) avatar->SetActive(false);

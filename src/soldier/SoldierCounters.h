@@ -10,6 +10,8 @@ struct SoldierCounters {
     int respawns = 0;  // back on the map after a death (the first appearance is not one)
     int shotsFired = 0;  // a shotgun shot counts once
     int hits = 0;        // shots that met a soldier, per pellet
+    int vehiclesBoarded = 0;
+    int vehiclesDestroyed = 0;  // vehicles blown up under this soldier
 };
 
 }  // namespace kestrune

@@ -16,6 +16,7 @@
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierLayers.h"
 #include "src/weapons/Explosion.h"
+#include "src/vehicles/TankController.h"
 #include "src/weapons/Hitbox.h"
 #include "src/weapons/SoldierWeaponsManager.h"
 
@@ -291,6 +292,32 @@ void Gun::FirePellet(int index, bool localShot) {
     ++raysCast;
 
     engine::GameObject& target = hit.collider->gameObject();
+    // A tank takes shots for its rider, local and replayed alike; an empty one shrugs them off.
+    if (TankController* tank = target.GetComponentInParent<TankController>()) {
+        SoldierAnimator* rider = tank->interactingWith ? tank->Rider() : nullptr;
+        if (rider && o && !rider->dying && rider->playerTeam != o->playerTeam) {
+            ++raysHit;
+            ++o->counters.hits;
+            const bool online = !(m && m->isSinglePlayer);
+            float dmg = damage;
+            if (perk == 5) dmg *= 1.12f;
+            if (o->useBotControls) dmg *= (!online && rider->isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
+            if (!online) {
+                if (tank->health > 0) {
+                    tank->health -= dmg;
+                    if (tank->health <= 0) {
+                        if (SoldierData* record = m ? m->FindRecord(o->playerId) : nullptr) record->score += 1;
+                        if (o->isPlayer && m && m->localData) m->localData->AddMatchExperience(difficulty + 1);
+                    }
+                }
+            } else {
+                o->damagedTargets[rider->playerId] += dmg;
+            }
+            if (o->isPlayer && m) m->TurnOnMarker();
+        }
+        restore();
+        return;
+    }
     Hitbox* box = target.GetComponent<Hitbox>();
     if (!box) {
         if (!target.CompareTag("Gun")) LeaveBulletHole(hit.point, hit.normal);

@@ -90,6 +90,7 @@ TEST(VehicleModels, NamedNodesAreWhereTheVehicleCodeLooks) {
     EXPECT_EQ(tank.turret->GetChild(0), tank.muzzle);
     EXPECT_EQ(Name(tank.muzzle), "muzzle");
     EXPECT_LT(tank.muzzle->position().z, -3) << "the tank's forward axis points to its rear";
+    EXPECT_LT(tank.muzzle->forward().z, -0.99f) << "the muzzle looks out of the barrel";
     ASSERT_TRUE(tank.cam);
     EXPECT_FALSE(tank.cam->enabled());
     EXPECT_LT(tank.cam->transform().forward().z, -0.9f) << "its camera looks along the gun";

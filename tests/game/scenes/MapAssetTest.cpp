@@ -10,6 +10,7 @@
 #include "engine/scene/World.h"
 #include "src/match/Map.h"
 #include "src/scenes/MapAsset.h"
+#include "src/vehicles/TankController.h"
 
 namespace kestrune {
 namespace {
@@ -55,13 +56,24 @@ TEST(MapAsset, BuildingAMapGivesItsComponentSpawnPointsAndTaggedBlocks) {
     const auto expected = map.value->spawnpoints[0].position + map.value->origin;
     EXPECT_LT(engine::Vector3::Distance(world0, expected), 1e-4f);
     EXPECT_EQ(component->tankPlaces.size(), map.value->tanks.size());
+    // A tank stands at every tank place, numbered in the map's order.
+    ASSERT_EQ(component->tanks.size(), map.value->tanks.size());
+    for (std::size_t i = 0; i < component->tanks.size(); ++i) {
+        ASSERT_TRUE(component->tanks[i]);
+        EXPECT_EQ(component->tanks[i]->tankId, static_cast<int>(i));
+        EXPECT_LT(engine::Vector3::Distance(component->tanks[i]->transform().position(),
+                                            component->tankPlaces[i]->transform().position()), 1e-4f);
+    }
     EXPECT_FALSE(world.FindGameObjectsWithTag("Ladder").empty());
 
     // Every block stops soldiers without holding them back: one frictionless material for the map.
     ASSERT_TRUE(component->zeroFriction);
     EXPECT_EQ(component->zeroFriction->dynamicFriction, 0);
     EXPECT_EQ(component->zeroFriction->staticFriction, 0);
-    const auto colliders = root->GetComponentsInChildren<engine::BoxCollider>();
+    std::vector<engine::BoxCollider*> colliders;  // the blocks', not the tanks'
+
+    for (auto* c : root->GetComponentsInChildren<engine::BoxCollider>())
+        if (c->GetComponent<MapBlock>()) colliders.push_back(c);
     ASSERT_EQ(colliders.size(), map.value->boxes.size());
     for (const auto* c : colliders) EXPECT_EQ(c->material, component->zeroFriction);
 }

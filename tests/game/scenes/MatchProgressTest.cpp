@@ -94,6 +94,12 @@ protected:
             if (!s->isPlayer && s->playerTeam != nm->player->playerTeam) enemy = s;
         EXPECT_NE(enemy, nullptr);
         if (!enemy) return nm;
+        // The bot may have climbed into a tank beside its spawn: the kill here is one on foot.
+        if (enemy->isVehicle) {
+            enemy->RideVehicle();
+            enemy->stopMovements = true;
+            for (int frame = 0; frame < 5; ++frame) world.Step(1.0f / 60);
+        }
         for (int shot = 0; shot < 40 && enemy->health > 0; ++shot) {
             Gun* gun = nm->player->instantiatedGun.get();
             if (!gun || !gun->aimAnchor) break;

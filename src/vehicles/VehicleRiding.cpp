@@ -1,0 +1,69 @@
+#include "engine/animation/Animator.h"
+#include "engine/log/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/GameObject.h"
+#include "src/match/NetworkManager.h"
+#include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/TankController.h"
+
+// Getting into and out of vehicles, for every soldier.
+namespace kestrune {
+
+namespace {
+
+// A rider moves with its vehicle's slot: its own body must not fight the vehicle's, so it rides
+// kinematic, its body collider a trigger (a disabled one would take the body out of the world).
+void SetRiding(SoldierAnimator& s, bool riding) {
+    if (engine::Rigidbody* body = s.rb.get()) {
+        body->isKinematic = riding;
+        if (!riding) body->SetVelocity({});
+    }
+    if (engine::Collider* c = s.ownCollider.get()) c->SetIsTrigger(riding);
+}
+
+}  // namespace
+
+void SoldierAnimator::RideVehicle() {
+    if (dying) return;
+    if (isVehicle) {
+        ExitVehicle(false);
+        return;
+    }
+    if (TankController* tank = nearbyTank.get()) {
+        if (!tank->interactingWith) {
+            tank->SortPlayer(gameObject());
+            // SortPlayer turns away what it cannot seat; only a seated soldier rides.
+            if (tank->interactingWith && tank->tankSetUp.player.get() == &gameObject()) {
+                isVehicle = true;
+                SetRiding(*this, true);
+            }
+        }
+        nearbyPlane = nullptr;
+        return;
+    }
+    // Planes are not in the game yet: with no tank beside him the soldier stays on foot.
+    nearbyTank = nullptr;
+}
+
+void SoldierAnimator::ExitVehicle(bool canExit) {
+    (void)canExit;  // only a plane reads it
+    if (animator) {
+        animator->transform().SetLocalPosition({});
+        animator->transform().SetLocalRotation(engine::Quaternion::identity());
+    }
+    // Only the tank this soldier sits in: a stale offer must not throw another rider out.
+    if (TankController* tank = nearbyTank.get(); tank && tank->interactingWith && tank->tankSetUp.player.get() == &gameObject()) {
+        if (tank->tankSetUp.Cam) tank->tankSetUp.Cam->SetEnabled(false);
+        tank->GetOutOfTank(false);
+    }
+    if (isVehicle) SetRiding(*this, false);
+    isVehicle = isPlane = false;
+}
+
+void NetworkManager::RideVehicle() {
+    if (SoldierAnimator* s = player.get()) s->RideVehicle();
+}
+
+}  // namespace kestrune

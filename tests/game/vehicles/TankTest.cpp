@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "src/vehicles/TankController.h"
+#include "src/weapons/Bullets.h"
+#include "src/weapons/Explosion.h"
+#include "tests/game/soldier/SoldierTestWorld.h"
+
+namespace kestrune::test {
+namespace {
+
+using engine::KeyCode;
+using engine::Quaternion;
+using engine::Vector3;
+
+// The soldier world with one tank from the real build, parked at `at` facing +Z.
+class TankWorld : public SoldierTestWorld {
+public:
+    TankController* tank = nullptr;
+
+    explicit TankWorld(Vector3 at = {0, 0.05f, 8}) {
+        tank = BuildTank(world, nullptr, at, 0, 0);
+        map->tanks.emplace_back(tank);
+    }
+
+    void Tap(KeyCode k) {
+        input.Press(k);
+        Step();
+        input.Release(k);
+        Step();
+    }
+    void Click() {
+        input.SetMouseButton(0, true);
+        Step();
+        input.SetMouseButton(0, false);
+        Step();
+    }
+    // The local player, standing at the tank's get-out point (inside its detection volume).
+    SoldierAnimator* PlayerBesideTank() {
+        SoldierAnimator* s = LocalPlayer();
+        s->transform().SetPosition(tank->tankSetUp.getOutPoint->transform().position());
+        Step(2);
+        return s;
+    }
+    int Shells() const { return static_cast<int>(world.FindObjectsOfType<Bullets>().size()); }
+    Explosion* AnyExplosion() const {
+        auto all = world.FindObjectsOfType<Explosion>();
+        return all.empty() ? nullptr : all.front();
+    }
+};
+
+TEST(TankBoarding, FBoardsAndFAgainPutsTheRiderUprightAtTheGetOutPointWithCameraAndEngineOff) {
+    TankWorld w;
+    SoldierAnimator* s = w.PlayerBesideTank();
+    ASSERT_EQ(s->nearbyTank.get(), w.tank) << "the detection volume offers the tank";
+    EXPECT_TRUE(w.master->vehicleRidingButton == nullptr || w.master->vehicleRidingButton->gameObject().activeSelf());
+
+    w.Tap(KeyCode::F);
+    ASSERT_TRUE(s->isVehicle);
+    EXPECT_FALSE(s->isPlane);
+    EXPECT_TRUE(w.tank->interactingWith);
+    EXPECT_EQ(w.tank->tankSetUp.player.get(), &s->gameObject());
+    EXPECT_TRUE(s->transform().IsChildOf(w.tank->tankSetUp.playerSlot->transform()));
+    EXPECT_TRUE(w.tank->tankSetUp.Cam->enabled());
+    EXPECT_FALSE(s->animator->gameObject().activeSelf()) << "the skin is hidden while riding";
+    EXPECT_TRUE(s->rb->isKinematic) << "a body parented under the tank must not fight it";
+    EXPECT_EQ(s->counters.vehiclesBoarded, 1);
+
+    // Drive a little so the engine runs, then get out.
+    w.input.Press(KeyCode::W);
+    w.Step(30);
+    w.input.Release(KeyCode::W);
+    ASSERT_TRUE(w.tank->startedEngine);
+    w.Tap(KeyCode::F);
+    EXPECT_FALSE(s->isVehicle);
+    EXPECT_FALSE(w.tank->interactingWith);
+    EXPECT_EQ(s->transform().parent(), nullptr);
+    const Vector3 out = w.tank->tankSetUp.getOutPoint->transform().position();
+    EXPECT_LT(Vector3::Distance({s->transform().position().x, 0, s->transform().position().z}, {out.x, 0, out.z}), 0.3f);
+    EXPECT_LT(Vector3::Angle(s->transform().up(), Vector3::up()), 1.0f) << "upright";
+    EXPECT_TRUE(s->animator->gameObject().activeSelf());
+    EXPECT_FALSE(w.tank->tankSetUp.Cam->enabled());
+    EXPECT_FALSE(w.tank->startedEngine);
+    EXPECT_FALSE(w.tank->tankMovingSource->isPlaying());
+    EXPECT_FALSE(s->rb->isKinematic);
+    EXPECT_EQ(w.tank->anim->GetFloat("Speed"), 0);
+}
+
+TEST(TankBoarding, ADyingSoldierNeitherBoardsNorLeaves) {
+    TankWorld w;
+    SoldierAnimator* s = w.PlayerBesideTank();
+    s->dying = true;
+    s->RideVehicle();
+    EXPECT_FALSE(s->isVehicle);
+    EXPECT_FALSE(w.tank->interactingWith);
+
+    s->dying = false;
+    s->RideVehicle();
+    ASSERT_TRUE(s->isVehicle);
+    s->dying = true;
+    s->RideVehicle();
+    EXPECT_TRUE(s->isVehicle);
+    EXPECT_TRUE(w.tank->interactingWith);
+}
+
+TEST(TankBoarding, AnObjectWithoutASoldierIsTurnedAwayAndTheTankStaysAsItWas) {
+    TankWorld w;
+    engine::GameObject* stranger = w.world.CreateObject("ClassicSoldier");
+    w.Step();
+    w.tank->SortPlayer(*stranger);
+    EXPECT_FALSE(w.tank->interactingWith);
+    EXPECT_EQ(w.tank->tankSetUp.player.get(), nullptr);
+    EXPECT_EQ(stranger->transform().parent(), nullptr);
+    EXPECT_FALSE(w.tank->tankSetUp.Cam->enabled());
+}
+
+TEST(TankBoarding, ASoldierWaitingInTheVolumeIsOfferedTheTankTheFrameAfterTheRiderLeaves) {
+    TankWorld w;
+    SoldierAnimator* rider = w.PlayerBesideTank();
+    w.Tap(KeyCode::F);
+    ASSERT_TRUE(rider->isVehicle);
+    SoldierAnimator* waiting = w.Bot(1, w.tank->transform().position() + Vector3{-2.9f, 0, 0});
+    waiting->stopMovements = true;
+    waiting->vehicleCheckDelay = 1e9f;
+    w.Step(3);
+    waiting->nearbyTank = nullptr;
+    w.Step(3);
+    EXPECT_EQ(waiting->nearbyTank.get(), nullptr) << "an occupied tank is not offered";
+
+    rider->RideVehicle();  // out
+    ASSERT_FALSE(w.tank->interactingWith);
+    w.Step();
+    EXPECT_EQ(waiting->nearbyTank.get(), w.tank);
+}
+
+TEST(TankBoarding, AStaleOfferDoesNotThrowAnotherRiderOut) {
+    TankWorld w;
+    SoldierAnimator* rider = w.PlayerBesideTank();
+    w.Tap(KeyCode::F);
+    ASSERT_TRUE(rider->isVehicle);
+    SoldierAnimator* other = w.Bot(1, {20, 0, 0});
+    other->nearbyTank = w.tank;  // offered before the rider got in
+    other->ExitVehicle(true);
+    EXPECT_TRUE(w.tank->interactingWith);
+    EXPECT_TRUE(rider->transform().IsChildOf(w.tank->transform()));
+}
+
+TEST(Tank, ExactlyZeroHealthKeepsTheTankAndBelowZeroBlowsItUpNextFrame) {
+    struct Case {
+        float health;
+        bool blows;
+    };
+    for (Case c : {Case{0.0f, false}, Case{-0.01f, true}}) {
+        SCOPED_TRACE(c.health);
+        TankWorld w;
+        SoldierAnimator* s = w.PlayerBesideTank();
+        w.Tap(KeyCode::F);
+        ASSERT_TRUE(s->isVehicle);
+        const Vector3 start = w.tank->originalPosition;
+        w.input.Press(KeyCode::W);
+        w.Step(40);
+        w.input.Release(KeyCode::W);
+        ASSERT_GT(Vector3::Distance(w.tank->transform().position(), start), 0.5f);
+        w.tank->health = c.health;
+        w.Step();
+        EXPECT_EQ(s->isVehicle, !c.blows);
+        EXPECT_EQ(w.AnyExplosion() != nullptr, c.blows);
+        if (!c.blows) {
+            EXPECT_EQ(w.tank->health, 0);
+            continue;
+        }
+        EXPECT_EQ(w.AnyExplosion()->damage, 350);
+        EXPECT_EQ(w.AnyExplosion()->owner.get(), s);
+        EXPECT_TRUE(s->diedFromVehicle);
+        EXPECT_EQ(s->counters.vehiclesDestroyed, 1);
+        EXPECT_FALSE(w.tank->interactingWith);
+        EXPECT_EQ(w.tank->health, w.tank->maxHealth);
+        EXPECT_LT(Vector3::Distance(w.tank->transform().position(), start), 0.05f);
+        w.Step();  // the blast starts
+        EXPECT_TRUE(s->dying || s->health < s->maxHealth) << "the rider was next to the blast";
+    }
+}
+
+TEST(Tank, TwoClicksWithinTheReloadTimeFireOneShellAndTheNextComesAfterIt) {
+    TankWorld w;
+    SoldierAnimator* s = w.PlayerBesideTank();
+    w.Tap(KeyCode::F);
+    ASSERT_TRUE(s->isVehicle);
+    w.Click();
+    w.Step(50);  // one second
+    w.Click();
+    EXPECT_EQ(w.Shells(), 1);
+    // It leaves out of the barrel, ahead of the tank's front.
+    const Vector3 shell = w.world.FindObjectsOfType<Bullets>().front()->transform().position();
+    EXPECT_GT(Vector3::Distance(shell, w.tank->transform().position()), 20.0f);
+    EXPECT_EQ(s->shootingCumulationDelta, 1);
+    w.Step(80);  // past 2.5 s since the shot
+    w.Click();
+    EXPECT_EQ(s->shootingCumulationDelta, 2);
+}
+
+TEST(Tank, TheGunTiltStaysWithinItsLimitsWhateverTheMouseDoes) {
+    for (float factor : {0.5f, 2.0f, 40.0f}) {
+        for (float y : {-300.0f, -7.0f, -0.3f, 0.3f, 7.0f, 300.0f}) {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << " y " << y);
+            TankWorld w;
+            w.tank->tankSetUp.turretRot = factor;
+            w.Step();
+            engine::Transform& gun = w.tank->tankSetUp.tankTurret->transform();
+            for (int i = 0; i < 200; ++i) {
+                w.tank->RotateYTankTurret(i % 37 == 0 ? -y : y);
+                // The tilt measured from the rotation itself, not from its Euler reading.
+                const Vector3 f = gun.localRotation() * Vector3::forward();
+                const float tilt = -std::asin(std::clamp(f.y, -1.0f, 1.0f)) * 180 / 3.14159265f;
+                ASSERT_GE(tilt, -17.01f) << "step " << i;
+                ASSERT_LE(tilt, 15.01f) << "step " << i;
+                ASSERT_GT(f.z, 0) << "the gun never turns over";
+            }
+        }
+    }
+}
+
+TEST(Tank, HoldingForwardDrivesAheadWithPositiveTrackSpeedAndTheEngineAtFullPitch) {
+    TankWorld w;
+    SoldierAnimator* s = w.PlayerBesideTank();
+    w.Tap(KeyCode::F);
+    ASSERT_TRUE(s->isVehicle);
+    const Vector3 start = w.tank->transform().position();
+    const Vector3 ahead = -w.tank->transform().forward();  // the tank's forward axis is its rear
+    w.input.Press(KeyCode::W);
+    w.Step(60);
+    const Vector3 moved = w.tank->transform().position() - start;
+    EXPECT_GT(Vector3::Dot(moved, ahead), 2.0f);
+    EXPECT_NEAR(w.tank->myVertical, -1, 1e-3f);
+    EXPECT_NEAR(w.tank->anim->GetFloat("Speed"), w.tank->tankSetUp.speed, 0.3f);
+    EXPECT_NEAR(w.tank->tankMovingSource->pitch, 1.3f, 1e-3f);
+    EXPECT_LT(Vector3::Distance(s->transform().position(), w.tank->tankSetUp.playerSlot->transform().position()), 0.05f);
+    w.input.Release(KeyCode::W);
+}
+
+TEST(Tank, ARemoteRiderMakesTheTankTenTimesHeavier) {
+    TankWorld w;
+    SoldierAnimator* remote = w.Bot(3, w.tank->tankSetUp.getOutPoint->transform().position());
+    remote->isLocalBot = false;
+    w.master->isSinglePlayer = false;
+    remote->stopMovements = true;
+    w.Step(2);
+    remote->nearbyTank = w.tank;
+    remote->RideVehicle();
+    w.Step();
+    EXPECT_FLOAT_EQ(w.tank->rb->mass, w.tank->originalMass * 10);
+    remote->RideVehicle();
+    w.master->isSinglePlayer = true;
+}
+
+TEST(Tank, ABotTargetSwingsTheHeadAtMost75DegreesASecondAndFiresWithin7point5) {
+    TankWorld w;
+    SoldierAnimator* rider = w.Bot(1, w.tank->tankSetUp.getOutPoint->transform().position());
+    rider->stopMovements = true;
+    w.Step(2);
+    rider->nearbyTank = w.tank;
+    rider->RideVehicle();
+    ASSERT_TRUE(rider->isVehicle);
+    SoldierAnimator* victim = w.Bot(2, w.tank->transform().position() + Vector3{25, 0, 0});
+    victim->stopMovements = true;
+    w.Step();
+    rider->useBotControls = false;  // the aim alone, without the bot's driving
+    w.tank->rotateTarget = &victim->gameObject();
+    w.tank->rotateTargetDelay = 5;
+    engine::Transform& head = w.tank->tankSetUp.tankHead->transform();
+    bool fired = false;
+    for (int i = 0; i < 200 && !fired; ++i) {
+        const Quaternion before = head.rotation();
+        w.Step();
+        EXPECT_LE(Quaternion::Angle(before, head.rotation()), 75 * SoldierTestWorld::dt + 0.1f) << "step " << i;
+        fired = w.Shells() > 0;
+    }
+    ASSERT_TRUE(fired);
+    // The gun points at the target (it looks along −Z of the head) within the firing cone.
+    const Vector3 gunDir = -w.tank->tankSetUp.tankTurret->transform().forward();
+    Vector3 toTarget = victim->transform().position() - head.position();
+    toTarget.y = 0;
+    Vector3 flat = gunDir;
+    flat.y = 0;
+    EXPECT_LT(Vector3::Angle(flat, toTarget), 7.5f);
+}
+
+}  // namespace
+}  // namespace kestrune::test
