@@ -110,6 +110,25 @@ const HudRole hudRoles[] = {
     {"FireRight", Kind::Image, &KeepMobileObject<&NetworkManager::fireRight>},
 };
 
+// The phone's soldier buttons: each calls its operation on the local player of the moment.
+struct SoldierButtonRole {
+    const char* id;
+    void (SoldierAnimator::*onClick)();
+};
+const SoldierButtonRole soldierButtons[] = {
+    {"JumpButton", &SoldierAnimator::JumpUpMobile},
+    {"CrouchButton", &SoldierAnimator::CrouchMobile},
+    {"ReloadButton", &SoldierAnimator::ReloadMobile},
+    {"AimButton", &SoldierAnimator::SetAiming},
+    {"LeanLeftButton", &SoldierAnimator::LeanLeftMobile},
+    {"LeanRightButton", &SoldierAnimator::LeanRightMobile},
+    {"Weapon1Button", &SoldierAnimator::SetWeapon1},
+    {"Weapon2Button", &SoldierAnimator::SetWeapon2},
+    {"MeleeButton", &SoldierAnimator::SetWeaponMelee},
+    {"GrenadeButton", &SoldierAnimator::SetWeaponGrenade},
+    {"MapButton", &SoldierAnimator::ToggleBigMap},
+};
+
 std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::string& file) {
     for (const HudRole& role : hudRoles) {
         auto it = std::find_if(elements.begin(), elements.end(), [&](const HudElement& e) { return e.id == role.id; });
@@ -131,6 +150,15 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
         if (role.bind) role.bind(nm, it->second);
         if (auto* button = ComponentOf<engine::Button>(it->second); button && role.onClick)
             button->onClick.AddListener([manager, action = role.onClick] { (manager->*action)(); });
+    }
+    for (const SoldierButtonRole& role : soldierButtons) {
+        auto it = built.find(role.id);
+        if (it == built.end()) continue;
+        KeepMobile(nm, it->second);
+        if (auto* button = ComponentOf<engine::Button>(it->second))
+            button->onClick.AddListener([manager, action = role.onClick] {
+                if (SoldierAnimator* p = manager->player.get()) (p->*action)();
+            });
     }
     // Values above 1 act as full intensity; the soldier sets the alpha from its health.
     if (nm.healthDisplay) nm.healthDisplay->color = {1, 2, 3, 0};

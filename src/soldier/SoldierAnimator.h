@@ -186,6 +186,15 @@ public:
     void RecoilRecovery();
     void CameraFeedback();
 
+    // Touch controls (SoldierAnimatorTouch.cpp): the touch step and the on-screen buttons.
+    void MobileControls();
+    void StartRollingConditionsCheck(bool allowOutside);
+    void CrouchMobile();
+    void JumpUpMobile();
+    void ReloadMobile();
+    void LeanLeftMobile();
+    void LeanRightMobile();
+
     // Bot behaviour
     void BotMovements();
     void BotMovingDetect();
@@ -222,6 +231,13 @@ private:
     void CaptureHoldingPose(int id);
     void UpdateCrosshair();
     void PlayWeaponSound(int which);
+    // The touch step's vehicle inputs; the tank and the plane controllers supply them.
+    void FireTankGun();
+    void FirePlaneGun();
+    void TankLookHorizontal(float amount);
+    void TankLookVertical(float amount);
+    void TankDrive(float turn, float move);
+    void PlaneTouchInput(float rolling, float horizontal, float vertical);
 };
 
 }  // namespace kestrune
