@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/LevelUpNotice.h"
+#include "src/frontend/MyButton.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/PlayerDatas.h"
@@ -155,6 +156,9 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
         auto it = built.find(role.id);
         if (it == built.end()) continue;
         KeepMobile(nm, it->second);
+        // The label dims; the pad keeps its own transparency.
+        auto* dim = it->second->AddComponent<MyButton>();
+        dim->dimText = it->second->GetComponentInChildren<engine::Text>();
         if (auto* button = ComponentOf<engine::Button>(it->second))
             button->onClick.AddListener([manager, action = role.onClick] {
                 if (SoldierAnimator* p = manager->player.get()) (p->*action)();

@@ -3,7 +3,10 @@
 
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "src/frontend/MyButton.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/weapons/Gun.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
@@ -230,6 +233,39 @@ TEST_F(MatchTouch, TheSoldierButtonsActOnTheLocalPlayer) {
     tapButton("JumpButton");
     Step(10);
     EXPECT_GT(player->transform().position().y, y + 0.2f) << "the jump button does not jump";
+}
+
+// Alpha of the drawn label text.
+float LabelAlpha(const uitest::RecordingPainter& frame, const std::string& text) {
+    for (const auto& op : frame.ops)
+        if (op.text == text) return op.color.a;
+    return -1;
+}
+
+TEST_F(MatchTouch, ADisabledButtonIsDrawnDimmedAndAPressDimsUntilTheNextFrame) {
+    LoadHandheld();
+    engine::GameObject* reload = world.Find("ReloadButton");
+    ASSERT_NE(reload, nullptr);
+    auto* button = reload->GetComponent<engine::Button>();
+    auto* dim = reload->GetComponent<MyButton>();
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(dim, nullptr);
+    ASSERT_NE(dim->dimText.get(), nullptr);
+
+    button->interactable = false;
+    Step();
+    EXPECT_FLOAT_EQ(LabelAlpha(Frame(), "Reload"), 0.75f);
+    engine::PointerEventData pointer;
+    dim->OnPointerUp(pointer);  // a disabled button ignores the pointer
+    EXPECT_FLOAT_EQ(dim->dimText->color.a, 0.75f);
+
+    button->interactable = true;
+    Step();
+    EXPECT_GE(LabelAlpha(Frame(), "Reload"), 1.0f) << "re-enabled, the label lights again";
+    dim->OnPointerDown(pointer);
+    EXPECT_FLOAT_EQ(dim->dimText->color.a, 0.75f);
+    Step();
+    EXPECT_FLOAT_EQ(dim->dimText->color.a, 1.2f);
 }
 
 }  // namespace
