@@ -108,6 +108,11 @@ TEST_F(MatchTouch, TheJoystickMovesAlongTheDragAndReleasingStopsAtOnce) {
         const Vector3 want = c.direction * c.speed;
         EXPECT_NEAR(v.x, want.x, 0.1f) << c.to.x << "," << c.to.y;
         EXPECT_NEAR(v.z, want.z, 0.1f) << c.to.x << "," << c.to.y;
+        // The arrow on the pad points along the drag: screen x is the soldier's right, y its front.
+        const Vector3 pad = nm->ballRoller->transform().position();
+        const Vector3 tip = world.Find("JoystickArrow")->transform().position();
+        EXPECT_NEAR((tip.x - pad.x) / 58, c.direction.x, 0.02f);
+        EXPECT_NEAR((tip.y - pad.y) / 58, c.direction.z, 0.02f);
 
         // A 5-pixel drag keeps the direction the arrow last pointed in, at the short drag's speed.
         input.MoveTouch(3, {centre.x + 5, centre.y});
