@@ -13,6 +13,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "src/scenes/ControlsEditorScene.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
 #include "src/match/BotPlayer.h"
@@ -59,6 +60,7 @@ void RegisterGame(engine::World& world) {
     world.RegisterScene(0, "Menu", [](engine::World& w) { w.CreateObject("EndOfGame")->AddComponent<EndOfGame>(); });
     RegisterMatchScene(world);
     RegisterLoadoutScene(world);
+    RegisterControlsEditorScene(world);
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {

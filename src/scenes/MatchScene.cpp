@@ -19,11 +19,13 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/frontend/CustomizeControlsUI.h"
 #include "src/frontend/LevelUpNotice.h"
 #include "src/frontend/MyButton.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/PlayerDatas.h"
+#include "src/scenes/ControlsEditorScene.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierLayers.h"
 #include "src/soldier/SoldierTemplate.h"
@@ -163,6 +165,12 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
             button->onClick.AddListener([manager, action = role.onClick] {
                 if (SoldierAnimator* p = manager->player.get()) (p->*action)();
             });
+    }
+    // The phone's controls where the layout editor left them.
+    auto* layout = canvas.gameObject().AddComponent<CustomizeControlsUI>();
+    for (const char* id : movableControls) {
+        auto it = built.find(id);
+        layout->objects.emplace_back(it == built.end() ? nullptr : it->second);
     }
     // Values above 1 act as full intensity; the soldier sets the alpha from its health.
     if (nm.healthDisplay) nm.healthDisplay->color = {1, 2, 3, 0};
