@@ -13,6 +13,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "src/frontend/CustomizeControlsUI.h"
 #include "src/scenes/ControlsEditorScene.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
@@ -110,6 +111,7 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
         }
         return loadoutSceneIndex;
     }
+    if (options.controlsEditor) return customizeControlsSceneIndex;
     return matchSceneIndex;
 }
 
