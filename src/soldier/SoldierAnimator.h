@@ -209,6 +209,8 @@ private:
     bool leanWhileHeld = false;
     bool thirdPersonCamera = false;
     bool aimWhileHeld = false;
+    // "chosenPerk" for the joystick speed, read on the first touch step (−1 until then).
+    int touchPerk = -1;
 
     bool ChatActive() const;
     bool Paused() const;

@@ -200,8 +200,9 @@ void SoldierAnimator::MobileControls() {
     if (!looked) h = v = 0;
 
     // Joystick: the left half of the screen.
-    const int chosenPerk = MyPlayerPrefs::GetInt("chosenPerk");
-    const float p = chosenPerk == 2 ? 0.9f : chosenPerk == 4 ? 1.15f : 1;
+    // The perk is chosen on another screen: one read of the store per match is enough.
+    if (touchPerk < 0) touchPerk = MyPlayerPrefs::GetInt("chosenPerk");
+    const float p = touchPerk == 2 ? 0.9f : touchPerk == 4 ? 1.15f : 1;
     const float c = crouching ? 0.7f : 1;
     auto idle = [&] {
         White(m->ballRoller);

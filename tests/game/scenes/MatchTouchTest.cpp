@@ -188,6 +188,42 @@ TEST_F(MatchTouch, AThumbOnAFireButtonKeepsFiringWhileItSlidesWithinTheGrownButt
     Step();
 }
 
+TEST_F(MatchTouch, TheJoystickFindsItsFingerAgainWhenAnEarlierFingerLiftsAndEndsWhenNoneIsLeft) {
+    LoadHandheld();
+    input.BeginTouch(1, {900, 400});  // the look finger comes first: index 0
+    Step();
+    input.BeginTouch(2, {160, 400});  // the joystick: index 1
+    Step();
+    input.MoveTouch(2, {160, 700});
+    Step();
+    ASSERT_TRUE(player->isRolling);
+    ASSERT_EQ(player->rollerIndex, 1);
+    input.EndTouch(1);
+    Step(2);  // the joystick finger is index 0 now
+    EXPECT_TRUE(player->isRolling);
+    EXPECT_EQ(player->rollerIndex, 0);
+    EXPECT_EQ(player->startMovingPosition, (Vector2{160, 400})) << "the centre stays";
+    EXPECT_NEAR(LocalVelocity().z, 5.12f, 0.1f);
+
+    // Its index runs past the touches again, and the only finger left has crossed to the right
+    // half: nothing is left to take, and the joystick ends that frame.
+    input.EndTouch(2);
+    Step(2);
+    input.BeginTouch(1, {900, 400});
+    Step();
+    input.BeginTouch(2, {160, 400});
+    Step();
+    ASSERT_EQ(player->rollerIndex, 1);
+    input.EndTouch(1);
+    Step();
+    ASSERT_TRUE(player->isRolling);
+    input.MoveTouch(2, {1000, 400});
+    Step();
+    EXPECT_FALSE(player->isRolling);
+    input.EndTouch(2);
+    Step(2);
+}
+
 // The right fire button is the one to use on the move.
 TEST_F(MatchTouch, WhileTheJoystickIsHeldTheLeftFireButtonDoesNotFire) {
     LoadHandheld();
