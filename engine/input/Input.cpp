@@ -13,9 +13,12 @@ void InputState::BeginFrame(const RawInput& raw, float dt) {
     now = raw;
     // The mouse stands in for one finger only while no real touch is down.
     if (mouseAsTouch && now.touches.empty()) {
-        if (now.mouseButtons[0] && !mouseFingerDown) mouseFinger.Down(0, now.mousePosition, 0);
-        else if (now.mouseButtons[0]) mouseFinger.Move(0, now.mousePosition);
-        else if (mouseFingerDown) mouseFinger.Up(0);
+        if (now.mouseButtons[0] && !mouseFingerDown)
+            mouseFinger.Down(0, now.mousePosition, 0);
+        else if (now.mouseButtons[0])
+            mouseFinger.Move(0, now.mousePosition);
+        else if (mouseFingerDown)
+            mouseFinger.Up(0);
         mouseFingerDown = now.mouseButtons[0];
         now.touches = mouseFinger.NextFrame();
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/math/Rect.h"
-#include "engine/math/Vector.h"
-
 #include <cmath>
 #include <string_view>
+
+#include "engine/math/Rect.h"
+#include "engine/math/Vector.h"
 
 namespace engine {
 

@@ -42,7 +42,8 @@ void CustomizeControlsUI::Start() {
             engine::GameObject* o = objects[i].get();
             if (!o) continue;  // a control this screen lacks: the next one follows
             const engine::Vector3 at = o->transform().localPosition();
-            o->transform().SetLocalPosition({MyPlayerPrefs::GetFloat(KeyOf(i, 'x')), MyPlayerPrefs::GetFloat(KeyOf(i, 'y')), at.z});
+            o->transform().SetLocalPosition(
+                {MyPlayerPrefs::GetFloat(KeyOf(i, 'x')), MyPlayerPrefs::GetFloat(KeyOf(i, 'y')), at.z});
             // On the editor a press drags the control rather than pressing it.
             if (isEditable)
                 if (auto* s = o->GetComponent<engine::Selectable>()) s->interactable = false;

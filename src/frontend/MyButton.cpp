@@ -25,8 +25,10 @@ void MyButton::OnPointerUp(engine::PointerEventData&) {
 }
 
 void MyButton::Update() {
-    if (!Interactable()) SetAlpha(dimmedAlpha);
-    else if (dimText && dimText->color.a == dimmedAlpha) SetAlpha(litAlpha);
+    if (!Interactable())
+        SetAlpha(dimmedAlpha);
+    else if (dimText && dimText->color.a == dimmedAlpha)
+        SetAlpha(litAlpha);
 }
 
 }  // namespace kestrune

@@ -13,9 +13,7 @@ namespace kestrune {
 
 // Dims a button's label and image while it is pressed or disabled. A press dims until the next
 // frame update; a disabled button stays dimmed. Only alpha changes, so the colours stay the scene's.
-class MyButton final : public engine::Component,
-                       public engine::IPointerDownHandler,
-                       public engine::IPointerUpHandler {
+class MyButton final : public engine::Component, public engine::IPointerDownHandler, public engine::IPointerUpHandler {
 public:
     static constexpr float dimmedAlpha = 0.75f;
     // Above 1 draws fully opaque.

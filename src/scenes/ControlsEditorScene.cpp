@@ -61,9 +61,10 @@ void BuildControlsEditor(engine::World& world) {
     auto bind = [&](const char* id, auto action) {
         auto it = built.find(id);
         if (it == built.end()) return;
-        if (auto* b = it->second->GetComponent<engine::Button>()) b->onClick.AddListener([ref, action] {
-            if (ref) action(*ref);
-        });
+        if (auto* b = it->second->GetComponent<engine::Button>())
+            b->onClick.AddListener([ref, action] {
+                if (ref) action(*ref);
+            });
     };
     bind("ResetButton", [](CustomizeControlsUI& c) { c.ResetDefault(); });
     bind("BackButton", [](CustomizeControlsUI& c) { c.ChangeScene(0); });

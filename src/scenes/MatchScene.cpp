@@ -119,16 +119,11 @@ struct SoldierButtonRole {
     void (SoldierAnimator::*onClick)();
 };
 const SoldierButtonRole soldierButtons[] = {
-    {"JumpButton", &SoldierAnimator::JumpUpMobile},
-    {"CrouchButton", &SoldierAnimator::CrouchMobile},
-    {"ReloadButton", &SoldierAnimator::ReloadMobile},
-    {"AimButton", &SoldierAnimator::SetAiming},
-    {"LeanLeftButton", &SoldierAnimator::LeanLeftMobile},
-    {"LeanRightButton", &SoldierAnimator::LeanRightMobile},
-    {"Weapon1Button", &SoldierAnimator::SetWeapon1},
-    {"Weapon2Button", &SoldierAnimator::SetWeapon2},
-    {"MeleeButton", &SoldierAnimator::SetWeaponMelee},
-    {"GrenadeButton", &SoldierAnimator::SetWeaponGrenade},
+    {"JumpButton", &SoldierAnimator::JumpUpMobile},       {"CrouchButton", &SoldierAnimator::CrouchMobile},
+    {"ReloadButton", &SoldierAnimator::ReloadMobile},     {"AimButton", &SoldierAnimator::SetAiming},
+    {"LeanLeftButton", &SoldierAnimator::LeanLeftMobile}, {"LeanRightButton", &SoldierAnimator::LeanRightMobile},
+    {"Weapon1Button", &SoldierAnimator::SetWeapon1},      {"Weapon2Button", &SoldierAnimator::SetWeapon2},
+    {"MeleeButton", &SoldierAnimator::SetWeaponMelee},    {"GrenadeButton", &SoldierAnimator::SetWeaponGrenade},
     {"MapButton", &SoldierAnimator::ToggleBigMap},
 };
 

@@ -134,12 +134,15 @@ void SoldierAnimator::MobileControls() {
         const bool refused = useBotControls || Paused() || dying || reloading || ChatActive() || dyingAnimating ||
                              !gun || (!gun->isMelee && gun->magBullets <= 0) || gun->shootDelay >= 0.001f;
         if (!refused) {
-            if (onFoot) gun->ShootAmmo(true);
-            else if (nearbyPlane) FirePlaneGun();
-            else FireTankGun();
+            if (onFoot)
+                gun->ShootAmmo(true);
+            else if (nearbyPlane)
+                FirePlaneGun();
+            else
+                FireTankGun();
         } else if (firing->phase == TouchPhase::Began && !Paused() && !dyingAnimating && !ChatActive() && gun &&
-                   !gun->isMelee && !gun->isGrenade && !changingWeapon && gun->shootDelay < 0.001f &&
-                   playerId != -1 && audioSource) {
+                   !gun->isMelee && !gun->isGrenade && !changingWeapon && gun->shootDelay < 0.001f && playerId != -1 &&
+                   audioSource) {
             audioSource->Play();
         }
     } else {
@@ -167,8 +170,9 @@ void SoldierAnimator::MobileControls() {
         } else {
             const Touch& t = touches[sliderIndex];
             const bool fromDevice = (deltaSlidingPosition.x == 0 && deltaSlidingPosition.y == 0) || !deltaSliding;
-            slidingAxis = fromDevice ? t.deltaPosition : Vector2{t.position.x - deltaSlidingPosition.x,
-                                                                 t.position.y - deltaSlidingPosition.y};
+            slidingAxis = fromDevice
+                              ? t.deltaPosition
+                              : Vector2{t.position.x - deltaSlidingPosition.x, t.position.y - deltaSlidingPosition.y};
             const float k = gun && gun->scoped && aiming ? 1 / gun->zoomingTimes : 1;
             const float x = k * sensitivity * slidingAxis.x / 7;
             if (onFoot) {
