@@ -15,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/frontend/CustomizeControlsUI.h"
 #include "src/match/BotPlayer.h"
 #include "src/match/ConnectUrl.h"
 #include "src/match/MatchSeed.h"
@@ -24,6 +25,7 @@
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/WeaponsManager.h"
 #include "src/scenes/AssetFile.h"
+#include "src/scenes/ControlsEditorScene.h"
 #include "src/scenes/LoadoutScene.h"
 #include "src/scenes/MatchScene.h"
 #include "src/soldier/SoldierTemplate.h"
@@ -60,6 +62,7 @@ void RegisterGame(engine::World& world) {
     world.RegisterScene(0, "Menu", [](engine::World& w) { w.CreateObject("EndOfGame")->AddComponent<EndOfGame>(); });
     RegisterMatchScene(world);
     RegisterLoadoutScene(world);
+    RegisterControlsEditorScene(world);
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {
@@ -119,6 +122,7 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
         }
         return loadoutSceneIndex;
     }
+    if (options.controlsEditor) return customizeControlsSceneIndex;
     return matchSceneIndex;
 }
 

@@ -54,6 +54,7 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     app.add_flag("--bot-player", o.botPlayer, "Let the bot logic steer the own soldier (this run only)");
     app.add_flag("--handheld", o.handheld, "Phone controls: the mouse acts as one touch");
     app.add_flag("--demo", o.demo, "Show the rendering demo scene");
+    app.add_flag("--controls-editor", o.controlsEditor, "Open the phone's layout editor (Back goes to the main menu)");
     app.add_flag("--loadout", o.loadout, "Open the loadout screen (its Play button starts the offline match)");
 
     app.add_flag("--headless", o.headless, "Run without window, audio or GPU, at a fixed frame time, as fast as possible");

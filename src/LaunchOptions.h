@@ -21,6 +21,7 @@ struct LaunchOptions {
     bool botPlayer = false;
     bool demo = false;
     bool loadout = false;
+    bool controlsEditor = false;
 
     bool offline = false;
     std::optional<int> bots, map, mode, difficulty, alliance;

@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
         ~ClockSource() { kestrune::TimeSource::SetCurrent(nullptr); }
     } clockSource{world, options.replay.empty()};
     kestrune::RegisterGame(world);
+    world.input().mouseAsTouch = options.handheld;
     int scene = options.demo ? kestrune::RegisterDemoScene(world) : kestrune::PrepareLaunch(world, options);
     if (scene < 0) return 1;
     if (fixedMatchSeed) kestrune::SetMatchSeedOverride(*fixedMatchSeed);

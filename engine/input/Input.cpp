@@ -11,6 +11,17 @@ namespace engine {
 void InputState::BeginFrame(const RawInput& raw, float dt) {
     before = std::move(now);
     now = raw;
+    // The mouse stands in for one finger only while no real touch is down.
+    if (mouseAsTouch && now.touches.empty()) {
+        if (now.mouseButtons[0] && !mouseFingerDown)
+            mouseFinger.Down(0, now.mousePosition, 0);
+        else if (now.mouseButtons[0])
+            mouseFinger.Move(0, now.mousePosition);
+        else if (mouseFingerDown)
+            mouseFinger.Up(0);
+        mouseFingerDown = now.mouseButtons[0];
+        now.touches = mouseFinger.NextFrame();
+    }
     // The key axes ease toward the held direction and back to rest, and snap through zero when the
     // direction reverses, so strafing left after right does not drift through a slow stop.
     auto ease = [dt](float value, float target) {

@@ -43,6 +43,29 @@ struct RawInput {
     std::string typed;  // UTF-8 text entered this frame
 };
 
+// Turns finger downs, moves and ups into each frame's touches: Began on the first frame (even for a
+// tap that also ended), Moved or Stationary while held, Ended or Canceled on the frame after it left.
+// Both sources use it, so live and scripted touches have the same phases.
+class TouchTracker {
+public:
+    // A finger goes down under the caller's key; it gets fingerId, or the lowest id not in use.
+    void Down(std::int64_t key, Vector2 position, int fingerId = -1);
+    void Move(std::int64_t key, Vector2 position);
+    void Up(std::int64_t key, bool canceled = false);
+    void CancelAll();
+    // The touches of the next frame; forgets fingers whose end has now been reported.
+    std::vector<Touch> NextFrame();
+
+private:
+    struct Finger {
+        std::int64_t key = 0;
+        int id = 0;
+        Vector2 position, last;
+        bool began = true, ended = false, canceled = false;
+    };
+    std::vector<Finger> fingers;
+};
+
 // The input model of a world, advanced once per frame.
 class InputState {
 public:
@@ -89,6 +112,8 @@ private:
 
     RawInput now, before;
     float horizontal = 0, vertical = 0;
+    TouchTracker mouseFinger;
+    bool mouseFingerDown = false;
 };
 
 // Static access to the current world's input.
@@ -114,29 +139,6 @@ struct Cursor {
     static void SetLockState(CursorLockMode mode);
     static bool visible();
     static void SetVisible(bool visible);
-};
-
-// Turns finger downs, moves and ups into each frame's touches: Began on the first frame (even for a
-// tap that also ended), Moved or Stationary while held, Ended or Canceled on the frame after it left.
-// Both sources use it, so live and scripted touches have the same phases.
-class TouchTracker {
-public:
-    // A finger goes down under the caller's key; it gets fingerId, or the lowest id not in use.
-    void Down(std::int64_t key, Vector2 position, int fingerId = -1);
-    void Move(std::int64_t key, Vector2 position);
-    void Up(std::int64_t key, bool canceled = false);
-    void CancelAll();
-    // The touches of the next frame; forgets fingers whose end has now been reported.
-    std::vector<Touch> NextFrame();
-
-private:
-    struct Finger {
-        std::int64_t key = 0;
-        int id = 0;
-        Vector2 position, last;
-        bool began = true, ended = false, canceled = false;
-    };
-    std::vector<Finger> fingers;
 };
 
 // A source driven by a script: set what is held, then step the world. Pointer motion and typed text

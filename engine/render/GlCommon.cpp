@@ -209,7 +209,18 @@ void GlPainter::Quad(const Rect& r, const Rect& uv, Color c, const Texture* t) {
     float u0 = uv.x, v0 = uv.y, u1 = uv.x + uv.width, v1 = uv.y + uv.height;
     Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a};
     Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
+    if (rotationDegrees != 0)
+        for (Vertex* v : {&a, &b, &d, &e}) {
+            const Vector2 p = RotateAbout({v->x, v->y}, rotationPivot, rotationDegrees);
+            v->x = p.x;
+            v->y = p.y;
+        }
     for (const Vertex& v : {a, b, d, a, d, e}) vertices.push_back(v);
+}
+
+void GlPainter::SetRotation(Vector2 pivot, float degrees) {
+    rotationPivot = pivot;
+    rotationDegrees = degrees;
 }
 
 void GlPainter::Flush() {

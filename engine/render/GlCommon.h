@@ -44,6 +44,7 @@ public:
     Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold, Font* font) override;
     void PushClip(const Rect& r) override;
     void PopClip() override;
+    void SetRotation(Vector2 pivot, float degrees) override;
 
 private:
     struct Vertex {
@@ -58,6 +59,8 @@ private:
     Vector2 screen;
     std::vector<Vertex> vertices;
     const Texture* batchTexture = nullptr;
+    Vector2 rotationPivot;
+    float rotationDegrees = 0;
     std::vector<Rect> clips;
     Texture white;
     std::shared_ptr<Font> defaultFont;

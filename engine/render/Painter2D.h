@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cmath>
+#include <string_view>
+
 #include "engine/math/Rect.h"
 #include "engine/math/Vector.h"
-
-#include <string_view>
 
 namespace engine {
 
@@ -28,7 +29,20 @@ public:
     virtual Vector2 MeasureText(std::string_view utf8, float fontSize, bool bold, Font* font = nullptr) = 0;
     virtual void PushClip(const Rect& r) = 0;
     virtual void PopClip() = 0;
+    // What is drawn from now on turns by `degrees` counter-clockwise about `pivot` (screen pixels);
+    // 0 draws upright again. Clips stay upright. A painter without it draws everything upright.
+    virtual void SetRotation(Vector2 pivot, float degrees) {
+        (void)pivot;
+        (void)degrees;
+    }
 };
+
+// A point turned by `degrees` counter-clockwise about `pivot`.
+inline Vector2 RotateAbout(Vector2 point, Vector2 pivot, float degrees) {
+    const float a = degrees * 3.14159265358979f / 180, c = std::cos(a), s = std::sin(a);
+    const float x = point.x - pivot.x, y = point.y - pivot.y;
+    return {pivot.x + x * c - y * s, pivot.y + x * s + y * c};
+}
 
 // A world system that draws over the 3D picture (the UI). The renderer calls every such system in
 // ascending overlayOrder after drawing the scene.

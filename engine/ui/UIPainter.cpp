@@ -17,9 +17,12 @@ void UIPainter::Paint(Painter2D& painter) {
             *c,
             [&painter](detail::UiNode& n) {
                 for (Selectable* s : n.selectables) s->UpdateVisuals();
-                if (n.rect)
+                if (n.rect) {
+                    if (n.rotationDegrees != 0) painter.SetRotation(n.pivotPoint, n.rotationDegrees);
                     for (Graphic* g : n.graphics)
                         if (g->isActiveAndEnabled()) g->Paint(painter, n.pixelRect, n.pixelsPerUnit);
+                    if (n.rotationDegrees != 0) painter.SetRotation({}, 0);
+                }
                 if (n.rect && n.mask && n.mask->isActiveAndEnabled()) painter.PushClip(n.pixelRect);
                 return true;
             },

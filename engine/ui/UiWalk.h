@@ -22,6 +22,9 @@ struct UiNode {
     std::vector<Selectable*> selectables;
     Rect pixelRect;
     float pixelsPerUnit = 1;
+    // The on-screen turn of the rectangle about its pivot point, counter-clockwise in degrees.
+    Vector2 pivotPoint;
+    float rotationDegrees = 0;
 };
 
 // Walks a layer's tree in drawing order (parents first, siblings in order), skipping inactive
@@ -100,6 +103,10 @@ private:
             node.pixelRect = {f.position.x - f.pivot.x * w, f.position.y - f.pivot.y * h, w, h};
         }
         node.pixelsPerUnit = std::fabs(f.scale.y);
+        node.pivotPoint = {f.position.x, f.position.y};
+        node.rotationDegrees = f.rotation.eulerAngles().z;
+        if (node.rotationDegrees > 180) node.rotationDegrees -= 360;
+        if (std::fabs(node.rotationDegrees) < 0.01f) node.rotationDegrees = 0;
         if (!enter(node)) return;
         for (Transform* child : go.transform().Children())
             if (child->gameObject().activeSelf()) Visit(child->gameObject(), f, false, enter, leave);

@@ -19,10 +19,13 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/frontend/CustomizeControlsUI.h"
 #include "src/frontend/LevelUpNotice.h"
+#include "src/frontend/MyButton.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/PlayerDatas.h"
+#include "src/scenes/ControlsEditorScene.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierLayers.h"
 #include "src/soldier/SoldierTemplate.h"
@@ -110,6 +113,20 @@ const HudRole hudRoles[] = {
     {"FireRight", Kind::Image, &KeepMobileObject<&NetworkManager::fireRight>},
 };
 
+// The phone's soldier buttons: each calls its operation on the local player of the moment.
+struct SoldierButtonRole {
+    const char* id;
+    void (SoldierAnimator::*onClick)();
+};
+const SoldierButtonRole soldierButtons[] = {
+    {"JumpButton", &SoldierAnimator::JumpUpMobile},       {"CrouchButton", &SoldierAnimator::CrouchMobile},
+    {"ReloadButton", &SoldierAnimator::ReloadMobile},     {"AimButton", &SoldierAnimator::SetAiming},
+    {"LeanLeftButton", &SoldierAnimator::LeanLeftMobile}, {"LeanRightButton", &SoldierAnimator::LeanRightMobile},
+    {"Weapon1Button", &SoldierAnimator::SetWeapon1},      {"Weapon2Button", &SoldierAnimator::SetWeapon2},
+    {"MeleeButton", &SoldierAnimator::SetWeaponMelee},    {"GrenadeButton", &SoldierAnimator::SetWeaponGrenade},
+    {"MapButton", &SoldierAnimator::ToggleBigMap},
+};
+
 std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::string& file) {
     for (const HudRole& role : hudRoles) {
         auto it = std::find_if(elements.begin(), elements.end(), [&](const HudElement& e) { return e.id == role.id; });
@@ -131,6 +148,24 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
         if (role.bind) role.bind(nm, it->second);
         if (auto* button = ComponentOf<engine::Button>(it->second); button && role.onClick)
             button->onClick.AddListener([manager, action = role.onClick] { (manager->*action)(); });
+    }
+    for (const SoldierButtonRole& role : soldierButtons) {
+        auto it = built.find(role.id);
+        if (it == built.end()) continue;
+        KeepMobile(nm, it->second);
+        // The label dims; the pad keeps its own transparency.
+        auto* dim = it->second->AddComponent<MyButton>();
+        dim->dimText = it->second->GetComponentInChildren<engine::Text>();
+        if (auto* button = ComponentOf<engine::Button>(it->second))
+            button->onClick.AddListener([manager, action = role.onClick] {
+                if (SoldierAnimator* p = manager->player.get()) (p->*action)();
+            });
+    }
+    // The phone's controls where the layout editor left them.
+    auto* layout = canvas.gameObject().AddComponent<CustomizeControlsUI>();
+    for (const char* id : movableControls) {
+        auto it = built.find(id);
+        layout->objects.emplace_back(it == built.end() ? nullptr : it->second);
     }
     // Values above 1 act as full intensity; the soldier sets the alpha from its health.
     if (nm.healthDisplay) nm.healthDisplay->color = {1, 2, 3, 0};

@@ -190,6 +190,15 @@ public:
     void RideVehicle();
     void ExitVehicle(bool canExit);
 
+    // Touch controls (SoldierAnimatorTouch.cpp): the touch step and the on-screen buttons.
+    void MobileControls();
+    void StartRollingConditionsCheck(bool allowOutside);
+    void CrouchMobile();
+    void JumpUpMobile();
+    void ReloadMobile();
+    void LeanLeftMobile();
+    void LeanRightMobile();
+
     // Bot behaviour
     void BotMovements();
     void BotMovingDetect();
@@ -204,6 +213,8 @@ private:
     bool leanWhileHeld = false;
     bool thirdPersonCamera = false;
     bool aimWhileHeld = false;
+    // "chosenPerk" for the joystick speed, read on the first touch step (−1 until then).
+    int touchPerk = -1;
 
     bool ChatActive() const;
     bool Paused() const;
@@ -226,6 +237,13 @@ private:
     void CaptureHoldingPose(int id);
     void UpdateCrosshair();
     void PlayWeaponSound(int which);
+    // The touch step's vehicle inputs; the tank and the plane controllers supply them.
+    void FireTankGun();
+    void FirePlaneGun();
+    void TankLookHorizontal(float amount);
+    void TankLookVertical(float amount);
+    void TankDrive(float turn, float move);
+    void PlaneTouchInput(float rolling, float horizontal, float vertical);
 };
 
 }  // namespace kestrune

@@ -456,7 +456,10 @@ void SoldierAnimator::LateUpdate() {
         if (isPlayer) {
             if (m && m->ammoTex && !(instantiatedGun && (instantiatedGun->isMelee || instantiatedGun->isGrenade)))
                 m->ammoTex->SetEnabled(true);
-            if (!(m && m->isMobile)) PlayerMovements();
+            if (m && m->isMobile)
+                MobileControls();
+            else
+                PlayerMovements();
             if (instantiatedGun && m && m->ammoTex)
                 m->ammoTex->text =
                     std::to_string(instantiatedGun->magBullets) + "/ " + std::to_string(instantiatedGun->totalBullets);

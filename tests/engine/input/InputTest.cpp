@@ -69,3 +69,43 @@ TEST(ScriptedInput, MouseAxesAndTouchPhases) {
     input.BeginFrame(script.NextFrame(), 0.02f);
     EXPECT_EQ(input.touchCount(), 0);
 }
+
+TEST(ScriptedInput, TheMouseActsAsOneFingerOnlyWhenAskedAndWhileNoRealTouchIsDown) {
+    InputState input;
+    input.mouseAsTouch = true;
+    ScriptedInput script;
+    auto frame = [&] { input.BeginFrame(script.NextFrame(), 1.0f / 60); };
+    script.SetMousePosition({100, 50});
+    frame();
+    EXPECT_EQ(input.touchCount(), 0) << "a mouse that is not pressed is no finger";
+    script.SetMouseButton(0, true);
+    frame();
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.touches()[0].phase, TouchPhase::Began);
+    EXPECT_EQ(input.touches()[0].fingerId, 0);
+    script.SetMousePosition({130, 50});
+    frame();
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.touches()[0].phase, TouchPhase::Moved);
+    EXPECT_EQ(input.touches()[0].deltaPosition, (Vector2{30, 0}));
+    script.SetMouseButton(0, false);
+    frame();
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.touches()[0].phase, TouchPhase::Ended);
+    frame();
+    EXPECT_EQ(input.touchCount(), 0);
+
+    // A real finger wins over the mouse.
+    script.SetMouseButton(0, true);
+    script.BeginTouch(4, {600, 300});
+    frame();
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.touches()[0].fingerId, 4);
+
+    InputState desktop;
+    desktop.BeginFrame(script.NextFrame(), 1.0f / 60);
+    script.EndTouch(4);
+    desktop.BeginFrame(script.NextFrame(), 1.0f / 60);
+    desktop.BeginFrame(script.NextFrame(), 1.0f / 60);
+    EXPECT_EQ(desktop.touchCount(), 0) << "without mouseAsTouch the held mouse stays a mouse";
+}

@@ -299,6 +299,23 @@ TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
     EXPECT_EQ(Camera::main(), world.FindObjectsOfType<Camera>().front());
 }
 
+TEST_F(GlRenderer, ARotatedQuadTurnsAboutItsPivotAndUprightDrawingFollowsIt) {
+    AddCamera({0, 0, 0}, {0, 0, 0});
+    const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    world.Service<TestOverlay>().paint = [&](Painter2D& p) {
+        // A 100 × 10 bar lying along x, turned a quarter counter-clockwise about its left end: it
+        // stands along y above (100, 100).
+        p.SetRotation({100, 100}, 90);
+        p.FillRect({100, 95, 100, 10}, red);
+        p.SetRotation({}, 0);
+        p.FillRect({300, 95, 100, 10}, blue);
+    };
+    Frame();
+    EXPECT_TRUE(At(100, 180).Near(red, 2)) << "the bar stands upright";
+    EXPECT_TRUE(At(180, 100).Near(background, 2)) << "where it lay is empty";
+    EXPECT_TRUE(At(350, 100).Near(blue, 2)) << "rotation 0 draws upright again";
+}
+
 TEST_F(GlRenderer, LabelsDrawFromTheAtlasOfTheirOwnFont) {
     AddCamera({0, 0, 0}, {0, 0, 0});
     std::string error;

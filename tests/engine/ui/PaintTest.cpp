@@ -52,6 +52,24 @@ TEST_F(PaintTest, InactiveObjectsDisabledGraphicsAndClearColoursDrawNothing) {
     EXPECT_TRUE(Paint().ops.empty());
 }
 
+TEST_F(PaintTest, ATurnedImageAndItsChildrenPaintTurnedAboutTheirPivotsAndSiblingsUpright) {
+    Canvas* canvas = ui::MakeCanvas(world);
+    Image* pad = ui::MakeImage(canvas->transform(), "pad", Rect{100, 100, 80, 80});
+    ui::MakeImage(pad->transform(), "arrow", Rect{30, 60, 20, 20});
+    ui::MakeImage(canvas->transform(), "other", Rect{0, 0, 10, 10});
+    pad->transform().SetLocalEulerAngles({0, 0, -90});  // clockwise a quarter: pointing right
+    RecordingPainter p = Paint();
+    ASSERT_EQ(3u, p.ops.size());
+    const Vector3 padAt = pad->transform().position();
+    EXPECT_NEAR(p.ops[0].rotation, -90, 0.01f);
+    EXPECT_EQ(p.ops[0].rotationPivot, (Vector2{padAt.x, padAt.y}));
+    EXPECT_NEAR(p.ops[1].rotation, -90, 0.01f) << "a child turns with its parent";
+    EXPECT_EQ(p.ops[2].rotation, 0) << "a sibling after it draws upright";
+    const Vector2 turned = RotateAbout({1, 0}, {0, 0}, 90);
+    EXPECT_NEAR(turned.x, 0, 1e-5f);
+    EXPECT_NEAR(turned.y, 1, 1e-5f);
+}
+
 TEST_F(PaintTest, ColoursAboveOneDrawOpaqueButKeepTheirValue) {
     Canvas* canvas = ui::MakeCanvas(world);
     Text* t = ui::MakeText(canvas->transform(), "t", Rect{0, 0, 100, 20}, "dim");

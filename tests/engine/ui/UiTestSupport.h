@@ -26,6 +26,8 @@ public:
         engine::Rect uv;
         engine::Rect clip;  // the clip in force (the screen when none)
         const engine::Font* font = nullptr;
+        float rotation = 0;  // degrees counter-clockwise about rotationPivot
+        engine::Vector2 rotationPivot{};
     };
     std::vector<Op> ops;
     std::vector<engine::Rect> clips;
@@ -35,19 +37,32 @@ public:
     }
     void FillRect(const engine::Rect& r, engine::Color c) override {
         ops.push_back({Op::Fill, r, c, {}, 0, false, {}, Clip()});
+        Turn(ops.back());
     }
     void DrawTexture(const engine::Rect& r, const engine::Texture&, engine::Color c, const engine::Rect& uv) override {
         ops.push_back({Op::Texture, r, c, {}, 0, false, uv, Clip()});
+        Turn(ops.back());
     }
     void DrawText(const engine::Rect& r, std::string_view s, float size, bool bold, engine::Color c, engine::TextAnchor,
                   bool, engine::Font* font) override {
         ops.push_back({Op::Text, r, c, std::string(s), size, bold, {}, Clip(), font});
+        Turn(ops.back());
     }
     engine::Vector2 MeasureText(std::string_view s, float size, bool, engine::Font*) override {
         return {static_cast<float>(s.size()) * size * 0.5f, size};
     }
     void PushClip(const engine::Rect& r) override { clips.push_back(clips.empty() ? r : clips.back().Intersect(r)); }
     void PopClip() override { clips.pop_back(); }
+    void SetRotation(engine::Vector2 pivot, float degrees) override {
+        rotationPivot = pivot;
+        rotationDegrees = degrees;
+    }
+    engine::Vector2 rotationPivot;
+    float rotationDegrees = 0;
+    void Turn(Op& op) const {
+        op.rotation = rotationDegrees;
+        op.rotationPivot = rotationPivot;
+    }
 
     engine::Rect Clip() const {
         return clips.empty() ? engine::Rect{0, 0, screenSize().x, screenSize().y} : clips.back();

@@ -1,0 +1,320 @@
+// The phone's touch step and the on-screen buttons of the local player.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/platform/Screen.h"
+#include "engine/ui/Image.h"
+#include "src/match/NetworkManager.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "src/soldier/SoldierAnimator.h"
+#include "src/soldier/SoldierEngine.h"
+#include "src/weapons/Gun.h"
+
+namespace kestrune {
+
+using engine::Input;
+using engine::Quaternion;
+using engine::Touch;
+using engine::TouchPhase;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+constexpr float kFireLeftRest = 71, kFireRightRest = 95;
+// A held fire button grows to this share of 1200 reference pixels, so a sliding thumb keeps firing.
+constexpr float kFireLeftHeld = 200, kFireRightHeld = 250;
+constexpr float kArrowDeadZone = 7;
+constexpr float kMountedGunId = 16;
+
+float Distance(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+bool Ended(const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }
+float ScreenWidth() { return static_cast<float>(engine::Screen::width()); }
+
+// A control shows its state on the image of its first child, or on its own image when it has none.
+engine::Image* StateImage(const engine::Ref<engine::GameObject>& control) {
+    if (!control) return nullptr;
+    auto& t = control->transform();
+    if (t.childCount() > 0)
+        if (auto* img = t.GetChild(0)->gameObject().GetComponent<engine::Image>()) return img;
+    return control->GetComponent<engine::Image>();
+}
+// Tints keep the pad's own transparency: the state is shown by the hue.
+void Tint(const engine::Ref<engine::GameObject>& control, float r, float g, float b) {
+    if (auto* img = StateImage(control)) img->color = {r, g, b, img->color.a};
+}
+void Yellow(const engine::Ref<engine::GameObject>& c) { Tint(c, 1, 0.92f, 0.016f); }
+void White(const engine::Ref<engine::GameObject>& c) { Tint(c, 1, 1, 1); }
+
+void Add(std::vector<int>& ids, int id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+void Remove(std::vector<int>& ids, int id) { ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end()); }
+bool Has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+}  // namespace
+
+void SoldierAnimator::StartRollingConditionsCheck(bool allowOutside) {
+    NetworkManager* m = masterController.get();
+    const Vector2 fireLeftPoint = m ? m->fireLeftPoint : Vector2{};
+    const auto& touches = Input::touches();
+    for (int i = 0; i < static_cast<int>(touches.size()); ++i) {
+        const Touch& t = touches[i];
+        if (t.position.x >= ScreenWidth() * 0.5f) continue;
+        if (!isRolling && Distance(t.position, fireLeftPoint) <= fireLeftDetectDistance) continue;
+        isRolling = true;
+        rollerIndex = i;
+        if (!allowOutside) startMovingPosition = t.position;
+        return;
+    }
+}
+
+void SoldierAnimator::MobileControls() {
+    NetworkManager* m = masterController.get();
+    if (!m) return;
+    const float width = ScreenWidth();
+    if (dying) {
+        if (animator) animator->SetBool("MovingForward", false);
+        if (rb) {
+            const Vector3 v = rb->velocity();
+            rb->SetVelocity({0, v.y, 0});
+        }
+        moveDir = Vector3::zero();
+        running = movingForward = false;
+        speed = 1;
+        return;
+    }
+    Gun* gun = instantiatedGun.get();
+    const bool onFoot = !nearbyTank && !nearbyPlane;
+    // Touch play has no grenade or melee pick-up of its own: any other weapon goes back to the primary.
+    if (onFoot && gun && !gun->isMelee && !gun->isGrenade && gun->gunId != gunPrefab && gun->gunId != gun2Prefab &&
+        gun->gunId != kMountedGunId)
+        if (const engine::Template* t = WeaponTemplate(gunPrefab)) {
+            SetGun(*t, false);
+            gun = instantiatedGun.get();
+        }
+
+    localShooting = false;
+    speed = 1;
+    rollSpeed = 0;
+
+    // Fire buttons.
+    const auto& touches = Input::touches();
+    const int count = static_cast<int>(touches.size());
+    auto onRight = [&](const Touch& t) { return Distance(t.position, m->fireRightPoint) <= fireRightDetectDistance; };
+    auto onLeft = [&](const Touch& t) { return Distance(t.position, m->fireLeftPoint) <= fireLeftDetectDistance; };
+    const Touch* firing = nullptr;
+    for (const Touch& t : touches) {
+        const bool began = t.phase == TouchPhase::Began;
+        if (began) {
+            if (onRight(t) || onLeft(t)) {
+                Add(touchesStartInShoot, t.fingerId);
+                Remove(touchesStartOutShoot, t.fingerId);
+            } else {
+                Add(touchesStartOutShoot, t.fingerId);
+                Remove(touchesStartInShoot, t.fingerId);
+            }
+        }
+        // A tank fires per tap; held touches repeat on foot with an automatic weapon and in a plane.
+        const bool canFire = began || (gun && ((onFoot && gun->isAuto) || nearbyPlane));
+        if (canFire && Has(touchesStartInShoot, t.fingerId) && (onRight(t) || (onLeft(t) && !isRolling))) {
+            firing = &t;
+            break;
+        }
+    }
+    if (firing) {
+        localShooting = true;
+        if (onRight(*firing)) {
+            Yellow(m->fireRight);
+            fireRightDetectDistance = width * kFireRightHeld / 1200;
+        } else {
+            Yellow(m->fireLeft);
+            fireLeftDetectDistance = width * kFireLeftHeld / 1200;
+        }
+        const bool refused = useBotControls || Paused() || dying || reloading || ChatActive() || dyingAnimating ||
+                             !gun || (!gun->isMelee && gun->magBullets <= 0) || gun->shootDelay >= 0.001f;
+        if (!refused) {
+            if (onFoot)
+                gun->ShootAmmo(true);
+            else if (nearbyPlane)
+                FirePlaneGun();
+            else
+                FireTankGun();
+        } else if (firing->phase == TouchPhase::Began && !Paused() && !dyingAnimating && !ChatActive() && gun &&
+                   !gun->isMelee && !gun->isGrenade && !changingWeapon && gun->shootDelay < 0.001f && playerId != -1 &&
+                   audioSource) {
+            audioSource->Play();
+        }
+    } else {
+        fireLeftDetectDistance = kFireLeftRest;
+        fireRightDetectDistance = kFireRightRest;
+        White(m->fireLeft);
+        White(m->fireRight);
+    }
+
+    // Look: the right half of the screen.
+    float h = 0, v = 0, turn = 0;
+    bool looked = false;
+    if (!isSliding) {
+        for (int i = 0; i < count; ++i)
+            if (touches[i].position.x > width * 0.5f) {
+                isSliding = true;
+                sliderIndex = i;
+                StartRollingConditionsCheck(true);
+                break;
+            }
+    }
+    if (isSliding) {
+        if (sliderIndex >= count || Ended(touches[sliderIndex]) || touches[sliderIndex].position.x < width * 0.25f) {
+            isSliding = false;
+        } else {
+            const Touch& t = touches[sliderIndex];
+            const bool fromDevice = (deltaSlidingPosition.x == 0 && deltaSlidingPosition.y == 0) || !deltaSliding;
+            slidingAxis = fromDevice
+                              ? t.deltaPosition
+                              : Vector2{t.position.x - deltaSlidingPosition.x, t.position.y - deltaSlidingPosition.y};
+            const float k = gun && gun->scoped && aiming ? 1 / gun->zoomingTimes : 1;
+            const float x = k * sensitivity * slidingAxis.x / 7;
+            if (onFoot) {
+                if (rb) {
+                    const Vector3 e = rb->rotation().eulerAngles();
+                    rb->MoveRotation(Quaternion::Euler(e.x, e.y + x, e.z));
+                }
+            } else if (nearbyPlane) {
+                h = x;
+            } else {
+                TankLookHorizontal(x);
+            }
+            v = k * slidingAxis.y / -7 * sensitivity;
+            if (!onFoot) {
+                v = -v;
+                if (nearbyTank) {
+                    TankLookVertical(v);
+                    v = 0;
+                }
+            } else if ((v > 0 && gunRotation + v < maxGunRotation) || (v < 0 && gunRotation + v > minGunRotation)) {
+                gunRotation += v;
+            }
+            deltaSlidingPosition = t.position;
+            looked = true;
+        }
+    }
+    moving = false;
+    deltaSliding = looked;
+    if (!looked) h = v = 0;
+
+    // Joystick: the left half of the screen.
+    // The perk is chosen on another screen: one read of the store per match is enough.
+    if (touchPerk < 0) touchPerk = MyPlayerPrefs::GetInt("chosenPerk");
+    const float p = touchPerk == 2 ? 0.9f : touchPerk == 4 ? 1.15f : 1;
+    const float c = crouching ? 0.7f : 1;
+    auto idle = [&] {
+        White(m->ballRoller);
+        if (isGrounded && rb && !stopMovements) {
+            const Quaternion q = rb->rotation();
+            const Vector3 l = Quaternion::Inverse(q) * rb->velocity();
+            rb->SetVelocity(q * (Vector3{moveDir.x, l.y, 0} * (p * c)));
+        }
+        running = false;
+        StartRollingConditionsCheck(false);
+        turn = 0;
+    };
+    if (count == 0) {
+        isSliding = isRolling = false;
+        idle();
+    } else if (!isRolling) {
+        idle();
+    } else {
+        if (rollerIndex >= count) StartRollingConditionsCheck(true);
+        Yellow(m->ballRoller);
+        // Re-acquiring can leave no touch at the index (no left-half touch remains): the joystick
+        // ends for this frame, as when its finger lifts.
+        if (rollerIndex >= count || Ended(touches[rollerIndex]) || touches[rollerIndex].position.x >= width * 0.5f) {
+            isRolling = false;
+            turn = 0;
+        } else {
+            const Vector2 at = touches[rollerIndex].position;
+            moving = true;
+            const float dx = at.x - startMovingPosition.x, dy = at.y - startMovingPosition.y;
+            if (m->ballRoller && Distance(at, startMovingPosition) > kArrowDeadZone) {
+                // The arrow points along the drag: its Z angle is the drag's angle counter-clockwise
+                // from screen-up.
+                const float clockwise = std::atan2(dx, dy) * 180 / 3.14159265f;
+                auto& arrow = m->ballRoller->transform();
+                const Vector3 e = arrow.localEulerAngles();
+                arrow.SetLocalEulerAngles({e.x, e.y, -clockwise});
+            }
+            rollSpeed = Distance(at, startMovingPosition) / (width * 84.24f / 1200);
+            float f = m->ballRoller ? m->ballRoller->transform().localEulerAngles().z : 0;
+            f = std::fmod(std::fmod(f, 360.0f) + 360.0f, 360.0f);
+            // Clockwise from screen-up: 0 up, 90 right, 180 down, 270 left.
+            const float e = f == 0 ? 0 : 360 - f;
+            const bool backward = e > 90 && e < 270;
+            movingForward = !backward;
+            movingBackward = backward;
+            if (!onFoot) {
+                rollSpeed = 2;
+            } else if (rollSpeed < 2.7f || !isGrounded) {
+                running = false;
+            } else if (backward || aiming || aimingAnimating || reloading || grenading || changingWeapon ||
+                       (localShooting && gun && !gun->isMelee)) {
+                running = false;
+                rollSpeed = 2.32f;
+            } else {
+                running = true;
+                rollSpeed = 3.6f;
+            }
+            if (!onFoot) {
+                if (movingForward)
+                    turn = e > 10 && e < 180 ? (e - 10) * 0.01f : e > 180 && e < 350 ? (350 - e) * -0.01f : 0;
+                else
+                    turn = e < 170 ? (170 - e) * -0.01f : e > 190 ? (e - 190) * 0.01f : 0;
+                if (nearbyTank) {
+                    TankDrive(turn, (movingForward ? 1.0f : -1.0f) * speed * rollSpeed * -43.2f / 170);
+                    turn = 0;
+                }
+            } else {
+                // The soldier moves in the drag's direction relative to where it faces.
+                if (rb && isGrounded && !stopMovements) {
+                    const Quaternion q = rb->rotation() * Quaternion::Euler(0, e, 0);
+                    const Vector3 l = Quaternion::Inverse(q) * rb->velocity();
+                    const Vector3 target{moveDir.x, l.y, c * p * speed * rollSpeed * 43.2f * 1.25f / 38};
+                    rb->SetVelocity(q * target);
+                }
+                turn = 0;
+            }
+        }
+    }
+
+    if (nearbyPlane) PlaneTouchInput(turn * -1.5f, h * 0.35f, v * 0.35f);
+    if (animator) {
+        animator->SetFloat("ForwardSpeed", moving ? rollSpeed * 0.5f : 2);
+        animator->SetBool("MovingForward", moving);
+    }
+}
+
+// Vehicle hooks: the tank and the plane bring their own inputs with their controllers.
+void SoldierAnimator::FireTankGun() {}
+void SoldierAnimator::FirePlaneGun() {}
+void SoldierAnimator::TankLookHorizontal(float) {}
+void SoldierAnimator::TankLookVertical(float) {}
+void SoldierAnimator::TankDrive(float, float) {}
+void SoldierAnimator::PlaneTouchInput(float, float, float) {}
+
+void SoldierAnimator::CrouchMobile() {
+    if (!dying && !ChatActive()) crouching = !crouching;
+}
+void SoldierAnimator::JumpUpMobile() { Jump(); }
+void SoldierAnimator::ReloadMobile() {
+    if (!nearbyTank && !nearbyPlane) RequestReload();
+}
+void SoldierAnimator::LeanLeftMobile() {
+    leaningRight = false;
+    leaningLeft = !leaningLeft;
+}
+void SoldierAnimator::LeanRightMobile() {
+    leaningLeft = false;
+    leaningRight = !leaningRight;
+}
+
+}  // namespace kestrune

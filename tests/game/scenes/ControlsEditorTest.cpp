@@ -1,0 +1,85 @@
+// The layout editor screen and the stored layout the match applies.
+#include "engine/scene/GameObject.h"
+#include "src/frontend/CustomizeControlsUI.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "src/scenes/ControlsEditorScene.h"
+#include "tests/game/scenes/MatchSceneFixture.h"
+
+namespace kestrune::test {
+namespace {
+
+using engine::Vector2;
+using engine::Vector3;
+
+class ControlsEditor : public MatchScene {
+protected:
+    CustomizeControlsUI* editor = nullptr;
+
+    void OpenEditor() {
+        RegisterGame(world);
+        ASSERT_TRUE(world.LoadSceneNow(customizeControlsSceneIndex));
+        auto found = world.FindObjectsOfType<CustomizeControlsUI>();
+        ASSERT_EQ(found.size(), 1u);
+        editor = found.front();
+        Step();
+    }
+    Vector3 At(int i) const { return editor->objects[i]->transform().position(); }
+    void Drag(Vector2 from, Vector2 to) {
+        input.SetMousePosition(from);
+        input.SetMouseButton(0, true);
+        Step();
+        input.SetMousePosition(to);
+        Step();
+        input.SetMouseButton(0, false);
+        Step();
+    }
+};
+
+TEST_F(ControlsEditor, DraggingAControlMovesItAndTheStoredLayoutFollowsWhatIsOnScreen) {
+    OpenEditor();
+    EXPECT_EQ(MyPlayerPrefs::GetInt("resetMobile"), 1) << "opening the editor makes the layout active";
+    ASSERT_EQ(editor->objects.size(), std::size(movableControls));
+    for (const auto& o : editor->objects) ASSERT_NE(o.get(), nullptr);
+
+    const Vector3 jump = At(3);
+    // The pick-up reach is half the control's height (scaled to the screen), around its pivot.
+    Drag({jump.x + 4, jump.y + 4}, {jump.x - 96, jump.y + 54});
+    EXPECT_NEAR(At(3).x, jump.x - 100, 0.01f);
+    EXPECT_NEAR(At(3).y, jump.y + 50, 0.01f);
+    const Vector3 local = editor->objects[3]->transform().localPosition();
+    EXPECT_FLOAT_EQ(MyPlayerPrefs::GetFloat(CustomizeControlsUI::KeyOf(3, 'x')), local.x);
+    EXPECT_FLOAT_EQ(MyPlayerPrefs::GetFloat(CustomizeControlsUI::KeyOf(3, 'y')), local.y);
+    EXPECT_EQ(editor->dragObject, -1) << "releasing drops the control";
+
+    // The joystick stays on the left half: a pointer on the right half does not carry it.
+    const Vector3 stick = At(1);
+    Drag({stick.x, stick.y}, {900, stick.y});
+    EXPECT_NEAR(At(1).x, stick.x, 0.01f);
+    // Far from every control, a press picks nothing.
+    Drag({640, 600}, {700, 500});
+    EXPECT_EQ(editor->dragObject, -1);
+}
+
+TEST_F(ControlsEditor, TheMatchPutsTheControlsWhereTheEditorLeftThemOnceItWasOpened) {
+    engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
+    // Never opened: the built-in layout, whatever keys there are.
+    MyPlayerPrefs::SetFloat(CustomizeControlsUI::KeyOf(2, 'x'), 300);
+    MyPlayerPrefs::SetFloat(CustomizeControlsUI::KeyOf(2, 'y'), 260);
+    Load(Offline(0));
+    Step(2);
+    EXPECT_NEAR(nm->fireRightPoint.x, 1280 - 160, 0.5f);
+
+    engine::World second;
+    MyPlayerPrefs::SetInt("resetMobile", 1);
+    ASSERT_NE(LoadInto(second, Offline(0)), nullptr);
+    StepWorld(second, 2);
+    NetworkManager* m = FindNetworkManager(second);
+    const Vector3 local = m->fireRight->transform().localPosition();
+    EXPECT_FLOAT_EQ(local.x, 300);
+    EXPECT_FLOAT_EQ(local.y, 260);
+    const Vector3 at = m->fireRight->transform().position();
+    EXPECT_NEAR(m->fireRightPoint.x, at.x, 0.01f) << "the fire button is picked up where it is drawn";
+}
+
+}  // namespace
+}  // namespace kestrune::test
