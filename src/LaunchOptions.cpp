@@ -81,7 +81,8 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     // A replay takes its match, settings and seed from the recording.
     replay->excludes(record)->excludes(input);
     for (const char* name : {"--offline", "--bots", "--map", "--mode", "--difficulty", "--alliance", "--connect", "--name",
-                             "--bot-player", "--handheld", "--demo", "--seed", "--frame-time"})
+                             "--bot-player", "--handheld", "--demo", "--seed", "--frame-time", "--loadout",
+                             "--controls-editor", "--web-host"})
         replay->excludes(app.get_option(name));
     connect->excludes(offline);
 

@@ -185,6 +185,9 @@ nlohmann::json MatchOptionsJson(const LaunchOptions& o) {
     j["botPlayer"] = o.botPlayer;
     j["handheld"] = o.handheld;
     j["demo"] = o.demo;
+    j["loadout"] = o.loadout;
+    j["controlsEditor"] = o.controlsEditor;
+    j["webHost"] = o.webHost;
     j["frameTime"] = o.frameTime;
     return j;
 }
@@ -221,7 +224,8 @@ bool ApplyMatchOptions(const nlohmann::json& j, LaunchOptions& o) {
     return flag("offline", o.offline) && opt("bots", o.bots) && opt("map", o.map) && opt("mode", o.mode) &&
            opt("difficulty", o.difficulty) && opt("alliance", o.alliance) && text("connect", o.connect) &&
            text("name", o.name) && flag("botPlayer", o.botPlayer) && flag("handheld", o.handheld) &&
-           flag("demo", o.demo);
+           flag("demo", o.demo) && flag("loadout", o.loadout) && flag("controlsEditor", o.controlsEditor) &&
+           text("webHost", o.webHost);
 }
 
 }  // namespace
