@@ -25,6 +25,7 @@
 #include "src/scenes/AssetFile.h"
 #include "src/scenes/LoadoutScene.h"
 #include "src/scenes/MatchScene.h"
+#include "src/scenes/MenuScene.h"
 #include "src/soldier/SoldierTemplate.h"
 
 namespace kestrune {
@@ -32,14 +33,6 @@ namespace kestrune {
 namespace {
 
 constexpr int defaultBotCount = 8;
-
-// Stands where the main menu will: leaving a match ends the game instead of showing an empty screen.
-struct EndOfGame final : engine::Component {
-    void Start() override {
-        engine::Log::Write("left the match: there is no main menu yet, so the game ends");
-        engine::Application::Quit();
-    }
-};
 
 // Terminal columns, not bytes: a Chinese character (three bytes from U+1100 up) takes two columns,
 // so columns of Chinese names line up too.
@@ -56,7 +49,7 @@ std::size_t DisplayLength(const std::string& s) {
 }  // namespace
 
 void RegisterGame(engine::World& world) {
-    world.RegisterScene(0, "Menu", [](engine::World& w) { w.CreateObject("EndOfGame")->AddComponent<EndOfGame>(); });
+    RegisterMenuScenes(world);
     RegisterMatchScene(world);
     RegisterLoadoutScene(world);
 }
@@ -69,9 +62,12 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
     SetMatchSeedOverride(options.seed);
     SetBotPlayerForThisRun(options.botPlayer);
 
-    // Until the main menu exists every start is an offline match, set up as the offline lobby would.
-    // The hand-over values go in one write: a data folder that cannot take them stops the start
-    // here, where a match started anyway would read none of them.
+    // A quick start (--offline, its match options, or --loadout, whose Play starts that match) sets up
+    // the offline match as the lobby would; a plain start opens the main menu, which hands over the
+    // values itself. The hand-over values go in one write: a data folder that cannot take them stops
+    // the start here, where a match started anyway would read none of them.
+    const bool quickStart = options.offline || options.loadout || options.bots || options.map || options.mode ||
+                            options.difficulty || options.alliance;
     PlayerPrefsData prefs = MyPlayerPrefs::LoadData();
     ApplyFirstStartValues(prefs);
     prefs.SetInt("singlePlayer", 1);
@@ -82,7 +78,7 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
     if (options.difficulty) prefs.SetInt("difficulty", *options.difficulty);
     if (!options.name.empty()) prefs.SetString("playerName", options.name);
     if (prefs.GetString("playerName").empty()) prefs.SetString("playerName", "Player");
-    if (std::string why; !MyPlayerPrefs::SaveData(prefs, &why)) {
+    if (std::string why; quickStart && !MyPlayerPrefs::SaveData(prefs, &why)) {
         std::fprintf(stderr, "kestrune: cannot start: the data folder %s cannot keep the settings (%s)\n",
                      MyPlayerPrefs::GetDataPath().c_str(), why.c_str());
         return -1;
@@ -107,6 +103,13 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
             return -1;
         }
         return loadoutSceneIndex;
+    }
+    if (!quickStart) {
+        if (auto menu = LoadMenuAssets(); !menu) {
+            std::fprintf(stderr, "kestrune: %s\n", menu.error.c_str());
+            return -1;
+        }
+        return 0;
     }
     return matchSceneIndex;
 }

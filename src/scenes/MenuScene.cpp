@@ -1,0 +1,189 @@
+#include "src/scenes/MenuScene.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/log/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIBuilders.h"
+#include "src/frontend/CustomFunctions.h"
+#include "src/frontend/MenuManager.h"
+#include "src/frontend/SPLobbyManager.h"
+#include "src/frontend/SceneIndexes.h"
+#include "src/profile/PlayerDatas.h"
+#include "src/profile/WeaponsManager.h"
+#include "src/scenes/MatchScene.h"
+
+namespace kestrune {
+
+namespace {
+
+using Kind = HudElement::Kind;
+
+std::optional<MenuAssets>& CachedAssets() {
+    static std::optional<MenuAssets> assets;
+    return assets;
+}
+
+const std::pair<const char*, Kind> menuRoles[] = {
+    {"NameInput", Kind::InputField}, {"SideDropdown", Kind::Dropdown}, {"LevelBar", Kind::Image},
+    {"LevelText", Kind::Text},       {"MoneyText", Kind::Text},        {"LanguageButton", Kind::Button},
+    {"OfflineButton", Kind::Button}, {"OnlineButton", Kind::Button},   {"LoadoutButton", Kind::Button},
+    {"SettingsButton", Kind::Button},
+};
+const std::pair<const char*, Kind> lobbyRoles[] = {
+    {"BotInput", Kind::InputField},    {"DifficultyDropdown", Kind::Dropdown}, {"MapDropdown", Kind::Dropdown},
+    {"ModeDropdown", Kind::Dropdown},  {"StartButton", Kind::Button},         {"BackButton", Kind::Button},
+};
+
+template <std::size_t N>
+std::string CheckRoles(const std::vector<HudElement>& elements, const std::pair<const char*, Kind> (&roles)[N],
+                       const std::string& file) {
+    for (const auto& [id, kind] : roles) {
+        auto it = std::find_if(elements.begin(), elements.end(), [&](const HudElement& e) { return e.id == id; });
+        if (it == elements.end()) return file + ": the screen needs an element \"" + id + "\"";
+        if (it->kind != kind) return file + ": \"" + id + "\" is of the wrong kind";
+    }
+    return {};
+}
+
+template <class T>
+T* Get(const std::map<std::string, engine::GameObject*>& built, const std::string& id) {
+    auto it = built.find(id);
+    return it == built.end() ? nullptr : it->second->GetComponent<T>();
+}
+
+void Click(const std::map<std::string, engine::GameObject*>& built, const char* id, std::function<void()> action) {
+    if (auto* button = Get<engine::Button>(built, id)) button->onClick.AddListener(std::move(action));
+}
+
+std::map<std::string, engine::GameObject*> BuildScreen(engine::World& world, const char* cameraName,
+                                                       const std::vector<HudElement>& elements) {
+    engine::GameObject* view = world.CreateObject(cameraName);
+    view->tag = "MainCamera";
+    auto* camera = view->AddComponent<engine::Camera>();
+    camera->clearFlags = engine::CameraClearFlags::SolidColor;
+    camera->backgroundColor = {0.09f, 0.1f, 0.12f, 1};
+    camera->cullingMask = 0;
+    engine::Canvas* canvas = engine::ui::MakeCanvas(world, "Canvas", 0, 1200);
+    return BuildHudElements(canvas->transform(), elements);
+}
+
+// Entries whose id starts with prefix, in file order (title pictures, map pictures).
+std::vector<engine::Ref<engine::GameObject>> Numbered(const std::vector<HudElement>& elements,
+                                                      const std::map<std::string, engine::GameObject*>& built,
+                                                      const std::string& prefix) {
+    std::vector<engine::Ref<engine::GameObject>> out;
+    for (const HudElement& e : elements)
+        if (e.id.rfind(prefix, 0) == 0 && e.parent.empty())
+            if (auto it = built.find(e.id); it != built.end()) out.emplace_back(it->second);
+    return out;
+}
+
+}  // namespace
+
+AssetResult<MenuAssets> LoadMenuAssets() {
+    MenuAssets assets;
+    const std::string menuFile = AssetPath("ui/menu.json");
+    auto menu = LoadHudAsset(menuFile);
+    if (!menu) return {std::nullopt, menu.error};
+    if (std::string error = CheckRoles(*menu.value, menuRoles, menuFile); !error.empty()) return {std::nullopt, error};
+    const std::string lobbyFile = AssetPath("ui/lobby.json");
+    auto lobby = LoadHudAsset(lobbyFile);
+    if (!lobby) return {std::nullopt, lobby.error};
+    if (std::string error = CheckRoles(*lobby.value, lobbyRoles, lobbyFile); !error.empty())
+        return {std::nullopt, error};
+    auto popups = LoadPopupAsset(AssetPath("ui/popups.json"));
+    if (!popups) return {std::nullopt, popups.error};
+    assets.menu = std::move(*menu.value);
+    assets.lobby = std::move(*lobby.value);
+    assets.popups = std::move(*popups.value);
+    return {std::move(assets), {}};
+}
+
+void RegisterMenuScenes(engine::World& world) {
+    auto build = [](void (*builder)(engine::World&, const MenuAssets&)) {
+        return [builder](engine::World& w) {
+            if (!CachedAssets()) {
+                auto loaded = LoadMenuAssets();
+                if (!loaded) {
+                    engine::Log::Write(loaded.error);
+                    return;
+                }
+                CachedAssets() = std::move(*loaded.value);
+            }
+            builder(w, *CachedAssets());
+        };
+    };
+    world.RegisterScene(mainMenuSceneIndex, "Menu", build(&BuildMainMenuScene));
+    world.RegisterScene(offlineLobbySceneIndex, "OfflineLobby", build(&BuildOfflineLobbyScene));
+}
+
+void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
+    engine::World::BuildScope scope(world);
+    const auto built = BuildScreen(world, "MenuCamera", assets.menu);
+
+    engine::GameObject* holder = world.CreateObject("MenuMaster");
+    auto* datas = holder->AddComponent<PlayerDatas>();
+    datas->moneyText = Get<engine::Text>(built, "MoneyText");
+    for (const PopupSpec& spec : assets.popups)
+        if (spec.role == "message") {
+            engine::Template t = MakePopupTemplate(spec);
+            datas->popupPrefab = t;
+            world.RegisterTemplate(std::move(t));
+        }
+    auto* menu = holder->AddComponent<MenuManager>();
+    menu->displayImages = Numbered(assets.menu, built, "TitlePicture");
+    menu->allianceDropdown = Get<engine::Dropdown>(built, "SideDropdown");
+    menu->playerNameInput = Get<engine::InputField>(built, "NameInput");
+    if (auto it = built.find("LevelBar"); it != built.end()) menu->levelBarr = &engine::RectOf(*it->second);
+    menu->levelText = Get<engine::Text>(built, "LevelText");
+    if (auto* side = Get<engine::Text>(built, "SideText")) {
+        menu->onSkinChanged = [side = engine::Ref<engine::Text>(side)](int country, int) {
+            if (side) side->text = country == 1 ? "USA" : "RU";
+        };
+    }
+
+    MenuManager* m = menu;
+    if (menu->allianceDropdown) menu->allianceDropdown->onValueChanged.AddListener([m](int) { m->SkinsUpdate(); });
+    Click(built, "OfflineButton", [m] { m->ToScene(offlineLobbySceneIndex); });
+    Click(built, "OnlineButton", [m] { m->ToScene(serverBrowserSceneIndex); });
+    Click(built, "LoadoutButton", [m] { m->ToScene(loadoutSceneIndex); });
+    Click(built, "SettingsButton", [m] { m->ToScene(settingsSceneIndex); });
+    Click(built, "LanguageButton", [m] { m->SetLanguage(CustomFunctions::IsChinese() ? "English" : "Chinese"); });
+    // Screens not built into this game yet keep their buttons but cannot be pressed.
+    for (const auto& [id, index] : {std::pair{"OnlineButton", serverBrowserSceneIndex},
+                                    std::pair{"SettingsButton", settingsSceneIndex}})
+        if (auto* button = Get<engine::Button>(built, id)) button->interactable = world.HasScene(index);
+}
+
+void BuildOfflineLobbyScene(engine::World& world, const MenuAssets& assets) {
+    engine::World::BuildScope scope(world);
+    const auto built = BuildScreen(world, "LobbyCamera", assets.lobby);
+    auto* lobby = world.CreateObject("Lobby")->AddComponent<SPLobbyManager>();
+    lobby->botInput = Get<engine::InputField>(built, "BotInput");
+    lobby->botDifficultDropdown = Get<engine::Dropdown>(built, "DifficultyDropdown");
+    lobby->mapDropdown = Get<engine::Dropdown>(built, "MapDropdown");
+    lobby->gameModedropdown = Get<engine::Dropdown>(built, "ModeDropdown");
+    lobby->mapImages = Numbered(assets.lobby, built, "MapPicture");
+    // The field's own text until a count is stored.
+    for (const HudElement& e : assets.lobby)
+        if (e.id == "BotInput" && lobby->botInput) lobby->botInput->SetTextWithoutNotify(e.text);
+    SPLobbyManager* l = lobby;
+    if (lobby->mapDropdown) lobby->mapDropdown->onValueChanged.AddListener([l](int) { l->UpdatedPhoto(); });
+    Click(built, "StartButton", [l] { l->ToScene(matchSceneIndex); });
+    Click(built, "BackButton", [l] { l->gameObject().world().LoadScene(mainMenuSceneIndex); });
+}
+
+}  // namespace kestrune
