@@ -15,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/frontend/SettingsManager.h"
 #include "src/match/BotPlayer.h"
 #include "src/match/MatchSeed.h"
 #include "src/match/NetworkManager.h"
@@ -60,6 +61,7 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
         return -1;
     }
     SetMatchSeedOverride(options.seed);
+    ApplyMasterVolume();
     SetBotPlayerForThisRun(options.botPlayer);
 
     // A quick start (--offline, its match options, or --loadout, whose Play starts that match) sets up

@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "src/frontend/CustomFunctions.h"
+#include "src/frontend/SettingsManager.h"
 #include "src/profile/FirstStart.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
@@ -48,6 +49,7 @@ void MenuManager::Start() {
         MyPlayerPrefs::SetFloat("sensitivity", prefs.GetFloat("sensitivity"));
     if (prefs.GetInt("pistol") != before.GetInt("pistol")) MyPlayerPrefs::SetInt("pistol", prefs.GetInt("pistol"));
 
+    ApplyMasterVolume();
     isMobile = engine::Platform::deviceType() == engine::DeviceType::Handheld;
     if (isMobile)
         for (auto& object : hideOnMobile)

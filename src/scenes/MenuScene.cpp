@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/GeneratedSounds.h"
 #include "engine/log/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
@@ -15,11 +18,14 @@
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/CustomFunctions.h"
 #include "src/frontend/MenuManager.h"
 #include "src/frontend/SPLobbyManager.h"
+#include "src/frontend/SettingsManager.h"
 #include "src/frontend/SceneIndexes.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
@@ -41,6 +47,12 @@ const std::pair<const char*, Kind> menuRoles[] = {
     {"LevelText", Kind::Text},       {"MoneyText", Kind::Text},        {"LanguageButton", Kind::Button},
     {"OfflineButton", Kind::Button}, {"OnlineButton", Kind::Button},   {"LoadoutButton", Kind::Button},
     {"SettingsButton", Kind::Button},
+};
+const std::pair<const char*, Kind> settingsRoles[] = {
+    {"SensitivitySlider", Kind::Slider}, {"VolumeSlider", Kind::Slider},     {"AimToggle", Kind::Toggle},
+    {"LeanToggle", Kind::Toggle},        {"ThirdPersonToggle", Kind::Toggle}, {"DesktopOnlyGraphicsToggle", Kind::Toggle},
+    {"BackButton", Kind::Button},        {"EnglishButton", Kind::Button},     {"ChineseButton", Kind::Button},
+    {"TouchLayoutButton", Kind::Button},
 };
 const std::pair<const char*, Kind> lobbyRoles[] = {
     {"BotInput", Kind::InputField},    {"DifficultyDropdown", Kind::Dropdown}, {"MapDropdown", Kind::Dropdown},
@@ -77,7 +89,16 @@ std::map<std::string, engine::GameObject*> BuildScreen(engine::World& world, con
     camera->backgroundColor = {0.09f, 0.1f, 0.12f, 1};
     camera->cullingMask = 0;
     engine::Canvas* canvas = engine::ui::MakeCanvas(world, "Canvas", 0, 1200);
-    return BuildHudElements(canvas->transform(), elements);
+    auto built = BuildHudElements(canvas->transform(), elements);
+    // Every button of a menu clicks audibly.
+    auto* sound = view->AddComponent<engine::AudioSource>();
+    engine::Ref<engine::AudioSource> clicker(sound);
+    for (const auto& [id, object] : built)
+        if (auto* button = object->GetComponent<engine::Button>())
+            button->onClick.AddListener([clicker] {
+                if (clicker) clicker->PlayOneShot(engine::GeneratedSounds::Click(), 0.7f);
+            });
+    return built;
 }
 
 // Entries whose id starts with prefix, in file order (title pictures, map pictures).
@@ -104,6 +125,12 @@ AssetResult<MenuAssets> LoadMenuAssets() {
     if (!lobby) return {std::nullopt, lobby.error};
     if (std::string error = CheckRoles(*lobby.value, lobbyRoles, lobbyFile); !error.empty())
         return {std::nullopt, error};
+    const std::string settingsFile = AssetPath("ui/settings.json");
+    auto settings = LoadHudAsset(settingsFile);
+    if (!settings) return {std::nullopt, settings.error};
+    if (std::string error = CheckRoles(*settings.value, settingsRoles, settingsFile); !error.empty())
+        return {std::nullopt, error};
+    assets.settings = std::move(*settings.value);
     auto popups = LoadPopupAsset(AssetPath("ui/popups.json"));
     if (!popups) return {std::nullopt, popups.error};
     assets.menu = std::move(*menu.value);
@@ -128,6 +155,7 @@ void RegisterMenuScenes(engine::World& world) {
     };
     world.RegisterScene(mainMenuSceneIndex, "Menu", build(&BuildMainMenuScene));
     world.RegisterScene(offlineLobbySceneIndex, "OfflineLobby", build(&BuildOfflineLobbyScene));
+    world.RegisterScene(settingsSceneIndex, "Settings", build(&BuildSettingsScene));
 }
 
 void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
@@ -151,7 +179,7 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     menu->levelText = Get<engine::Text>(built, "LevelText");
     if (auto* side = Get<engine::Text>(built, "SideText")) {
         menu->onSkinChanged = [side = engine::Ref<engine::Text>(side)](int country, int) {
-            if (side) side->text = country == 1 ? "USA" : "RU";
+            if (side) side->text = CustomFunctions::TranslateText(country == 1 ? "America" : "Russia");
         };
     }
 
@@ -184,6 +212,36 @@ void BuildOfflineLobbyScene(engine::World& world, const MenuAssets& assets) {
     if (lobby->mapDropdown) lobby->mapDropdown->onValueChanged.AddListener([l](int) { l->UpdatedPhoto(); });
     Click(built, "StartButton", [l] { l->ToScene(matchSceneIndex); });
     Click(built, "BackButton", [l] { l->gameObject().world().LoadScene(mainMenuSceneIndex); });
+}
+
+void BuildSettingsScene(engine::World& world, const MenuAssets& assets) {
+    engine::World::BuildScope scope(world);
+    const auto built = BuildScreen(world, "SettingsCamera", assets.settings);
+    auto* settings = world.CreateObject("Settings")->AddComponent<SettingsManager>();
+    settings->sensitivitySlider = Get<engine::Slider>(built, "SensitivitySlider");
+    settings->volumeSlider = Get<engine::Slider>(built, "VolumeSlider");
+    settings->aimToggle = Get<engine::Toggle>(built, "AimToggle");
+    settings->leanToggle = Get<engine::Toggle>(built, "LeanToggle");
+    settings->botToggle = Get<engine::Toggle>(built, "ThirdPersonToggle");
+    settings->graphicsToggle = Get<engine::Toggle>(built, "DesktopOnlyGraphicsToggle");
+    settings->hideOnMobile = Numbered(assets.settings, built, "DesktopOnly");
+    // The volume is heard while the slider moves; it is kept only when the screen is left.
+    if (settings->volumeSlider)
+        settings->volumeSlider->onValueChanged.AddListener([](float v) { engine::AudioListener::volume = v; });
+    SettingsManager* s = settings;
+    Click(built, "BackButton", [s] { s->ToScene(mainMenuSceneIndex); });
+    // The screen is rebuilt in the new language; what it shows is kept on the way.
+    auto language = [s](const char* name) {
+        return [s, name] {
+            s->SetLanguage(name);
+            s->ToScene(settingsSceneIndex);
+        };
+    };
+    Click(built, "EnglishButton", language("English"));
+    Click(built, "ChineseButton", language("Chinese"));
+    Click(built, "TouchLayoutButton", [s] { s->ToScene(touchLayoutEditorSceneIndex); });
+    if (auto* button = Get<engine::Button>(built, "TouchLayoutButton"))
+        button->interactable = world.HasScene(touchLayoutEditorSceneIndex);
 }
 
 }  // namespace kestrune

@@ -15,17 +15,20 @@ namespace kestrune {
 struct MenuAssets {
     std::vector<HudElement> menu;
     std::vector<HudElement> lobby;
+    std::vector<HudElement> settings;
     std::vector<PopupSpec> popups;
 };
 
 AssetResult<MenuAssets> LoadMenuAssets();
 
-// Registers the main menu (build index 0) and the offline lobby.
+// Registers the main menu (build index 0), the offline lobby and the settings screen.
 void RegisterMenuScenes(engine::World& world);
 // "Canvas" with the controls of assets/ui/menu.json and "MenuMaster" with the profile holder and
 // the MenuManager.
 void BuildMainMenuScene(engine::World& world, const MenuAssets& assets);
 // "Canvas" with the controls of assets/ui/lobby.json and "Lobby" with the SPLobbyManager.
 void BuildOfflineLobbyScene(engine::World& world, const MenuAssets& assets);
+// "Canvas" with the controls of assets/ui/settings.json and "Settings" with the SettingsManager.
+void BuildSettingsScene(engine::World& world, const MenuAssets& assets);
 
 }  // namespace kestrune

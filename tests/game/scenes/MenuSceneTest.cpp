@@ -12,11 +12,16 @@
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/platform/Platform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/MenuManager.h"
 #include "src/frontend/SPLobbyManager.h"
 #include "src/frontend/SceneIndexes.h"
+#include "src/frontend/SettingsManager.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/MatchScene.h"
@@ -52,6 +57,8 @@ protected:
         world->RegisterScene(mainMenuSceneIndex, "Menu", [source](engine::World& w) { BuildMainMenuScene(w, *source); });
         world->RegisterScene(offlineLobbySceneIndex, "OfflineLobby",
                              [source](engine::World& w) { BuildOfflineLobbyScene(w, *source); });
+        world->RegisterScene(settingsSceneIndex, "Settings",
+                             [source](engine::World& w) { BuildSettingsScene(w, *source); });
         world->RegisterScene(matchSceneIndex, "Match", [](engine::World&) {});
         ASSERT_TRUE(world->LoadSceneNow(index));
         // The review is asked for in Start: replace the service before the first frame.
@@ -67,6 +74,9 @@ protected:
     static MenuManager* Menu() {
         engine::GameObject* o = engine::GameObject::Find("MenuMaster");
         return o ? o->GetComponent<MenuManager>() : nullptr;
+    }
+    static SettingsManager* Settings() {
+        return engine::GameObject::Find("Settings")->GetComponent<SettingsManager>();
     }
     static SPLobbyManager* Lobby() { return engine::GameObject::Find("Lobby")->GetComponent<SPLobbyManager>(); }
 };
@@ -185,12 +195,65 @@ TEST_F(Menus, LobbyShowsStoredChoicesAndHandsThemToTheMatch) {
     EXPECT_EQ(world->activeSceneIndex(), matchSceneIndex);
 }
 
+TEST_F(Menus, SettingsAreKeptOnlyWhenTheScreenIsLeftThroughBack) {
+    MyPlayerPrefs::SetFloat("sensitivity", 0.35f);
+    MyPlayerPrefs::SetInt("aiming", 1);
+    MyPlayerPrefs::SetInt("hidecam", 1);
+    Open(settingsSceneIndex);
+    SettingsManager* settings = Settings();
+    EXPECT_FLOAT_EQ(settings->sensitivitySlider->value(), 0.35f);
+    EXPECT_TRUE(settings->aimToggle->isOn());
+    EXPECT_TRUE(settings->graphicsToggle->isOn());
+    EXPECT_FALSE(settings->leanToggle->isOn());
+    EXPECT_FLOAT_EQ(settings->volumeSlider->value(), 1.0f);  // full volume until one is chosen
+
+    // Left another way: nothing changes, though the volume was heard while it moved.
+    settings->botToggle->SetIsOn(true);
+    settings->volumeSlider->SetValue(0.25f);
+    EXPECT_FLOAT_EQ(engine::AudioListener::volume, 0.25f);
+    world->LoadScene(mainMenuSceneIndex);
+    world->Step(0.02f);
+    world->Step(0.02f);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("thirdPerson"), 0);
+    EXPECT_FLOAT_EQ(StoredMasterVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(engine::AudioListener::volume, 1.0f);  // the menu puts the stored volume back
+
+    Open(settingsSceneIndex);
+    settings = Settings();
+    settings->botToggle->SetIsOn(true);
+    settings->aimToggle->SetIsOn(false);
+    settings->sensitivitySlider->SetValue(0.8f);
+    settings->volumeSlider->SetValue(0.0f);
+    settings->ToScene(mainMenuSceneIndex);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("thirdPerson"), 1);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("aiming"), 0);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("hidecam"), 1);
+    EXPECT_FLOAT_EQ(MyPlayerPrefs::GetFloat("sensitivity"), 0.8f);
+    EXPECT_FLOAT_EQ(StoredMasterVolume(), 0.0f);  // a chosen silence stays silent
+    EXPECT_FLOAT_EQ(engine::AudioListener::volume, 0.0f);
+    engine::AudioListener::volume = 1;
+}
+
+TEST_F(Menus, OnAPhoneLeavingSettingsAlwaysClearsRejoinAndHidecam) {
+    engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
+    MyPlayerPrefs::SetInt("rejoin", 1);
+    MyPlayerPrefs::SetInt("hidecam", 1);
+    Open(settingsSceneIndex);
+    world->Step(0.02f);
+    EXPECT_EQ(engine::GameObject::Find("DesktopOnlyGraphicsToggle"), nullptr);
+    Settings()->ToScene(mainMenuSceneIndex);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("rejoin"), 0);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("hidecam"), 0);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("bot"), 0);
+    engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
+}
+
 // Every label fits its box in both languages, in the font it is drawn with, and every control stays
 // on screen at 1280 x 720 and on a 19.5:9 phone.
 TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
     for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
         for (const char* language : {"English", "Chinese"}) {
-            for (int index : {mainMenuSceneIndex, offlineLobbySceneIndex}) {
+            for (int index : {mainMenuSceneIndex, offlineLobbySceneIndex, settingsSceneIndex}) {
                 engine::Screen::SetSize(width, height);
                 MyPlayerPrefs::SetString("language", language);
                 MyPlayerPrefs::SetInt("Visits", 0);
