@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "src/frontend/CustomFunctions.h"
+#include "src/frontend/ModelSoldier.h"
 #include "src/frontend/SettingsManager.h"
 #include "src/profile/FirstStart.h"
 #include "src/profile/MyPlayerPrefs.h"
@@ -125,6 +126,10 @@ void MenuManager::SkinsUpdate() {
     // Options 0 and 1 both stand for the first team's Russian skin, 2 for the American one.
     const int option = allianceDropdown ? allianceDropdown->value() : 0;
     soldierCountry = option <= 0 ? 0 : option - 1;
+    if (soldierModel) {
+        soldierModel->soldierCountry = soldierCountry;
+        soldierModel->UpdateSkinAndWeapon();
+    }
     if (onSkinChanged) onSkinChanged(soldierCountry, MyPlayerPrefs::GetInt("mainGun"));
 }
 

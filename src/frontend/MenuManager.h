@@ -19,6 +19,7 @@ class RectTransform;
 
 namespace kestrune {
 
+class ModelSoldier;
 class PlayerDatas;
 
 // Completes a store-review request: an error text, or nothing when the flow may be launched.
@@ -44,6 +45,7 @@ public:
     ReviewRequest requestReview = DesktopReviewRequest();
     // Launches the review flow after a successful request (never on desktop).
     std::function<void()> launchReview;
+    ModelSoldier* soldierModel = nullptr;  // lives on this scene, as the menu does
     // The previewed skin (0 Russian, 1 American) and what shows it.
     int soldierCountry = 0;
     std::function<void(int country, int weapon)> onSkinChanged;

@@ -24,6 +24,11 @@
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/CustomFunctions.h"
 #include "src/frontend/MenuManager.h"
+#include "src/frontend/ModelSoldier.h"
+#include "src/models/SoldierModel.h"
+#include "engine/render/ModelKit.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/RawImage.h"
 #include "src/frontend/SPLobbyManager.h"
 #include "src/frontend/SettingsManager.h"
 #include "src/frontend/SceneIndexes.h"
@@ -112,6 +117,33 @@ std::vector<engine::Ref<engine::GameObject>> Numbered(const std::vector<HudEleme
     return out;
 }
 
+// Both skins far below the menu's own view, filmed by a camera of their own into the picture.
+ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture) {
+    if (!picture) return nullptr;
+    engine::GameObject* stage = engine::kit::Node(world, nullptr, "PreviewStage", {0, -500, 0});
+    engine::GameObject* root = engine::kit::Node(world, &stage->transform(), "PreviewSoldier");
+    auto* model = root->AddComponent<ModelSoldier>();
+    SoldierRig russian = BuildSoldierSkin(world, &root->transform(), SoldierSkin::Russian());
+    SoldierRig american = BuildSoldierSkin(world, &root->transform(), SoldierSkin::American());
+    model->russianRootbone = russian.skin;
+    model->americanRootbone = american.skin;
+    model->russianHeadParent = russian.head ? russian.head->parent() : nullptr;
+    model->americanHeadParent = american.head ? american.head->parent() : nullptr;
+
+    auto texture = std::make_shared<engine::RenderTexture>(300, 340);
+    engine::GameObject* eye = engine::kit::Node(world, &stage->transform(), "PreviewCamera", {0, 1.0f, 3.6f}, {4, 180, 0});
+    auto* camera = eye->AddComponent<engine::Camera>();
+    camera->fieldOfView = 38;
+    camera->nearClipPlane = 0.1f;
+    camera->farClipPlane = 20;
+    camera->depth = -20;
+    camera->clearFlags = engine::CameraClearFlags::SolidColor;
+    camera->backgroundColor = {0.14f, 0.15f, 0.18f, 1};
+    camera->targetTexture = texture;
+    picture->texture = texture;
+    return model;
+}
+
 }  // namespace
 
 AssetResult<MenuAssets> LoadMenuAssets() {
@@ -177,6 +209,7 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     menu->playerNameInput = Get<engine::InputField>(built, "NameInput");
     if (auto it = built.find("LevelBar"); it != built.end()) menu->levelBarr = &engine::RectOf(*it->second);
     menu->levelText = Get<engine::Text>(built, "LevelText");
+    menu->soldierModel = BuildPreview(world, Get<engine::RawImage>(built, "SoldierPicture"));
     if (auto* side = Get<engine::Text>(built, "SideText")) {
         menu->onSkinChanged = [side = engine::Ref<engine::Text>(side)](int country, int) {
             if (side) side->text = CustomFunctions::TranslateText(country == 1 ? "America" : "Russia");

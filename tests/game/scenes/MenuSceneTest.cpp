@@ -19,6 +19,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/MenuManager.h"
+#include "src/frontend/ModelSoldier.h"
 #include "src/frontend/SPLobbyManager.h"
 #include "src/frontend/SceneIndexes.h"
 #include "src/frontend/SettingsManager.h"
@@ -157,6 +158,9 @@ TEST_F(Menus, SideOptionsPreviewTheirSkins) {
     for (const auto& [option, country] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 1}}) {
         menu->allianceDropdown->SetValue(option);
         EXPECT_EQ(menu->soldierCountry, country) << "option " << option;
+        ASSERT_NE(menu->soldierModel, nullptr);
+        EXPECT_EQ(menu->soldierModel->americanRootbone->activeSelf(), country == 1) << "option " << option;
+        EXPECT_EQ(menu->soldierModel->russianRootbone->activeSelf(), country == 0) << "option " << option;
     }
 }
 
