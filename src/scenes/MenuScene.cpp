@@ -31,6 +31,8 @@
 #include "engine/ui/RawImage.h"
 #include "src/frontend/SPLobbyManager.h"
 #include "src/frontend/SettingsManager.h"
+#include "src/frontend/ServersSelect.h"
+#include "engine/ui/ScrollRect.h"
 #include "src/frontend/SceneIndexes.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
@@ -58,6 +60,10 @@ const std::pair<const char*, Kind> settingsRoles[] = {
     {"LeanToggle", Kind::Toggle},        {"ThirdPersonToggle", Kind::Toggle}, {"DesktopOnlyGraphicsToggle", Kind::Toggle},
     {"BackButton", Kind::Button},        {"EnglishButton", Kind::Button},     {"ChineseButton", Kind::Button},
     {"TouchLayoutButton", Kind::Button},
+};
+const std::pair<const char*, Kind> serversRoles[] = {
+    {"RegionDropdown", Kind::Dropdown}, {"RefreshButton", Kind::Button}, {"BackButton", Kind::Button},
+    {"ServerList", Kind::Object},
 };
 const std::pair<const char*, Kind> lobbyRoles[] = {
     {"BotInput", Kind::InputField},    {"DifficultyDropdown", Kind::Dropdown}, {"MapDropdown", Kind::Dropdown},
@@ -163,6 +169,12 @@ AssetResult<MenuAssets> LoadMenuAssets() {
     if (std::string error = CheckRoles(*settings.value, settingsRoles, settingsFile); !error.empty())
         return {std::nullopt, error};
     assets.settings = std::move(*settings.value);
+    const std::string serversFile = AssetPath("ui/servers.json");
+    auto servers = LoadHudAsset(serversFile);
+    if (!servers) return {std::nullopt, servers.error};
+    if (std::string error = CheckRoles(*servers.value, serversRoles, serversFile); !error.empty())
+        return {std::nullopt, error};
+    assets.servers = std::move(*servers.value);
     auto popups = LoadPopupAsset(AssetPath("ui/popups.json"));
     if (!popups) return {std::nullopt, popups.error};
     assets.menu = std::move(*menu.value);
@@ -188,6 +200,7 @@ void RegisterMenuScenes(engine::World& world) {
     world.RegisterScene(mainMenuSceneIndex, "Menu", build(&BuildMainMenuScene));
     world.RegisterScene(offlineLobbySceneIndex, "OfflineLobby", build(&BuildOfflineLobbyScene));
     world.RegisterScene(settingsSceneIndex, "Settings", build(&BuildSettingsScene));
+    world.RegisterScene(serverBrowserSceneIndex, "ServerBrowser", build(&BuildServerBrowserScene));
 }
 
 void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
@@ -275,6 +288,25 @@ void BuildSettingsScene(engine::World& world, const MenuAssets& assets) {
     Click(built, "TouchLayoutButton", [s] { s->ToScene(touchLayoutEditorSceneIndex); });
     if (auto* button = Get<engine::Button>(built, "TouchLayoutButton"))
         button->interactable = world.HasScene(touchLayoutEditorSceneIndex);
+}
+
+void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
+    engine::World::BuildScope scope(world);
+    const auto built = BuildScreen(world, "ServersCamera", assets.servers);
+    auto it = built.find("ServerList");
+    engine::ScrollRect* list =
+        it == built.end() ? nullptr
+                          : engine::ui::MakeScrollView(it->second->transform(), "ScrollView", engine::ui::Layout::Fill(), 30);
+    engine::GameObject* holder = world.CreateObject("ServerBrowser");
+    holder->SetActive(false);  // its first task starts once the references are in place
+    auto* select = holder->AddComponent<ServersSelect>();
+    select->scrollView = list;
+    select->regionLockDropdown = Get<engine::Dropdown>(built, "RegionDropdown");
+    ServersSelect* s = select;
+    Click(built, "RefreshButton", [s] { s->RefreshServers(); });
+    Click(built, "BackButton", [s] { s->ChangeScenes(mainMenuSceneIndex); });
+    if (select->regionLockDropdown) select->regionLockDropdown->onValueChanged.AddListener([s](int) { s->RefreshServers(); });
+    holder->SetActive(true);
 }
 
 }  // namespace kestrune

@@ -16,6 +16,7 @@ struct MenuAssets {
     std::vector<HudElement> menu;
     std::vector<HudElement> lobby;
     std::vector<HudElement> settings;
+    std::vector<HudElement> servers;
     std::vector<PopupSpec> popups;
 };
 
@@ -30,5 +31,7 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets);
 void BuildOfflineLobbyScene(engine::World& world, const MenuAssets& assets);
 // "Canvas" with the controls of assets/ui/settings.json and "Settings" with the SettingsManager.
 void BuildSettingsScene(engine::World& world, const MenuAssets& assets);
+// "Canvas" with the controls of assets/ui/servers.json and "ServerBrowser" with the ServersSelect.
+void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets);
 
 }  // namespace kestrune
