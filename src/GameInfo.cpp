@@ -16,6 +16,7 @@
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
 #include "src/frontend/CustomizeControlsUI.h"
+#include "src/frontend/SettingsManager.h"
 #include "src/match/BotPlayer.h"
 #include "src/match/ConnectUrl.h"
 #include "src/match/MatchSeed.h"
@@ -28,6 +29,7 @@
 #include "src/scenes/ControlsEditorScene.h"
 #include "src/scenes/LoadoutScene.h"
 #include "src/scenes/MatchScene.h"
+#include "src/scenes/MenuScene.h"
 #include "src/soldier/SoldierTemplate.h"
 
 namespace kestrune {
@@ -35,14 +37,6 @@ namespace kestrune {
 namespace {
 
 constexpr int defaultBotCount = 8;
-
-// Stands where the main menu will: leaving a match ends the game instead of showing an empty screen.
-struct EndOfGame final : engine::Component {
-    void Start() override {
-        engine::Log::Write("left the match: there is no main menu yet, so the game ends");
-        engine::Application::Quit();
-    }
-};
 
 // Terminal columns, not bytes: a Chinese character (three bytes from U+1100 up) takes two columns,
 // so columns of Chinese names line up too.
@@ -59,7 +53,7 @@ std::size_t DisplayLength(const std::string& s) {
 }  // namespace
 
 void RegisterGame(engine::World& world) {
-    world.RegisterScene(0, "Menu", [](engine::World& w) { w.CreateObject("EndOfGame")->AddComponent<EndOfGame>(); });
+    RegisterMenuScenes(world);
     RegisterMatchScene(world);
     RegisterLoadoutScene(world);
     RegisterControlsEditorScene(world);
@@ -67,36 +61,43 @@ void RegisterGame(engine::World& world) {
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {
     SetMatchSeedOverride(options.seed);
+    ApplyMasterVolume();
     SetBotPlayerForThisRun(options.botPlayer);
 
-    // Until the main menu exists every start is a quick start: an offline match set up as the offline
-    // lobby would, or a join set up as the server browser would. The hand-over values go in one
-    // write: a data folder that cannot take them stops the start here, where a match started anyway
-    // would read none of them.
+    // A quick start (--offline, its match options, or --loadout, whose Play starts that match) sets up
+    // the offline match as the lobby would, --connect the join as the server browser would; a plain
+    // start opens the main menu, which hands over the values itself. What is handed over goes in one
+    // write: a data folder that cannot take it stops the start here, where a match started anyway
+    // would read none of it.
+    const bool quickStart = options.offline || options.loadout || options.bots || options.map || options.mode ||
+                            options.difficulty || options.alliance || !options.connect.empty();
     PlayerPrefsData prefs = MyPlayerPrefs::LoadData();
     ApplyFirstStartValues(prefs);
     if (!options.webHost.empty()) {
         prefs.SetString(webHostKey, options.webHost);
         for (const char* key : serverListHostKeys) prefs.SetString(key, options.webHost);
     }
-    // Joining a server, as the server browser would hand it over; the match checks the address.
-    const bool online = !options.connect.empty();
-    if (online) {
-        prefs.SetInt("singlePlayer", 0);
-        prefs.SetString("ip", options.connect);
-        // The side the URL carries is alliance − 1; the main menu only ever stores 1 or 2.
-        if (options.alliance || prefs.GetInt("alliance") < 1) prefs.SetInt("alliance", options.alliance.value_or(1));
-    } else {
-        prefs.SetInt("singlePlayer", 1);
-        prefs.SetInt("alliance", options.alliance.value_or(0));
+    if (quickStart) {
+        // Joining a server, as the server browser would hand it over; the match checks the address.
+        if (!options.connect.empty()) {
+            prefs.SetInt("singlePlayer", 0);
+            prefs.SetString("ip", options.connect);
+            // The side the URL carries is alliance − 1; the main menu only ever stores 1 or 2.
+            if (options.alliance || prefs.GetInt("alliance") < 1)
+                prefs.SetInt("alliance", options.alliance.value_or(1));
+        } else {
+            prefs.SetInt("singlePlayer", 1);
+            prefs.SetInt("alliance", options.alliance.value_or(0));
+        }
+        prefs.SetInt("botCount", options.bots.value_or(defaultBotCount));
+        prefs.SetInt("spMap", options.map.value_or(0));
+        prefs.SetInt("spGameMode", options.mode.value_or(0));
+        if (options.difficulty) prefs.SetInt("difficulty", *options.difficulty);
+        if (!options.name.empty()) prefs.SetString("playerName", options.name);
+        if (prefs.GetString("playerName").empty()) prefs.SetString("playerName", "Player");
     }
-    prefs.SetInt("botCount", options.bots.value_or(defaultBotCount));
-    prefs.SetInt("spMap", options.map.value_or(0));
-    prefs.SetInt("spGameMode", options.mode.value_or(0));
-    if (options.difficulty) prefs.SetInt("difficulty", *options.difficulty);
-    if (!options.name.empty()) prefs.SetString("playerName", options.name);
-    if (prefs.GetString("playerName").empty()) prefs.SetString("playerName", "Player");
-    if (std::string why; !MyPlayerPrefs::SaveData(prefs, &why)) {
+    const bool handOver = quickStart || !options.webHost.empty();
+    if (std::string why; handOver && !MyPlayerPrefs::SaveData(prefs, &why)) {
         std::fprintf(stderr, "kestrune: cannot start: the data folder %s cannot keep the settings (%s)\n",
                      MyPlayerPrefs::GetDataPath().c_str(), why.c_str());
         return -1;
@@ -123,6 +124,13 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
         return loadoutSceneIndex;
     }
     if (options.controlsEditor) return customizeControlsSceneIndex;
+    if (!quickStart) {
+        if (auto menu = LoadMenuAssets(); !menu) {
+            std::fprintf(stderr, "kestrune: %s\n", menu.error.c_str());
+            return -1;
+        }
+        return 0;
+    }
     return matchSceneIndex;
 }
 

@@ -65,6 +65,9 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"perk", "技能"},
         {"CHECK LATER", "明天再来看！"},
         {"Shop", "商店"},
+        // The menu's preview caption of each side.
+        {"Russia", "俄罗斯"},
+        {"America", "美国"},
         {"Level up!", "升级！"},
     };
     return table;

@@ -6,15 +6,13 @@
 #include "engine/math/Vector.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "src/frontend/SceneIndexes.h"
 
 namespace engine {
 class GameObject;
 }
 
 namespace kestrune {
-
-// The phone's layout editor screen.
-inline constexpr int customizeControlsSceneIndex = 8;
 
 // The movable on-screen controls. In the match it puts them where the player left them; on the
 // editor screen (isEditable) the player drags them, and every frame stores where they are.

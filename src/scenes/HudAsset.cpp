@@ -9,6 +9,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
@@ -29,7 +31,8 @@ bool KindFromName(const std::string& name, HudElement::Kind& out) {
         {"object", HudElement::Kind::Object},     {"image", HudElement::Kind::Image},
         {"rawImage", HudElement::Kind::RawImage}, {"text", HudElement::Kind::Text},
         {"button", HudElement::Kind::Button},     {"inputField", HudElement::Kind::InputField},
-        {"dropdown", HudElement::Kind::Dropdown}};
+        {"dropdown", HudElement::Kind::Dropdown}, {"toggle", HudElement::Kind::Toggle},
+        {"slider", HudElement::Kind::Slider}};
     for (const auto& [n, k] : names)
         if (name == n) {
             out = k;
@@ -110,6 +113,7 @@ AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& root
         e.active = r.Bool(j, place, "active", true, false);
         e.raycast = r.Bool(j, place, "raycast", true, false);
         e.characterLimit = r.Integer(j, place, "characterLimit", 0, false);
+        e.range = Pair(r, j, place, "range").value_or(engine::Vector2{0, 1});
         if (const nlohmann::json* options = r.Member(j, place, "options", false)) {
             if (!options->is_array() || options->size() > maxElements)
                 r.Fail(place + "/options", "expected an array of entries");
@@ -182,6 +186,17 @@ std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& c
                                          e.fontSize, engine::TextAnchor::MiddleLeft);
                 input->characterLimit = e.characterLimit;
                 main = input;
+                break;
+            }
+            case HudElement::Kind::Toggle: {
+                auto* toggle = engine::ui::MakeToggle(parent, e.id, layout, e.text, false, e.fontSize);
+                for (engine::Text* label : toggle->gameObject().GetComponentsInChildren<engine::Text>())
+                    AddChinese(label, e.chinese);
+                main = toggle;
+                break;
+            }
+            case HudElement::Kind::Slider: {
+                main = engine::ui::MakeSlider(parent, e.id, layout, e.range.x, e.range.y, e.range.x);
                 break;
             }
             case HudElement::Kind::Dropdown: {

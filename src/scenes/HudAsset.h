@@ -17,7 +17,7 @@ namespace kestrune {
 
 // One control of the match HUD as assets/ui/hud.json describes it.
 struct HudElement {
-    enum class Kind { Object, Image, RawImage, Text, Button, InputField, Dropdown };
+    enum class Kind { Object, Image, RawImage, Text, Button, InputField, Dropdown, Toggle, Slider };
     // A dropdown's entries: the text shown, its Chinese wording, and the id it stands for.
     struct Option {
         std::string text;
@@ -41,6 +41,7 @@ struct HudElement {
     bool active = true;
     bool raycast = true;
     int characterLimit = 0;
+    engine::Vector2 range{0, 1};  // a slider's lowest and highest value
     std::vector<Option> options;
 };
 

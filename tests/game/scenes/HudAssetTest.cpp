@@ -38,7 +38,8 @@ TEST(HudAsset, ElementsBuildUnderTheirParentsWithTheirSettings) {
 
 TEST(HudAsset, MistakesAreNamedWithTheirPlace) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"elements": [{"id": "A", "kind": "slider"}]})", "hud.json: /elements/0/kind: unknown kind \"slider\""},
+        {R"({"elements": [{"id": "A", "kind": "joystick"}]})", "hud.json: /elements/0/kind: unknown kind \"joystick\""},
+        {R"({"elements": [{"id": "A", "kind": "slider", "range": [0]}]})", "hud.json: /elements/0/range"},
         {R"({"elements": [{"id": "A", "kind": "text", "parent": "B"}]})",
          "hud.json: /elements/0/parent: \"B\" is not an element listed before this one"},
         {R"({"elements": [{"id": "A", "kind": "text"}, {"id": "A", "kind": "image"}]})",

@@ -14,6 +14,7 @@
 #include "engine/scene/World.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/frontend/MenuManager.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/MyPlayerPrefs.h"
@@ -116,13 +117,15 @@ TEST_F(MatchRun, SecondTeamWithThreeBots) {
     });
 }
 
-TEST_F(MatchRun, LeavingTheMatchEndsTheGameUntilThereIsAMenu) {
+TEST_F(MatchRun, LeavingTheMatchOpensTheMainMenu) {
     engine::World world;
     RegisterGame(world);
     ASSERT_TRUE(world.LoadSceneNow(0));
     world.Step(0.02f);
-    EXPECT_TRUE(engine::Application::isQuitting());
-    engine::Application::ResetQuit();
+    EXPECT_FALSE(engine::Application::isQuitting());
+    engine::GameObject* menu = engine::GameObject::Find("MenuMaster");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->GetComponent<MenuManager>(), nullptr);
 }
 
 TEST_F(MatchRun, AHandEditedBotCountIsCappedAtTheLobbyMaximum) {
@@ -222,11 +225,19 @@ TEST_F(MatchRun, QuickStartWritesTheLobbySettings) {
     EXPECT_EQ(MyPlayerPrefs::GetInt("alliance"), 2);
     EXPECT_EQ(MyPlayerPrefs::GetInt("difficulty"), 2);
 
-    // No options at all: an offline match with eight bots.
+    // --offline alone: eight bots.
     testing::ResetTestSettings();
-    ASSERT_EQ(PrepareLaunch(world, LaunchOptions{}), 1);
+    LaunchOptions plainOffline;
+    plainOffline.offline = true;
+    ASSERT_EQ(PrepareLaunch(world, plainOffline), 1);
     EXPECT_EQ(MyPlayerPrefs::GetInt("singlePlayer"), 1);
     EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 8);
+
+    // No options at all: the main menu, which hands over its own values.
+    testing::ResetTestSettings();
+    ASSERT_EQ(PrepareLaunch(world, LaunchOptions{}), 0);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("singlePlayer"), 0);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 0);
 }
 
 TEST_F(MatchRun, AQuickStartGivesAFreshStoreTheFirstStartValuesOnly) {

@@ -1,0 +1,194 @@
+#include "src/frontend/ServersSelect.h"
+
+#include <array>
+#include <charconv>
+
+#include "engine/log/Log.h"
+#include "engine/net/Http.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIBuilders.h"
+#include "src/frontend/CustomFunctions.h"
+#include "src/match/ConnectUrl.h"
+#include "src/profile/MyPlayerPrefs.h"
+
+namespace kestrune {
+
+namespace {
+const std::array<const char*, 5> mapNames{"Shipment", "Warehouse", "Town", "Desert", "Village"};
+const std::array<const char*, 2> gameModes{"TDM", "TDM (Hard)"};
+constexpr int minimumListShown = 3;
+constexpr float rowHeight = 100;
+
+std::vector<std::string> Split(const std::string& s, char at) {
+    std::vector<std::string> parts(1);
+    for (char c : s) {
+        if (c == at)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+std::optional<int> Integer(const std::string& s) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
+}
+}  // namespace
+
+std::vector<ListedServer> ParseServerEntries(const std::string& message) {
+    std::vector<ListedServer> out;
+    for (const std::string& entry : Split(message, '+')) {
+        std::vector<std::string> parts = Split(entry, '|');
+        if (parts.size() == 2) out.push_back({parts[0], parts[1]});
+    }
+    return out;
+}
+
+std::string StripEnclosing(const std::string& body) { return body.size() < 2 ? std::string() : body.substr(1, body.size() - 2); }
+
+void ServerBar::Update() {
+    if (gameModeText && gameMode >= 0 && gameMode < static_cast<int>(gameModes.size()))
+        gameModeText->text = CustomFunctions::TranslateText(gameModes[static_cast<std::size_t>(gameMode)]);
+}
+
+void ServerBar::JoinGame() {
+    MyPlayerPrefs::SetInt("singlePlayer", 0);
+    MyPlayerPrefs::SetString("ip", ipAddresses);
+    gameObject().world().LoadScene(1);
+}
+
+void ServerBar::Reset() {
+    // A std::string, not a literal: g++ 12 warns falsely on assigning a one-character literal here.
+    static const std::string unknown(1, '-');
+    if (mapNameDisplayer) mapNameDisplayer->text = unknown;
+    if (gameModeText) gameModeText->text = unknown;
+    gameMode = -1;
+    if (pingTex) pingTex->text = unknown;
+    if (joinTex) {
+        std::string join = CustomFunctions::TranslateText("Join");
+        join.append(" (").append(CustomFunctions::TranslateText("Unknown")).append(")");
+        joinTex->text = std::move(join);
+    }
+}
+
+void ServerBar::ApplyLobby(const std::string& text, int pingMs) {
+    const std::vector<std::string> parts = Split(text, '|');
+    if (parts.size() >= 2) {
+        // Each step needs the one before: a bad map index leaves the rest of the row as it was.
+        const std::optional<int> map = Integer(parts[0]);
+        if (map && *map >= 0 && *map < static_cast<int>(mapNames.size())) {
+            if (mapNameDisplayer) mapNameDisplayer->text = CustomFunctions::TranslateText(mapNames[static_cast<std::size_t>(*map)]);
+            if (joinTex) {
+                // Appended piece by piece: g++ 12 warns falsely on a chain of + here.
+                std::string join = CustomFunctions::TranslateText("Join");
+                join.append(" (").append(parts[1]).append(" ").append(CustomFunctions::TranslateText("Online")).append(")");
+                joinTex->text = std::move(join);
+            }
+            if (parts.size() >= 3)
+                if (std::optional<int> mode = Integer(parts[2])) gameMode = *mode;
+        }
+        if (pingTex) pingTex->text = std::to_string(pingMs) + "ms";
+    }
+}
+
+void ServersSelect::Awake() { StartTask(LateStart()); }
+
+engine::Task ServersSelect::LateStart() {
+    MyPlayerPrefs::SetInt("watchedTutorial", 1);
+    if (regionLockDropdown) regionLockDropdown->SetValueWithoutNotify(MyPlayerPrefs::GetInt("region"));
+    co_await engine::NextFrame();
+    if (const std::string saved = MyPlayerPrefs::GetString("savedServers"); !saved.empty()) UpdateServers(saved);
+    RefreshServers();
+}
+
+void ServersSelect::RefreshServers() {
+    MyPlayerPrefs::SetInt("region", regionLockDropdown ? regionLockDropdown->value() : 0);
+    StartTask(GetServers());
+}
+
+engine::Task ServersSelect::GetServers() {
+    const auto url = ServerListUrl(ServerListHostSetting(MyPlayerPrefs::GetInt("region")));
+    if (!url) co_return;
+    engine::HttpResponse reply = co_await engine::HttpGet(gameObject().world(), *url);
+    if (!reply.ok() || reply.body.empty()) co_return;
+    if (scrollView) scrollView->SetVerticalNormalizedPosition(1);
+    const std::string message = StripEnclosing(reply.body);
+    engine::Log::Write(message);
+    if (Split(message, '+').size() >= minimumListShown) UpdateServers(message);
+    StartTask(GoThroughServers());
+}
+
+void ServersSelect::UpdateServers(const std::string& message) {
+    MyPlayerPrefs::SetString("savedServers", message);
+    for (auto& row : serverbars)
+        if (row) engine::Destroy(&row->gameObject());
+    serverbars.clear();
+    for (const ListedServer& server : ParseServerEntries(message)) {
+        ServerBar* row = MakeRow(static_cast<int>(serverbars.size()));
+        if (!row) break;
+        row->ipAddresses = server.address;
+        if (row->nameText) row->nameText->text = server.name;
+        row->Reset();
+        serverbars.emplace_back(row);
+    }
+    if (scrollView && scrollView->content)
+        scrollView->content->sizeDelta.y = rowHeight * static_cast<float>(serverbars.size()) + 30;
+}
+
+ServerBar* ServersSelect::MakeRow(int n) {
+    if (!scrollView || !scrollView->content) return nullptr;
+    namespace ui = engine::ui;
+    engine::Transform& content = scrollView->content->transform();
+    auto* panel = ui::MakeImage(content, "ServerBar" + std::to_string(n),
+                                ui::Layout::Anchored({0.5f, 1}, {0, -60 - rowHeight * static_cast<float>(n)}, {1040, 88}),
+                                {0.16f, 0.17f, 0.2f, 1});
+    engine::Transform& row = panel->transform();
+    auto* bar = panel->gameObject().AddComponent<ServerBar>();
+    bar->nameText = ui::MakeText(row, "Name", ui::Layout::Anchored({0, 0.5f}, {20, 0}, {330, 40}), "", 22,
+                                 engine::TextAnchor::MiddleLeft);
+    bar->mapNameDisplayer = ui::MakeText(row, "Map", ui::Layout::Anchored({0, 0.5f}, {360, 0}, {170, 40}), "-", 22);
+    bar->gameModeText = ui::MakeText(row, "Mode", ui::Layout::Anchored({0, 0.5f}, {540, 0}, {150, 40}), "-", 22);
+    bar->pingTex = ui::MakeText(row, "Ping", ui::Layout::Anchored({0, 0.5f}, {700, 0}, {100, 40}), "-", 22);
+    auto* join = ui::MakeButton(row, "Join", ui::Layout::Anchored({1, 0.5f}, {-10, 0}, {210, 60}), "", {}, 20);
+    bar->joinTex = ui::LabelOf(join->gameObject());
+    engine::Ref<ServerBar> self(bar);
+    join->onClick.AddListener([self] {
+        if (self) self->JoinGame();
+    });
+    return bar;
+}
+
+engine::Task ServersSelect::GoThroughServers() {
+    const std::vector<engine::Ref<ServerBar>> rows = serverbars;
+    for (const auto& row : rows) {
+        StartTask(RequestRefresh(row));
+        co_await engine::NextFrame();
+    }
+}
+
+engine::Task ServersSelect::RequestRefresh(engine::Ref<ServerBar> s) {
+    if (!s) co_return;
+    const float start = engine::Time::timeSinceLevelLoad();
+    s->Reset();
+    const auto url = LobbyUrl(s->ipAddresses);
+    if (!url) co_return;
+    engine::HttpResponse reply = co_await engine::HttpGet(gameObject().world(), *url);
+    if (!reply.ok() || reply.body.empty() || !s) co_return;
+    const int ping = static_cast<int>((engine::Time::timeSinceLevelLoad() - start) * 1000.0f);
+    s->ApplyLobby(StripEnclosing(reply.body), ping);
+}
+
+void ServersSelect::ChangeScenes(int sceneId) { gameObject().world().LoadScene(sceneId); }
+
+}  // namespace kestrune

@@ -1,0 +1,312 @@
+#include "src/scenes/MenuScene.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/GeneratedSounds.h"
+#include "engine/log/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIBuilders.h"
+#include "src/frontend/CustomFunctions.h"
+#include "src/frontend/MenuManager.h"
+#include "src/frontend/ModelSoldier.h"
+#include "src/models/SoldierModel.h"
+#include "engine/render/ModelKit.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/RawImage.h"
+#include "src/frontend/SPLobbyManager.h"
+#include "src/frontend/SettingsManager.h"
+#include "src/frontend/ServersSelect.h"
+#include "engine/ui/ScrollRect.h"
+#include "src/frontend/SceneIndexes.h"
+#include "src/profile/PlayerDatas.h"
+#include "src/profile/WeaponsManager.h"
+#include "src/scenes/MatchScene.h"
+
+namespace kestrune {
+
+namespace {
+
+using Kind = HudElement::Kind;
+
+std::optional<MenuAssets>& CachedAssets() {
+    static std::optional<MenuAssets> assets;
+    return assets;
+}
+
+const std::pair<const char*, Kind> menuRoles[] = {
+    {"NameInput", Kind::InputField}, {"SideDropdown", Kind::Dropdown}, {"LevelBar", Kind::Image},
+    {"LevelText", Kind::Text},       {"MoneyText", Kind::Text},        {"LanguageButton", Kind::Button},
+    {"OfflineButton", Kind::Button}, {"OnlineButton", Kind::Button},   {"LoadoutButton", Kind::Button},
+    {"SettingsButton", Kind::Button},
+};
+const std::pair<const char*, Kind> settingsRoles[] = {
+    {"SensitivitySlider", Kind::Slider}, {"VolumeSlider", Kind::Slider},     {"AimToggle", Kind::Toggle},
+    {"LeanToggle", Kind::Toggle},        {"ThirdPersonToggle", Kind::Toggle}, {"DesktopOnlyGraphicsToggle", Kind::Toggle},
+    {"BackButton", Kind::Button},        {"EnglishButton", Kind::Button},     {"ChineseButton", Kind::Button},
+    {"TouchLayoutButton", Kind::Button},
+};
+const std::pair<const char*, Kind> serversRoles[] = {
+    {"RegionDropdown", Kind::Dropdown}, {"RefreshButton", Kind::Button}, {"BackButton", Kind::Button},
+    {"ServerList", Kind::Object},
+};
+const std::pair<const char*, Kind> lobbyRoles[] = {
+    {"BotInput", Kind::InputField},    {"DifficultyDropdown", Kind::Dropdown}, {"MapDropdown", Kind::Dropdown},
+    {"ModeDropdown", Kind::Dropdown},  {"StartButton", Kind::Button},         {"BackButton", Kind::Button},
+};
+
+template <std::size_t N>
+std::string CheckRoles(const std::vector<HudElement>& elements, const std::pair<const char*, Kind> (&roles)[N],
+                       const std::string& file) {
+    for (const auto& [id, kind] : roles) {
+        auto it = std::find_if(elements.begin(), elements.end(), [&](const HudElement& e) { return e.id == id; });
+        if (it == elements.end()) return file + ": the screen needs an element \"" + id + "\"";
+        if (it->kind != kind) return file + ": \"" + id + "\" is of the wrong kind";
+    }
+    return {};
+}
+
+template <class T>
+T* Get(const std::map<std::string, engine::GameObject*>& built, const std::string& id) {
+    auto it = built.find(id);
+    return it == built.end() ? nullptr : it->second->GetComponent<T>();
+}
+
+void Click(const std::map<std::string, engine::GameObject*>& built, const char* id, std::function<void()> action) {
+    if (auto* button = Get<engine::Button>(built, id)) button->onClick.AddListener(std::move(action));
+}
+
+std::map<std::string, engine::GameObject*> BuildScreen(engine::World& world, const char* cameraName,
+                                                       const std::vector<HudElement>& elements) {
+    engine::GameObject* view = world.CreateObject(cameraName);
+    view->tag = "MainCamera";
+    auto* camera = view->AddComponent<engine::Camera>();
+    camera->clearFlags = engine::CameraClearFlags::SolidColor;
+    camera->backgroundColor = {0.09f, 0.1f, 0.12f, 1};
+    camera->cullingMask = 0;
+    engine::Canvas* canvas = engine::ui::MakeCanvas(world, "Canvas", 0, 1200);
+    auto built = BuildHudElements(canvas->transform(), elements);
+    // Every button of a menu clicks audibly.
+    auto* sound = view->AddComponent<engine::AudioSource>();
+    engine::Ref<engine::AudioSource> clicker(sound);
+    for (const auto& [id, object] : built)
+        if (auto* button = object->GetComponent<engine::Button>())
+            button->onClick.AddListener([clicker] {
+                if (clicker) clicker->PlayOneShot(engine::GeneratedSounds::Click(), 0.7f);
+            });
+    return built;
+}
+
+// Entries whose id starts with prefix, in file order (title pictures, map pictures).
+std::vector<engine::Ref<engine::GameObject>> Numbered(const std::vector<HudElement>& elements,
+                                                      const std::map<std::string, engine::GameObject*>& built,
+                                                      const std::string& prefix) {
+    std::vector<engine::Ref<engine::GameObject>> out;
+    for (const HudElement& e : elements)
+        if (e.id.rfind(prefix, 0) == 0 && e.parent.empty())
+            if (auto it = built.find(e.id); it != built.end()) out.emplace_back(it->second);
+    return out;
+}
+
+// Both skins far below the menu's own view, filmed by a camera of their own into the picture.
+ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture) {
+    if (!picture) return nullptr;
+    engine::GameObject* stage = engine::kit::Node(world, nullptr, "PreviewStage", {0, -500, 0});
+    engine::GameObject* root = engine::kit::Node(world, &stage->transform(), "PreviewSoldier");
+    auto* model = root->AddComponent<ModelSoldier>();
+    SoldierRig russian = BuildSoldierSkin(world, &root->transform(), SoldierSkin::Russian());
+    SoldierRig american = BuildSoldierSkin(world, &root->transform(), SoldierSkin::American());
+    model->russianRootbone = russian.skin;
+    model->americanRootbone = american.skin;
+    model->russianHeadParent = russian.head ? russian.head->parent() : nullptr;
+    model->americanHeadParent = american.head ? american.head->parent() : nullptr;
+
+    auto texture = std::make_shared<engine::RenderTexture>(300, 340);
+    engine::GameObject* eye = engine::kit::Node(world, &stage->transform(), "PreviewCamera", {0, 1.0f, 3.6f}, {4, 180, 0});
+    auto* camera = eye->AddComponent<engine::Camera>();
+    camera->fieldOfView = 38;
+    camera->nearClipPlane = 0.1f;
+    camera->farClipPlane = 20;
+    camera->depth = -20;
+    camera->clearFlags = engine::CameraClearFlags::SolidColor;
+    camera->backgroundColor = {0.14f, 0.15f, 0.18f, 1};
+    camera->targetTexture = texture;
+    picture->texture = texture;
+    return model;
+}
+
+}  // namespace
+
+AssetResult<MenuAssets> LoadMenuAssets() {
+    MenuAssets assets;
+    const std::string menuFile = AssetPath("ui/menu.json");
+    auto menu = LoadHudAsset(menuFile);
+    if (!menu) return {std::nullopt, menu.error};
+    if (std::string error = CheckRoles(*menu.value, menuRoles, menuFile); !error.empty()) return {std::nullopt, error};
+    const std::string lobbyFile = AssetPath("ui/lobby.json");
+    auto lobby = LoadHudAsset(lobbyFile);
+    if (!lobby) return {std::nullopt, lobby.error};
+    if (std::string error = CheckRoles(*lobby.value, lobbyRoles, lobbyFile); !error.empty())
+        return {std::nullopt, error};
+    const std::string settingsFile = AssetPath("ui/settings.json");
+    auto settings = LoadHudAsset(settingsFile);
+    if (!settings) return {std::nullopt, settings.error};
+    if (std::string error = CheckRoles(*settings.value, settingsRoles, settingsFile); !error.empty())
+        return {std::nullopt, error};
+    assets.settings = std::move(*settings.value);
+    const std::string serversFile = AssetPath("ui/servers.json");
+    auto servers = LoadHudAsset(serversFile);
+    if (!servers) return {std::nullopt, servers.error};
+    if (std::string error = CheckRoles(*servers.value, serversRoles, serversFile); !error.empty())
+        return {std::nullopt, error};
+    assets.servers = std::move(*servers.value);
+    auto popups = LoadPopupAsset(AssetPath("ui/popups.json"));
+    if (!popups) return {std::nullopt, popups.error};
+    assets.menu = std::move(*menu.value);
+    assets.lobby = std::move(*lobby.value);
+    assets.popups = std::move(*popups.value);
+    return {std::move(assets), {}};
+}
+
+void RegisterMenuScenes(engine::World& world) {
+    auto build = [](void (*builder)(engine::World&, const MenuAssets&)) {
+        return [builder](engine::World& w) {
+            if (!CachedAssets()) {
+                auto loaded = LoadMenuAssets();
+                if (!loaded) {
+                    engine::Log::Write(loaded.error);
+                    return;
+                }
+                CachedAssets() = std::move(*loaded.value);
+            }
+            builder(w, *CachedAssets());
+        };
+    };
+    world.RegisterScene(mainMenuSceneIndex, "Menu", build(&BuildMainMenuScene));
+    world.RegisterScene(offlineLobbySceneIndex, "OfflineLobby", build(&BuildOfflineLobbyScene));
+    world.RegisterScene(settingsSceneIndex, "Settings", build(&BuildSettingsScene));
+    world.RegisterScene(serverBrowserSceneIndex, "ServerBrowser", build(&BuildServerBrowserScene));
+}
+
+void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
+    engine::World::BuildScope scope(world);
+    const auto built = BuildScreen(world, "MenuCamera", assets.menu);
+
+    engine::GameObject* holder = world.CreateObject("MenuMaster");
+    auto* datas = holder->AddComponent<PlayerDatas>();
+    datas->moneyText = Get<engine::Text>(built, "MoneyText");
+    for (const PopupSpec& spec : assets.popups)
+        if (spec.role == "message") {
+            engine::Template t = MakePopupTemplate(spec);
+            datas->popupPrefab = t;
+            world.RegisterTemplate(std::move(t));
+        }
+    auto* menu = holder->AddComponent<MenuManager>();
+    menu->displayImages = Numbered(assets.menu, built, "TitlePicture");
+    menu->allianceDropdown = Get<engine::Dropdown>(built, "SideDropdown");
+    menu->playerNameInput = Get<engine::InputField>(built, "NameInput");
+    if (auto it = built.find("LevelBar"); it != built.end()) menu->levelBarr = &engine::RectOf(*it->second);
+    menu->levelText = Get<engine::Text>(built, "LevelText");
+    menu->soldierModel = BuildPreview(world, Get<engine::RawImage>(built, "SoldierPicture"));
+    if (auto* side = Get<engine::Text>(built, "SideText")) {
+        menu->onSkinChanged = [side = engine::Ref<engine::Text>(side)](int country, int) {
+            if (side) side->text = CustomFunctions::TranslateText(country == 1 ? "America" : "Russia");
+        };
+    }
+
+    MenuManager* m = menu;
+    if (menu->allianceDropdown) menu->allianceDropdown->onValueChanged.AddListener([m](int) { m->SkinsUpdate(); });
+    Click(built, "OfflineButton", [m] { m->ToScene(offlineLobbySceneIndex); });
+    Click(built, "OnlineButton", [m] { m->ToScene(serverBrowserSceneIndex); });
+    Click(built, "LoadoutButton", [m] { m->ToScene(loadoutSceneIndex); });
+    Click(built, "SettingsButton", [m] { m->ToScene(settingsSceneIndex); });
+    Click(built, "LanguageButton", [m] { m->SetLanguage(CustomFunctions::IsChinese() ? "English" : "Chinese"); });
+    // Screens not built into this game yet keep their buttons but cannot be pressed.
+    for (const auto& [id, index] : {std::pair{"OnlineButton", serverBrowserSceneIndex},
+                                    std::pair{"SettingsButton", settingsSceneIndex}})
+        if (auto* button = Get<engine::Button>(built, id)) button->interactable = world.HasScene(index);
+}
+
+void BuildOfflineLobbyScene(engine::World& world, const MenuAssets& assets) {
+    engine::World::BuildScope scope(world);
+    const auto built = BuildScreen(world, "LobbyCamera", assets.lobby);
+    auto* lobby = world.CreateObject("Lobby")->AddComponent<SPLobbyManager>();
+    lobby->botInput = Get<engine::InputField>(built, "BotInput");
+    lobby->botDifficultDropdown = Get<engine::Dropdown>(built, "DifficultyDropdown");
+    lobby->mapDropdown = Get<engine::Dropdown>(built, "MapDropdown");
+    lobby->gameModedropdown = Get<engine::Dropdown>(built, "ModeDropdown");
+    lobby->mapImages = Numbered(assets.lobby, built, "MapPicture");
+    // The field's own text until a count is stored.
+    for (const HudElement& e : assets.lobby)
+        if (e.id == "BotInput" && lobby->botInput) lobby->botInput->SetTextWithoutNotify(e.text);
+    SPLobbyManager* l = lobby;
+    if (lobby->mapDropdown) lobby->mapDropdown->onValueChanged.AddListener([l](int) { l->UpdatedPhoto(); });
+    Click(built, "StartButton", [l] { l->ToScene(matchSceneIndex); });
+    Click(built, "BackButton", [l] { l->gameObject().world().LoadScene(mainMenuSceneIndex); });
+}
+
+void BuildSettingsScene(engine::World& world, const MenuAssets& assets) {
+    engine::World::BuildScope scope(world);
+    const auto built = BuildScreen(world, "SettingsCamera", assets.settings);
+    auto* settings = world.CreateObject("Settings")->AddComponent<SettingsManager>();
+    settings->sensitivitySlider = Get<engine::Slider>(built, "SensitivitySlider");
+    settings->volumeSlider = Get<engine::Slider>(built, "VolumeSlider");
+    settings->aimToggle = Get<engine::Toggle>(built, "AimToggle");
+    settings->leanToggle = Get<engine::Toggle>(built, "LeanToggle");
+    settings->botToggle = Get<engine::Toggle>(built, "ThirdPersonToggle");
+    settings->graphicsToggle = Get<engine::Toggle>(built, "DesktopOnlyGraphicsToggle");
+    settings->hideOnMobile = Numbered(assets.settings, built, "DesktopOnly");
+    // The volume is heard while the slider moves; it is kept only when the screen is left.
+    if (settings->volumeSlider)
+        settings->volumeSlider->onValueChanged.AddListener([](float v) { engine::AudioListener::volume = v; });
+    SettingsManager* s = settings;
+    Click(built, "BackButton", [s] { s->ToScene(mainMenuSceneIndex); });
+    // The screen is rebuilt in the new language; what it shows is kept on the way.
+    auto language = [s](const char* name) {
+        return [s, name] {
+            s->SetLanguage(name);
+            s->ToScene(settingsSceneIndex);
+        };
+    };
+    Click(built, "EnglishButton", language("English"));
+    Click(built, "ChineseButton", language("Chinese"));
+    Click(built, "TouchLayoutButton", [s] { s->ToScene(customizeControlsSceneIndex); });
+    if (auto* button = Get<engine::Button>(built, "TouchLayoutButton"))
+        button->interactable = world.HasScene(customizeControlsSceneIndex);
+}
+
+void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
+    engine::World::BuildScope scope(world);
+    const auto built = BuildScreen(world, "ServersCamera", assets.servers);
+    auto it = built.find("ServerList");
+    engine::ScrollRect* list =
+        it == built.end() ? nullptr
+                          : engine::ui::MakeScrollView(it->second->transform(), "ScrollView", engine::ui::Layout::Fill(), 30);
+    engine::GameObject* holder = world.CreateObject("ServerBrowser");
+    holder->SetActive(false);  // its first task starts once the references are in place
+    auto* select = holder->AddComponent<ServersSelect>();
+    select->scrollView = list;
+    select->regionLockDropdown = Get<engine::Dropdown>(built, "RegionDropdown");
+    ServersSelect* s = select;
+    Click(built, "RefreshButton", [s] { s->RefreshServers(); });
+    Click(built, "BackButton", [s] { s->ChangeScenes(mainMenuSceneIndex); });
+    if (select->regionLockDropdown) select->regionLockDropdown->onValueChanged.AddListener([s](int) { s->RefreshServers(); });
+    holder->SetActive(true);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/log/Log.h"
+#include "engine/platform/Screen.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIBuilders.h"
+#include "src/frontend/MenuManager.h"
+#include "src/frontend/ModelSoldier.h"
+#include "src/frontend/SPLobbyManager.h"
+#include "src/frontend/SceneIndexes.h"
+#include "src/frontend/SettingsManager.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "src/profile/PlayerDatas.h"
+#include "src/scenes/MatchScene.h"
+#include "src/scenes/MenuScene.h"
+#include "tests/game/profile/ProfileTestSupport.h"
+
+namespace kestrune {
+namespace {
+
+// The main menu and the offline lobby as a plain start builds them from the assets.
+class Menus : public testing::ProfileFolders {
+protected:
+    MenuAssets assets;
+    std::unique_ptr<engine::World> world;
+    int reviewRequests = 0;
+    int reviewLaunches = 0;
+
+    void SetUp() override {
+        ProfileFolders::SetUp();
+        engine::Log::Clear();
+        auto loaded = LoadMenuAssets();
+        ASSERT_TRUE(loaded) << loaded.error;
+        assets = *loaded.value;
+    }
+    void TearDown() override {
+        world.reset();
+        engine::Screen::SetSize(1280, 720);
+        ProfileFolders::TearDown();
+    }
+    void Open(int index) {
+        world = std::make_unique<engine::World>();
+        const MenuAssets* source = &assets;
+        world->RegisterScene(mainMenuSceneIndex, "Menu", [source](engine::World& w) { BuildMainMenuScene(w, *source); });
+        world->RegisterScene(offlineLobbySceneIndex, "OfflineLobby",
+                             [source](engine::World& w) { BuildOfflineLobbyScene(w, *source); });
+        world->RegisterScene(settingsSceneIndex, "Settings",
+                             [source](engine::World& w) { BuildSettingsScene(w, *source); });
+        world->RegisterScene(matchSceneIndex, "Match", [](engine::World&) {});
+        ASSERT_TRUE(world->LoadSceneNow(index));
+        // The review is asked for in Start: replace the service before the first frame.
+        if (MenuManager* m = Menu()) {
+            m->requestReview = [this, inner = DesktopReviewRequest()](ReviewDone done) {
+                ++reviewRequests;
+                inner(std::move(done));
+            };
+            m->launchReview = [this] { ++reviewLaunches; };
+        }
+        world->Step(0.02f);
+    }
+    static MenuManager* Menu() {
+        engine::GameObject* o = engine::GameObject::Find("MenuMaster");
+        return o ? o->GetComponent<MenuManager>() : nullptr;
+    }
+    static SettingsManager* Settings() {
+        return engine::GameObject::Find("Settings")->GetComponent<SettingsManager>();
+    }
+    static SPLobbyManager* Lobby() { return engine::GameObject::Find("Lobby")->GetComponent<SPLobbyManager>(); }
+};
+
+TEST_F(Menus, FirstStartSetsTheStartValuesAndAnEmptyNameLeavesAsPlayer) {
+    Open(mainMenuSceneIndex);
+    MenuManager* menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FLOAT_EQ(MyPlayerPrefs::GetFloat("sensitivity"), 0.35f);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("pistol"), 4);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("Visits"), 1);
+    EXPECT_TRUE(engine::Log::Contains("1_visits"));
+    EXPECT_EQ(menu->playerNameInput->text(), "");
+    EXPECT_EQ(reviewRequests, 0);
+
+    menu->allianceDropdown->SetValue(2);
+    menu->ToScene(offlineLobbySceneIndex);
+    EXPECT_EQ(MyPlayerPrefs::GetString("playerName"), "Player");
+    EXPECT_EQ(MyPlayerPrefs::GetInt("alliance"), 2);
+    world->Step(0.02f);
+    EXPECT_EQ(world->activeSceneIndex(), offlineLobbySceneIndex);
+}
+
+TEST_F(Menus, KeepsStoredValuesAndStripsProtocolSeparatorsWithinTheFrame) {
+    MyPlayerPrefs::SetFloat("sensitivity", 0.8f);
+    MyPlayerPrefs::SetInt("pistol", 10);
+    MyPlayerPrefs::SetInt("alliance", -1);
+    MyPlayerPrefs::SetString("playerName", "Ann");
+    Open(mainMenuSceneIndex);
+    MenuManager* menu = Menu();
+    EXPECT_FLOAT_EQ(MyPlayerPrefs::GetFloat("sensitivity"), 0.8f);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("pistol"), 10);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("alliance"), 0);
+    EXPECT_EQ(menu->playerNameInput->text(), "Ann");
+
+    menu->playerNameInput->SetText("a|b=c:d+e&f");
+    world->Step(0.02f);
+    EXPECT_EQ(menu->playerNameInput->text(), "abcdef");
+    EXPECT_EQ(StripNameSeparators("|=:+&"), "");
+    menu->ToScene(offlineLobbySceneIndex);
+    EXPECT_EQ(MyPlayerPrefs::GetString("playerName"), "abcdef");
+}
+
+TEST_F(Menus, TheFifteenthStartAsksForAReviewThatThisPlatformCannotGive) {
+    MyPlayerPrefs::SetInt("Visits", 14);
+    Open(mainMenuSceneIndex);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("Visits"), -100);
+    EXPECT_EQ(reviewRequests, 1);
+    EXPECT_EQ(reviewLaunches, 0);  // the request failed: nothing is launched, nothing claims success
+    EXPECT_TRUE(engine::Log::Contains("15_visits"));
+    EXPECT_TRUE(engine::Log::Contains("asked for review"));
+    EXPECT_TRUE(engine::Log::Contains("review not available"));
+
+    // A language switch rebuilds the menu within the same visit.
+    Menu()->SetLanguage("Chinese");
+    world->Step(0.02f);
+    world->Step(0.02f);
+    EXPECT_EQ(MyPlayerPrefs::GetString("language"), "Chinese");
+    EXPECT_EQ(MyPlayerPrefs::GetInt("Visits"), -100);
+    EXPECT_EQ(Menu()->levelText->text.rfind("等级 ", 0), 0u) << Menu()->levelText->text;
+}
+
+TEST_F(Menus, LevelBarAndLineFollowTheProfile) {
+    Open(mainMenuSceneIndex);
+    MenuManager* menu = Menu();
+    menu->localStorage->myData.xpLevel = 2;
+    menu->localStorage->myData.xp = 12;
+    menu->localStorage->myData.upgradeXp = 59;
+    world->Step(0.02f);
+    EXPECT_NEAR(menu->levelBarr->transform().localScale().x, 0.2034f, 1e-4f);
+    EXPECT_FLOAT_EQ(menu->levelBarr->transform().localScale().y, 1.0f);
+    EXPECT_EQ(menu->levelText->text, "Level 2 (12/59)");
+}
+
+TEST_F(Menus, SideOptionsPreviewTheirSkins) {
+    Open(mainMenuSceneIndex);
+    MenuManager* menu = Menu();
+    for (const auto& [option, country] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 1}}) {
+        menu->allianceDropdown->SetValue(option);
+        EXPECT_EQ(menu->soldierCountry, country) << "option " << option;
+        ASSERT_NE(menu->soldierModel, nullptr);
+        EXPECT_EQ(menu->soldierModel->americanRootbone->activeSelf(), country == 1) << "option " << option;
+        EXPECT_EQ(menu->soldierModel->russianRootbone->activeSelf(), country == 0) << "option " << option;
+    }
+}
+
+TEST_F(Menus, LobbyBotCounts) {
+    const std::pair<const char*, int> cases[] = {
+        {"30", 25}, {"25", 25}, {"12", 12}, {"0", 0}, {"-3", -3}, {"abc", 5}, {"", 5}, {"1a", 5}, {"-", 5},
+        {"99999999999999999999", 25},
+    };
+    for (const auto& [text, bots] : cases) EXPECT_EQ(LobbyBotCount(text), bots) << '"' << text << '"';
+}
+
+TEST_F(Menus, LobbyShowsStoredChoicesAndHandsThemToTheMatch) {
+    Open(offlineLobbySceneIndex);
+    EXPECT_EQ(Lobby()->botInput->text(), "8");  // a fresh install shows the field's own text
+
+    MyPlayerPrefs::SetInt("botCount", 3);
+    MyPlayerPrefs::SetInt("difficulty", 2);
+    MyPlayerPrefs::SetInt("spMap", 4);
+    MyPlayerPrefs::SetInt("spGameMode", 1);
+    Open(offlineLobbySceneIndex);
+    SPLobbyManager* lobby = Lobby();
+    EXPECT_EQ(lobby->botInput->text(), "3");
+    EXPECT_EQ(lobby->botDifficultDropdown->value(), 2);
+    EXPECT_EQ(lobby->mapDropdown->value(), 4);
+    EXPECT_EQ(lobby->gameModedropdown->value(), 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(lobby->mapImages[i]->activeSelf(), i == 4) << i;
+
+    lobby->mapDropdown->SetValue(1);
+    EXPECT_TRUE(lobby->mapImages[1]->activeSelf());
+    lobby->botInput->SetText("30");
+    lobby->ToScene(matchSceneIndex);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 25);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("spMap"), 1);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("singlePlayer"), 1);
+    world->Step(0.02f);
+    EXPECT_EQ(world->activeSceneIndex(), matchSceneIndex);
+}
+
+TEST_F(Menus, SettingsAreKeptOnlyWhenTheScreenIsLeftThroughBack) {
+    MyPlayerPrefs::SetFloat("sensitivity", 0.35f);
+    MyPlayerPrefs::SetInt("aiming", 1);
+    MyPlayerPrefs::SetInt("hidecam", 1);
+    Open(settingsSceneIndex);
+    SettingsManager* settings = Settings();
+    EXPECT_FLOAT_EQ(settings->sensitivitySlider->value(), 0.35f);
+    EXPECT_TRUE(settings->aimToggle->isOn());
+    EXPECT_TRUE(settings->graphicsToggle->isOn());
+    EXPECT_FALSE(settings->leanToggle->isOn());
+    EXPECT_FLOAT_EQ(settings->volumeSlider->value(), 1.0f);  // full volume until one is chosen
+
+    // Left another way: nothing changes, though the volume was heard while it moved.
+    settings->botToggle->SetIsOn(true);
+    settings->volumeSlider->SetValue(0.25f);
+    EXPECT_FLOAT_EQ(engine::AudioListener::volume, 0.25f);
+    world->LoadScene(mainMenuSceneIndex);
+    world->Step(0.02f);
+    world->Step(0.02f);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("thirdPerson"), 0);
+    EXPECT_FLOAT_EQ(StoredMasterVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(engine::AudioListener::volume, 1.0f);  // the menu puts the stored volume back
+
+    Open(settingsSceneIndex);
+    settings = Settings();
+    settings->botToggle->SetIsOn(true);
+    settings->aimToggle->SetIsOn(false);
+    settings->sensitivitySlider->SetValue(0.8f);
+    settings->volumeSlider->SetValue(0.0f);
+    settings->ToScene(mainMenuSceneIndex);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("thirdPerson"), 1);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("aiming"), 0);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("hidecam"), 1);
+    EXPECT_FLOAT_EQ(MyPlayerPrefs::GetFloat("sensitivity"), 0.8f);
+    EXPECT_FLOAT_EQ(StoredMasterVolume(), 0.0f);  // a chosen silence stays silent
+    EXPECT_FLOAT_EQ(engine::AudioListener::volume, 0.0f);
+    engine::AudioListener::volume = 1;
+}
+
+TEST_F(Menus, OnAPhoneLeavingSettingsAlwaysClearsRejoinAndHidecam) {
+    engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
+    MyPlayerPrefs::SetInt("rejoin", 1);
+    MyPlayerPrefs::SetInt("hidecam", 1);
+    Open(settingsSceneIndex);
+    world->Step(0.02f);
+    EXPECT_EQ(engine::GameObject::Find("DesktopOnlyGraphicsToggle"), nullptr);
+    Settings()->ToScene(mainMenuSceneIndex);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("rejoin"), 0);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("hidecam"), 0);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("bot"), 0);
+    engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
+}
+
+// Every label fits its box in both languages, in the font it is drawn with, and every control stays
+// on screen at 1280 x 720 and on a 19.5:9 phone.
+TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+        for (const char* language : {"English", "Chinese"}) {
+            for (int index : {mainMenuSceneIndex, offlineLobbySceneIndex, settingsSceneIndex}) {
+                engine::Screen::SetSize(width, height);
+                MyPlayerPrefs::SetString("language", language);
+                MyPlayerPrefs::SetInt("Visits", 0);
+                Open(index);
+                world->Step(0.02f);
+                const std::string where = std::string(language) + " " + std::to_string(width) + "x" +
+                                          std::to_string(height) + " scene " + std::to_string(index);
+                engine::GameObject* canvas = engine::GameObject::Find("Canvas");
+                ASSERT_NE(canvas, nullptr);
+                for (engine::Text* text : canvas->GetComponentsInChildren<engine::Text>()) {
+                    if (text->text.empty()) continue;
+                    engine::RectTransform& box = engine::RectOf(text->gameObject());
+                    const engine::Vector2 need = text->font->Measure(text->text, static_cast<float>(text->fontSize),
+                                                                     text->bold());
+                    EXPECT_LE(need.x, box.rect().width) << where << ": \"" << text->text << "\"";
+                    EXPECT_LE(need.y, box.rect().height) << where << ": \"" << text->text << "\"";
+                    const engine::Rect onScreen = box.pixelRect();
+                    EXPECT_GE(onScreen.xMin(), 0) << where << ": \"" << text->text << "\"";
+                    EXPECT_GE(onScreen.yMin(), 0) << where << ": \"" << text->text << "\"";
+                    EXPECT_LE(onScreen.xMax(), static_cast<float>(width)) << where << ": \"" << text->text << "\"";
+                    EXPECT_LE(onScreen.yMax(), static_cast<float>(height)) << where << ": \"" << text->text << "\"";
+                }
+                if (std::string(language) == "Chinese" && index == mainMenuSceneIndex) {
+                    EXPECT_EQ(engine::ui::LabelOf(*engine::GameObject::Find("OfflineButton"))->text, "离线游戏");
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrune
