@@ -1,5 +1,5 @@
-#include "engine/animation/Animator.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/GeneratedSounds.h"
@@ -12,7 +12,8 @@ using namespace engine;
 
 namespace {
 
-const char* bones[] = {"rootSpine", "head", "rightArm", "leftArm", "rightLeg", "leftLeg", "rightFoot", "leftFoot", "gunAnchor"};
+const char* bones[] = {"rootSpine", "head",      "rightArm", "leftArm",  "rightLeg",
+                       "leftLeg",   "rightFoot", "leftFoot", "gunAnchor"};
 
 std::shared_ptr<AnimatorController> Walker() {
     auto walk = std::make_shared<AnimationClip>();
@@ -55,7 +56,8 @@ void BM_AnimateThirtySoldiers(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         if (++frame % 12 == 0)
-            for (int i = 0; i < 30; i += 2) animators[i]->SetBool("MovingForward", !animators[i]->GetBool("MovingForward"));
+            for (int i = 0; i < 30; i += 2)
+                animators[i]->SetBool("MovingForward", !animators[i]->GetBool("MovingForward"));
         system.BeforeLateUpdate();
     }
 }

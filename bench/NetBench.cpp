@@ -32,7 +32,8 @@ void WebSocketRoundTrip(benchmark::State& state) {
             return;
         }
         // A long reply comes in 1024-byte pieces, one receive each, as the game reads it.
-        for (std::size_t left = message.size() > 1024 ? message.size() - 1024 : 0; left > 0; left -= std::min<std::size_t>(left, 1024))
+        for (std::size_t left = message.size() > 1024 ? message.size() - 1024 : 0; left > 0;
+             left -= std::min<std::size_t>(left, 1024))
             (void)Await(world, socket.Receive(1024));
     }
     state.SetItemsProcessed(state.iterations());

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev libsdl2-dev libepoxy-dev libglm-dev libopenal-dev
   libboost-dev nlohmann-json3-dev libstb-dev libcli11-dev

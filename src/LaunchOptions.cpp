@@ -57,7 +57,8 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     app.add_flag("--controls-editor", o.controlsEditor, "Open the phone's layout editor (Back goes to the main menu)");
     app.add_flag("--loadout", o.loadout, "Open the loadout screen (its Play button starts the offline match)");
 
-    app.add_flag("--headless", o.headless, "Run without window, audio or GPU, at a fixed frame time, as fast as possible");
+    app.add_flag("--headless", o.headless,
+                 "Run without window, audio or GPU, at a fixed frame time, as fast as possible");
     app.add_option("--frame-time", o.frameTime, "Fixed frame time of headless runs in seconds (default 1/60)")
         ->check(NumberIn(0.0001, 1.0 / 3.0, false, "a frame time from 0.0001 to 0.333 seconds"));
     app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")
@@ -67,22 +68,26 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     app.add_option("--seed", o.seed, "Seed of the shared random generator instead of the wall clock");
     app.add_option("--data-dir", o.dataDir, "Keep the settings and profile files in DIR")
         ->check(NotEmpty("the data folder must not be empty"));
-    app.add_option("--log", o.logFile, "Also write the console lines to FILE")->check(NotEmpty("the log file must not be empty"));
+    app.add_option("--log", o.logFile, "Also write the console lines to FILE")
+        ->check(NotEmpty("the log file must not be empty"));
     auto* shot = app.add_option("--screenshot", o.screenshot, "Save a PNG of the window to FILE (with --at)")
                      ->check(NotEmpty("the screenshot file must not be empty"));
     app.add_option("--at", o.screenshotAt, "Game time in seconds of the screenshot")
         ->check(NumberIn(0, 1e9, false, "a number of seconds, 0 or more"))
         ->needs(shot);
     // Recording, replaying and scripting a run, and its summary.
-    auto* record = app.add_option("--record", o.record, "Write the run (settings, seed, every frame's time and input) to FILE");
-    auto* replay = app.add_option("--replay", o.replay, "Play back the run recorded in FILE (in a window, or with --headless)");
+    auto* record =
+        app.add_option("--record", o.record, "Write the run (settings, seed, every frame's time and input) to FILE");
+    auto* replay =
+        app.add_option("--replay", o.replay, "Play back the run recorded in FILE (in a window, or with --headless)");
     auto* input = app.add_option("--input", o.input, "Play the timed input events of the script FILE (see README)");
-    app.add_option("--summary", o.summary, "Write the run's result (scene, timings, players' counters) to FILE as JSON");
+    app.add_option("--summary", o.summary,
+                   "Write the run's result (scene, timings, players' counters) to FILE as JSON");
     // A replay takes its match, settings and seed from the recording.
     replay->excludes(record)->excludes(input);
-    for (const char* name : {"--offline", "--bots", "--map", "--mode", "--difficulty", "--alliance", "--connect", "--name",
-                             "--bot-player", "--handheld", "--demo", "--seed", "--frame-time", "--loadout",
-                             "--controls-editor", "--web-host"})
+    for (const char* name :
+         {"--offline", "--bots", "--map", "--mode", "--difficulty", "--alliance", "--connect", "--name", "--bot-player",
+          "--handheld", "--demo", "--seed", "--frame-time", "--loadout", "--controls-editor", "--web-host"})
         replay->excludes(app.get_option(name));
     connect->excludes(offline);
 

@@ -14,13 +14,13 @@
 #include "src/frontend/WindowSizeSetting.h"
 #include "src/match/MatchSeed.h"
 #include "src/match/MatchSummary.h"
-#include "src/profile/HttpTimeSource.h"
 #include "src/models/DemoScene.h"
+#include "src/profile/HttpTimeSource.h"
 
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -80,9 +80,11 @@ int main(int argc, char** argv) {
     if (!options.replay.empty()) {
         std::string why;
         std::optional<kestrune::ReplayStart> start;
-        if (replay.Open(options.replay, why) && (why = replay.Mismatch(kestrune::BuildId(), kestrune::AssetsHash())).empty())
+        if (replay.Open(options.replay, why) &&
+            (why = replay.Mismatch(kestrune::BuildId(), kestrune::AssetsHash())).empty())
             start = kestrune::ReadRecordingGameData(replay.header().game, options, why);
-        if (start && !kestrune::PrepareReplayDataDir(*start, options.dataDir, replayDataDir, replayDataDirIsTemporary, why))
+        if (start &&
+            !kestrune::PrepareReplayDataDir(*start, options.dataDir, replayDataDir, replayDataDirIsTemporary, why))
             start.reset();
         if (!start) {
             std::fprintf(stderr, "kestrune: cannot replay %s: %s\n", options.replay.c_str(), why.c_str());
@@ -111,7 +113,8 @@ int main(int argc, char** argv) {
     }
     if (options.handheld) engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
     const std::uint32_t seed = replaySeed.value_or(options.seed.value_or(static_cast<unsigned>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count())));
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count())));
     engine::Random::InitState(seed);
     // A recorded run fixes the match's seed at launch (the wall-clock second, unless --seed), so that
     // the recording can hand it to the replay.
@@ -123,9 +126,10 @@ int main(int argc, char** argv) {
     }
     if (!options.headless) {
         if (!engine::DisplayAvailable()) {
-            std::fputs("kestrune: no display found. Run with --headless to play a match without a window "
-                       "(for example: kestrune --headless --offline --seconds 60).\n",
-                       stderr);
+            std::fputs(
+                "kestrune: no display found. Run with --headless to play a match without a window "
+                "(for example: kestrune --headless --offline --seconds 60).\n",
+                stderr);
             return 1;
         }
     }

@@ -93,9 +93,7 @@ void AnimationSystem::BeforeLateUpdate() {
 
 // ---- animator: life cycle ----
 
-void Animator::Awake() {
-    gameObject().world().Service<AnimationSystem>().Add(this);
-}
+void Animator::Awake() { gameObject().world().Service<AnimationSystem>().Add(this); }
 
 void Animator::OnEnable() {
     if (needsRewind) {
@@ -227,10 +225,16 @@ int ToInt(float number, bool round) { return Mathf::ToInt(round ? std::round(num
 // A value of another type is converted to the parameter's own type.
 void Assign(float& f, int& i, bool& b, Type type, float number, bool truth) {
     switch (type) {
-    case Type::Float: f = number; break;
-    case Type::Int: i = ToInt(number, true); break;
-    case Type::Bool:
-    case Type::Trigger: b = truth; break;
+        case Type::Float:
+            f = number;
+            break;
+        case Type::Int:
+            i = ToInt(number, true);
+            break;
+        case Type::Bool:
+        case Type::Trigger:
+            b = truth;
+            break;
     }
 }
 }  // namespace
@@ -244,9 +248,12 @@ bool Animator::GetBool(std::string_view name) const {
     const Parameter* p = Find(name);
     if (!p) return false;
     switch (p->type) {
-    case Type::Float: return p->f != 0;
-    case Type::Int: return p->i != 0;
-    default: return p->b;
+        case Type::Float:
+            return p->f != 0;
+        case Type::Int:
+            return p->i != 0;
+        default:
+            return p->b;
     }
 }
 
@@ -259,9 +266,12 @@ float Animator::GetFloat(std::string_view name) const {
     const Parameter* p = Find(name);
     if (!p) return 0;
     switch (p->type) {
-    case Type::Float: return p->f;
-    case Type::Int: return static_cast<float>(p->i);
-    default: return p->b ? 1.0f : 0.0f;
+        case Type::Float:
+            return p->f;
+        case Type::Int:
+            return static_cast<float>(p->i);
+        default:
+            return p->b ? 1.0f : 0.0f;
     }
 }
 
@@ -275,9 +285,12 @@ int Animator::GetInteger(std::string_view name) const {
     const Parameter* p = Find(name);
     if (!p) return 0;
     switch (p->type) {
-    case Type::Float: return ToInt(p->f, false);
-    case Type::Int: return p->i;
-    default: return p->b ? 1 : 0;
+        case Type::Float:
+            return ToInt(p->f, false);
+        case Type::Int:
+            return p->i;
+        default:
+            return p->b ? 1 : 0;
     }
 }
 
@@ -342,9 +355,7 @@ AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int layer) const {
     return Info(l, l.next, l.nextTime);
 }
 
-bool Animator::IsInTransition(int layer) const {
-    return layer >= 0 && layer < layerCount() && layers[layer].next >= 0;
-}
+bool Animator::IsInTransition(int layer) const { return layer >= 0 && layer < layerCount() && layers[layer].next >= 0; }
 
 bool Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
     if (layer < 0 || layer >= layerCount()) return false;
@@ -370,16 +381,29 @@ void Animator::EnterState(Layer& layer, int state, float normalizedTime) {
 bool Animator::ConditionsHold(const Transition& t) const {
     for (const Condition& c : t.conditions) {
         const Parameter& p = parameters[c.parameter];
-        float value = p.type == Type::Int ? static_cast<float>(p.i) : (p.type == Type::Float ? p.f : (p.b ? 1.0f : 0.0f));
+        float value =
+            p.type == Type::Int ? static_cast<float>(p.i) : (p.type == Type::Float ? p.f : (p.b ? 1.0f : 0.0f));
         bool truth = p.type == Type::Bool || p.type == Type::Trigger ? p.b : value != 0;
         bool holds = false;
         switch (c.mode) {
-        case AnimatorConditionMode::If: holds = truth; break;
-        case AnimatorConditionMode::IfNot: holds = !truth; break;
-        case AnimatorConditionMode::Greater: holds = value > c.threshold; break;
-        case AnimatorConditionMode::Less: holds = value < c.threshold; break;
-        case AnimatorConditionMode::Equals: holds = value == c.threshold; break;
-        case AnimatorConditionMode::NotEqual: holds = value != c.threshold; break;
+            case AnimatorConditionMode::If:
+                holds = truth;
+                break;
+            case AnimatorConditionMode::IfNot:
+                holds = !truth;
+                break;
+            case AnimatorConditionMode::Greater:
+                holds = value > c.threshold;
+                break;
+            case AnimatorConditionMode::Less:
+                holds = value < c.threshold;
+                break;
+            case AnimatorConditionMode::Equals:
+                holds = value == c.threshold;
+                break;
+            case AnimatorConditionMode::NotEqual:
+                holds = value != c.threshold;
+                break;
         }
         if (!holds) return false;
     }

@@ -132,7 +132,7 @@ private:
         std::vector<int> speedParameter;  // per state, -1 when none
         float weight = 1;
         int current = -1;
-        float time = 0;      // seconds in the current state, speed applied
+        float time = 0;       // seconds in the current state, speed applied
         bool entered = true;  // no step taken in the current state yet
         int next = -1;
         float nextTime = 0;

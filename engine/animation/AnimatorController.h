@@ -59,8 +59,8 @@ struct AnimatorStateTransition {
     std::string to;
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1;  // normalised time of the source state
-    float duration = 0;  // seconds of cross-fade
+    float exitTime = 1;               // normalised time of the source state
+    float duration = 0;               // seconds of cross-fade
     bool canTransitionToSelf = true;  // for transitions from any state
 
     AnimatorStateTransition& AddCondition(AnimatorConditionMode mode, std::string parameter, float threshold = 0) {
@@ -71,7 +71,7 @@ struct AnimatorStateTransition {
 
 struct AnimatorControllerLayer {
     std::string name;
-    float defaultWeight = 1;  // layer 0 always counts fully
+    float defaultWeight = 1;   // layer 0 always counts fully
     std::string defaultState;  // empty: the first state
     std::vector<AnimatorState> states;
     std::vector<AnimatorStateTransition> transitions;

@@ -164,9 +164,12 @@ void ReadStates(Reader& r, const Json& layer, const std::string& path, const Ani
         r.String(s, "speedParameter", at, state.speedParameter, false);
         r.Bool(s, "loop", at, state.loop);
         if (!r.ok()) return;
-        if (state.name == "*") r.Fail(at + ".name", "\"*\" stands for any state");
-        else if (!seen.insert(state.name).second) r.Fail(at + ".name", "\"" + state.name + "\" is declared twice");
-        else if (!clip.empty() && !(state.motion = clips.Find(clip))) r.Fail(at + ".clip", "no clip named \"" + clip + "\"");
+        if (state.name == "*")
+            r.Fail(at + ".name", "\"*\" stands for any state");
+        else if (!seen.insert(state.name).second)
+            r.Fail(at + ".name", "\"" + state.name + "\" is declared twice");
+        else if (!clip.empty() && !(state.motion = clips.Find(clip)))
+            r.Fail(at + ".clip", "no clip named \"" + clip + "\"");
         else if (!state.speedParameter.empty() && !HasParameter(c, state.speedParameter))
             r.Fail(at + ".speedParameter", "no parameter named \"" + state.speedParameter + "\"");
     }
@@ -195,7 +198,8 @@ void ReadTransitions(Reader& r, const Json& layer, const std::string& path, cons
         r.Number(t, "duration", at, tr.duration, 0, big);
         r.Bool(t, "canTransitionToSelf", at, tr.canTransitionToSelf);
         if (!r.ok()) return;
-        if (tr.from == "*") tr.from.clear();
+        if (tr.from == "*")
+            tr.from.clear();
         else if (!HasState(out, tr.from)) {
             r.Fail(at + ".from", "no state named \"" + tr.from + "\"");
             return;
@@ -222,7 +226,7 @@ void ReadTransitions(Reader& r, const Json& layer, const std::string& path, cons
             r.Number(cj, "threshold", cat, cond.threshold, -big, big);
             if (!r.ok()) return;
             static const std::pair<const char*, AnimatorConditionMode> modes[] = {
-                {"if", AnimatorConditionMode::If},         {"ifNot", AnimatorConditionMode::IfNot},
+                {"if", AnimatorConditionMode::If},           {"ifNot", AnimatorConditionMode::IfNot},
                 {"greater", AnimatorConditionMode::Greater}, {"less", AnimatorConditionMode::Less},
                 {"equals", AnimatorConditionMode::Equals},   {"notEqual", AnimatorConditionMode::NotEqual}};
             bool known = false;
@@ -231,10 +235,12 @@ void ReadTransitions(Reader& r, const Json& layer, const std::string& path, cons
                     cond.mode = m;
                     known = true;
                 }
-            if (!known) r.Fail(cat + ".mode", "\"" + mode + "\" is not if, ifNot, greater, less, equals or notEqual");
+            if (!known)
+                r.Fail(cat + ".mode", "\"" + mode + "\" is not if, ifNot, greater, less, equals or notEqual");
             else if (!HasParameter(c, cond.parameter))
                 r.Fail(cat + ".parameter", "no parameter named \"" + cond.parameter + "\"");
-            else tr.conditions.push_back(std::move(cond));
+            else
+                tr.conditions.push_back(std::move(cond));
         }
         if (r.ok() && tr.conditions.empty() && !tr.hasExitTime) r.Fail(at, "needs conditions or an exit time");
     }

@@ -29,8 +29,8 @@ struct AnimatorControllerResult {
 //   { "name": "soldier",
 //     "parameters": [ { "name": "MovingForward", "type": "bool", "default": false }, ... ],   float|int|bool|trigger
 //     "layers": [ { "name": "Base", "weight": 1, "defaultState": "Idle",
-//        "states": [ { "name": "Idle", "tag": "motion", "clip": "idle", "speed": 1, "speedParameter": "", "loop": true } ],
-//        "transitions": [ { "from": "Idle", "to": "Run",             "from": "*" is any state
+//        "states": [ { "name": "Idle", "tag": "motion", "clip": "idle", "speed": 1, "speedParameter": "", "loop": true
+//        } ], "transitions": [ { "from": "Idle", "to": "Run",             "from": "*" is any state
 //                           "conditions": [ { "parameter": "MovingForward", "mode": "if", "threshold": 0 } ],
 //                           "hasExitTime": false, "exitTime": 1, "duration": 0.1, "canTransitionToSelf": true } ] } ] }
 // Condition modes: if, ifNot, greater, less, equals, notEqual. Clips are looked up in `clips`. Any fault

@@ -111,7 +111,8 @@ void AudioSystem::EndFrame() {
 
     for (AudioSource* s : sources) {
         if (!s || !s->isActiveAndEnabled() || (!s->main && s->oneShots.empty())) continue;
-        const float pitch = std::isfinite(s->pitch) ? std::clamp(s->pitch, AudioSource::minPitch, AudioSource::maxPitch) : 1.0f;
+        const float pitch =
+            std::isfinite(s->pitch) ? std::clamp(s->pitch, AudioSource::minPitch, AudioSource::maxPitch) : 1.0f;
         AudioVoiceParams base;
         base.gain = s->mute ? 0.0f : Unit(s->volume);
         base.pitch = pitch;

@@ -51,8 +51,8 @@ std::shared_ptr<const AudioClip> Finish(const char* name, std::vector<float> s, 
 }
 
 // A burst: filtered noise under an exponential decay, plus a falling low thump.
-std::vector<float> Blast(float seconds, std::uint32_t seed, float noiseCutoff, float decay, float thumpHz, float thumpDecay,
-                         float thumpLevel) {
+std::vector<float> Blast(float seconds, std::uint32_t seed, float noiseCutoff, float decay, float thumpHz,
+                         float thumpDecay, float thumpLevel) {
     std::vector<float> s = Samples(seconds);
     Noise noise(seed);
     LowPass body(noiseCutoff);
@@ -92,7 +92,8 @@ void Tick(std::vector<float>& s, float at, float hz, float decay, std::uint32_t 
         float t = TimeOf(i - start);
         float e = std::exp(-t / decay);
         if (e < 1e-4f) break;
-        s[i] += e * (std::sin(twoPi * hz * t) + 0.5f * std::sin(twoPi * hz * 2.7f * t) + 0.4f * noise() * std::exp(-t / 0.002f));
+        s[i] += e * (std::sin(twoPi * hz * t) + 0.5f * std::sin(twoPi * hz * 2.7f * t) +
+                     0.4f * noise() * std::exp(-t / 0.002f));
     }
 }
 
@@ -111,8 +112,9 @@ std::shared_ptr<const AudioClip> GeneratedSounds::Gunshot() {
 std::shared_ptr<const AudioClip> GeneratedSounds::Shot(float seconds, unsigned seed, float cutoffHz, float decay,
                                                        float thumpHz, float thumpLevel) {
     seconds = std::clamp(seconds, 0.05f, 3.0f);
-    return Finish("shot", Blast(seconds, seed, std::clamp(cutoffHz, 100.0f, 10000.0f), std::max(decay, 0.005f),
-                                std::clamp(thumpHz, 20.0f, 400.0f), std::max(decay, 0.01f), thumpLevel),
+    return Finish("shot",
+                  Blast(seconds, seed, std::clamp(cutoffHz, 100.0f, 10000.0f), std::max(decay, 0.005f),
+                        std::clamp(thumpHz, 20.0f, 400.0f), std::max(decay, 0.01f), thumpLevel),
                   true);
 }
 
@@ -135,12 +137,15 @@ std::shared_ptr<const AudioClip> GeneratedSounds::Explosion() {
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::EngineHum() {
-    return Once([] { return Finish("engine hum", Hum(48, {1.0f, 0.6f, 0.45f, 0.3f, 0.15f, 0.1f}, 8, 0.35f), false, 0.7f); });
+    return Once([] {
+        return Finish("engine hum", Hum(48, {1.0f, 0.6f, 0.45f, 0.3f, 0.15f, 0.1f}, 8, 0.35f), false, 0.7f);
+    });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::PropellerHum() {
     return Once([] {
-        return Finish("propeller hum", Hum(90, {1.0f, 0.7f, 0.5f, 0.4f, 0.3f, 0.2f, 0.15f, 0.1f}, 24, 0.6f), false, 0.7f);
+        return Finish("propeller hum", Hum(90, {1.0f, 0.7f, 0.5f, 0.4f, 0.3f, 0.2f, 0.15f, 0.1f}, 24, 0.6f), false,
+                      0.7f);
     });
 }
 

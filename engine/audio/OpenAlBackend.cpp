@@ -59,7 +59,8 @@ public:
             device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
         }
         if (!device) {
-            if (error) *error = name.empty() ? "the default device did not open" : "device \"" + name + "\" did not open";
+            if (error)
+                *error = name.empty() ? "the default device did not open" : "device \"" + name + "\" did not open";
             return nullptr;
         }
         ALCcontext* context = alcCreateContext(device, nullptr);
@@ -190,7 +191,8 @@ public:
     }
 
     int activeVoices() const override {
-        return static_cast<int>(std::count_if(std::begin(slots), std::end(slots), [](const Slot& s) { return s.clip != nullptr; }));
+        return static_cast<int>(
+            std::count_if(std::begin(slots), std::end(slots), [](const Slot& s) { return s.clip != nullptr; }));
     }
 
 private:

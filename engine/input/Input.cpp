@@ -35,7 +35,9 @@ void InputState::BeginFrame(const RawInput& raw, float dt) {
     vertical = ease(vertical, GetAxisRaw("Vertical"));
 }
 
-bool InputState::anyKey() const { return now.keys.any() || now.mouseButtons[0] || now.mouseButtons[1] || now.mouseButtons[2]; }
+bool InputState::anyKey() const {
+    return now.keys.any() || now.mouseButtons[0] || now.mouseButtons[1] || now.mouseButtons[2];
+}
 
 bool InputState::anyKeyDown() const {
     return (now.keys & ~before.keys).any() || GetMouseButtonDown(0) || GetMouseButtonDown(1) || GetMouseButtonDown(2);
@@ -161,12 +163,73 @@ RawInput ScriptedInput::NextFrame() {
 }
 
 namespace {
-constexpr std::array<std::string_view, static_cast<std::size_t>(KeyCode::Count)> kKeyNames = {
-    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
-    "U", "V", "W", "X", "Y", "Z", "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7",
-    "Alpha8", "Alpha9", "Space", "Return", "Escape", "Tab", "Backspace", "Delete", "LeftShift", "RightShift",
-    "LeftControl", "RightControl", "LeftAlt", "RightAlt", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "Home",
-    "End", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+constexpr std::array<std::string_view, static_cast<std::size_t>(KeyCode::Count)> kKeyNames = {"None",
+                                                                                              "A",
+                                                                                              "B",
+                                                                                              "C",
+                                                                                              "D",
+                                                                                              "E",
+                                                                                              "F",
+                                                                                              "G",
+                                                                                              "H",
+                                                                                              "I",
+                                                                                              "J",
+                                                                                              "K",
+                                                                                              "L",
+                                                                                              "M",
+                                                                                              "N",
+                                                                                              "O",
+                                                                                              "P",
+                                                                                              "Q",
+                                                                                              "R",
+                                                                                              "S",
+                                                                                              "T",
+                                                                                              "U",
+                                                                                              "V",
+                                                                                              "W",
+                                                                                              "X",
+                                                                                              "Y",
+                                                                                              "Z",
+                                                                                              "Alpha0",
+                                                                                              "Alpha1",
+                                                                                              "Alpha2",
+                                                                                              "Alpha3",
+                                                                                              "Alpha4",
+                                                                                              "Alpha5",
+                                                                                              "Alpha6",
+                                                                                              "Alpha7",
+                                                                                              "Alpha8",
+                                                                                              "Alpha9",
+                                                                                              "Space",
+                                                                                              "Return",
+                                                                                              "Escape",
+                                                                                              "Tab",
+                                                                                              "Backspace",
+                                                                                              "Delete",
+                                                                                              "LeftShift",
+                                                                                              "RightShift",
+                                                                                              "LeftControl",
+                                                                                              "RightControl",
+                                                                                              "LeftAlt",
+                                                                                              "RightAlt",
+                                                                                              "UpArrow",
+                                                                                              "DownArrow",
+                                                                                              "LeftArrow",
+                                                                                              "RightArrow",
+                                                                                              "Home",
+                                                                                              "End",
+                                                                                              "F1",
+                                                                                              "F2",
+                                                                                              "F3",
+                                                                                              "F4",
+                                                                                              "F5",
+                                                                                              "F6",
+                                                                                              "F7",
+                                                                                              "F8",
+                                                                                              "F9",
+                                                                                              "F10",
+                                                                                              "F11",
+                                                                                              "F12"};
 }  // namespace
 
 KeyCode KeyCodeFromName(std::string_view name) {

@@ -12,11 +12,72 @@ namespace engine {
 
 enum class KeyCode : int {
     None = 0,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    Space, Return, Escape, Tab, Backspace, Delete, LeftShift, RightShift, LeftControl, RightControl,
-    LeftAlt, RightAlt, UpArrow, DownArrow, LeftArrow, RightArrow, Home, End,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    Space,
+    Return,
+    Escape,
+    Tab,
+    Backspace,
+    Delete,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    RightAlt,
+    UpArrow,
+    DownArrow,
+    LeftArrow,
+    RightArrow,
+    Home,
+    End,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Count
 };
 
@@ -147,9 +208,17 @@ class ScriptedInput {
 public:
     void Press(KeyCode k) { raw.keys.set(static_cast<std::size_t>(k)); }
     void Release(KeyCode k) { raw.keys.reset(static_cast<std::size_t>(k)); }
-    void ReleaseAll() { raw.keys.reset(); for (bool& b : raw.mouseButtons) b = false; }
-    void SetMouseButton(int b, bool down) { if (b >= 0 && b < 3) raw.mouseButtons[b] = down; }
-    void MoveMouse(Vector2 delta) { raw.mouseDelta += delta; raw.mousePosition += delta; }
+    void ReleaseAll() {
+        raw.keys.reset();
+        for (bool& b : raw.mouseButtons) b = false;
+    }
+    void SetMouseButton(int b, bool down) {
+        if (b >= 0 && b < 3) raw.mouseButtons[b] = down;
+    }
+    void MoveMouse(Vector2 delta) {
+        raw.mouseDelta += delta;
+        raw.mousePosition += delta;
+    }
     void SetMousePosition(Vector2 p) { raw.mousePosition = p; }
     void Type(std::string_view text) { raw.typed += text; }
     void Scroll(float amount) { raw.scroll += amount; }

@@ -141,7 +141,8 @@ Vector3 Quaternion::eulerAngles() const {
         yaw = std::atan2(m02, m22);
         roll = std::atan2(m10, m11);
     }
-    return {Mathf::WrapAngle360(static_cast<float>(pitch * toDeg)), Mathf::WrapAngle360(static_cast<float>(yaw * toDeg)),
+    return {Mathf::WrapAngle360(static_cast<float>(pitch * toDeg)),
+            Mathf::WrapAngle360(static_cast<float>(yaw * toDeg)),
             Mathf::WrapAngle360(static_cast<float>(roll * toDeg))};
 }
 

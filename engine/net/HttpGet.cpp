@@ -54,16 +54,18 @@ public:
             self->timedOut = true;
             self->Abort();
         });
-        detail::ConnectTo(io->resolver, io->stream, url.host, url.port, [self = shared_from_this()](beast::error_code ec) {
-            if (ec) return self->End(ec);
-            http::async_write(self->io->stream, self->request, [self](beast::error_code ec2, std::size_t) {
-                if (ec2) return self->End(ec2);
-                http::async_read_header(self->io->stream, self->buffer, self->parser, [self](beast::error_code ec3, std::size_t) {
-                    if (ec3) return self->End(ec3);
-                    self->ReadBody();
+        detail::ConnectTo(
+            io->resolver, io->stream, url.host, url.port, [self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->End(ec);
+                http::async_write(self->io->stream, self->request, [self](beast::error_code ec2, std::size_t) {
+                    if (ec2) return self->End(ec2);
+                    http::async_read_header(self->io->stream, self->buffer, self->parser,
+                                            [self](beast::error_code ec3, std::size_t) {
+                                                if (ec3) return self->End(ec3);
+                                                self->ReadBody();
+                                            });
                 });
             });
-        });
     }
 
     // With Boost 1.74, http::async_read over a parser let a body past the parser's body_limit through
@@ -75,10 +77,11 @@ public:
         if ((length && *length > options.maxBodyBytes) || parser.get().body().size() > options.maxBodyBytes)
             return End(http::error::body_limit);
         if (parser.is_done()) return End({});
-        http::async_read_some(io->stream, buffer, parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->End(ec);
-            self->ReadBody();
-        });
+        http::async_read_some(io->stream, buffer, parser,
+                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                  if (ec) return self->End(ec);
+                                  self->ReadBody();
+                              });
     }
 
     // I/O thread: stops whatever step is pending; its handler then ends the exchange.
@@ -98,10 +101,14 @@ private:
         finished = true;
         io->timer.cancel();
         HttpResponse response;
-        if (timedOut) response = Failure("request timed out");
-        else if (cancelled) response = Failure("request cancelled");
-        else if (ec == http::error::body_limit) response = Failure("body too large (more than " + std::to_string(options.maxBodyBytes) + " bytes)");
-        else if (ec) response = Failure(ec.message());
+        if (timedOut)
+            response = Failure("request timed out");
+        else if (cancelled)
+            response = Failure("request cancelled");
+        else if (ec == http::error::body_limit)
+            response = Failure("body too large (more than " + std::to_string(options.maxBodyBytes) + " bytes)");
+        else if (ec)
+            response = Failure(ec.message());
         else {
             response.statusCode = static_cast<int>(parser.get().result_int());
             response.body = std::move(parser.get().body());
@@ -109,7 +116,8 @@ private:
         beast::error_code ignored;
         io->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
         io->stream.socket().close(ignored);
-        core->PostToMain([done = std::move(done), response = std::move(response)]() mutable { done(std::move(response)); });
+        core->PostToMain(
+            [done = std::move(done), response = std::move(response)]() mutable { done(std::move(response)); });
     }
 
     detail::NetCore* core;
@@ -126,12 +134,15 @@ private:
 };
 
 // Main thread: starts the exchange, or reports at the completion point why it cannot start.
-std::shared_ptr<HttpExchange> Begin(World& world, std::string_view text, HttpOptions options, std::function<void(HttpResponse)> done) {
+std::shared_ptr<HttpExchange> Begin(World& world, std::string_view text, HttpOptions options,
+                                    std::function<void(HttpResponse)> done) {
     std::shared_ptr<detail::NetCore> core = detail::NetCoreOf(world);
     UrlResult parsed = ParseUrl(text);
     std::string why;
-    if (!parsed) why = parsed.error;
-    else if (parsed.url->scheme != "http") why = "invalid URL: a GET address starts with http://";
+    if (!parsed)
+        why = parsed.error;
+    else if (parsed.url->scheme != "http")
+        why = "invalid URL: a GET address starts with http://";
     if (!why.empty()) {
         core->PostToMain([done = std::move(done), r = Failure(why)]() mutable { done(std::move(r)); });
         return nullptr;
@@ -156,7 +167,8 @@ struct HttpRequest::Pending {
     std::weak_ptr<detail::NetCore> core;
 };
 
-HttpRequest HttpGet(World& world, std::string_view url, std::function<void(const HttpResponse&)> done, HttpOptions options) {
+HttpRequest HttpGet(World& world, std::string_view url, std::function<void(const HttpResponse&)> done,
+                    HttpOptions options) {
     auto pending = std::make_shared<HttpRequest::Pending>();
     pending->callback = std::move(done);
     pending->core = detail::NetCoreOf(world);

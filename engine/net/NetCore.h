@@ -63,7 +63,8 @@ private:
 // I/O thread: connects stream to host:port and calls done(error_code). Addresses written as IP
 // literals skip the resolver, whose lookups run on a helper thread of Asio's own.
 template <class Stream, class Handler>
-void ConnectTo(boost::asio::ip::tcp::resolver& resolver, Stream& stream, const std::string& host, std::uint16_t port, Handler done) {
+void ConnectTo(boost::asio::ip::tcp::resolver& resolver, Stream& stream, const std::string& host, std::uint16_t port,
+               Handler done) {
     using boost::asio::ip::tcp;
     boost::system::error_code notLiteral;
     boost::asio::ip::address address = boost::asio::ip::make_address(host, notLiteral);
@@ -71,10 +72,12 @@ void ConnectTo(boost::asio::ip::tcp::resolver& resolver, Stream& stream, const s
         stream.async_connect(tcp::endpoint(address, port), [done](boost::system::error_code ec) mutable { done(ec); });
         return;
     }
-    resolver.async_resolve(host, std::to_string(port), [&stream, done](boost::system::error_code ec, tcp::resolver::results_type results) mutable {
-        if (ec) return done(ec);
-        stream.async_connect(results, [done](boost::system::error_code ec2, const tcp::endpoint&) mutable { done(ec2); });
-    });
+    resolver.async_resolve(host, std::to_string(port),
+                           [&stream, done](boost::system::error_code ec, tcp::resolver::results_type results) mutable {
+                               if (ec) return done(ec);
+                               stream.async_connect(results, [done](boost::system::error_code ec2,
+                                                                    const tcp::endpoint&) mutable { done(ec2); });
+                           });
 }
 
 // The world's core, made (without a thread) on first call.

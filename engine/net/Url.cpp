@@ -46,7 +46,8 @@ UrlResult ParseUrl(std::string_view text) {
     std::size_t sep = text.find("://");
     if (sep == std::string_view::npos) return Fail("no scheme");
     std::string scheme(text.substr(0, sep));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (scheme != "ws" && scheme != "http") return Fail("unsupported scheme");
 
     std::string_view rest = text.substr(sep + 3);
@@ -87,12 +88,14 @@ UrlResult ParseUrl(std::string_view text) {
     if (hasPort) {
         unsigned value = 0;
         auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
-        if (portText.empty() || ec != std::errc() || end != portText.data() + portText.size() || value == 0 || value > 65535)
+        if (portText.empty() || ec != std::errc() || end != portText.data() + portText.size() || value == 0 ||
+            value > 65535)
             return Fail("bad port");
         url.port = static_cast<std::uint16_t>(value);
     }
 
-    if (std::any_of(tail.begin(), tail.end(), BreaksRequestLine)) return Fail("the path holds a space, a control character or a fragment");
+    if (std::any_of(tail.begin(), tail.end(), BreaksRequestLine))
+        return Fail("the path holds a space, a control character or a fragment");
     url.target.clear();
     if (tail.empty() || tail.front() == '?') url.target += '/';
     url.target += tail;

@@ -115,16 +115,19 @@ void WebSocket::Impl::StartConnect(const Url& url, const std::shared_ptr<OpState
         self->io->resolver.cancel();
         beast::get_lowest_layer(self->io->ws).close();
     });
-    detail::ConnectTo(io->resolver, beast::get_lowest_layer(io->ws), url.host, url.port, [self = shared_from_this(), url, op](beast::error_code ec) {
-        if (ec) return self->EndConnect(ec, op);
-        auto& ws = self->io->ws;
-        // One small request, one small reply: waiting to coalesce writes only adds delayed-ACK stalls.
-        beast::error_code ignored;
-        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
-        ws.read_message_max(self->options.maxMessageBytes);
-        ws.text(true);
-        ws.async_handshake(url.HostHeader(), url.target, [self, op](beast::error_code ec2) { self->EndConnect(ec2, op); });
-    });
+    detail::ConnectTo(io->resolver, beast::get_lowest_layer(io->ws), url.host, url.port,
+                      [self = shared_from_this(), url, op](beast::error_code ec) {
+                          if (ec) return self->EndConnect(ec, op);
+                          auto& ws = self->io->ws;
+                          // One small request, one small reply: waiting to coalesce writes only adds delayed-ACK
+                          // stalls.
+                          beast::error_code ignored;
+                          beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
+                          ws.read_message_max(self->options.maxMessageBytes);
+                          ws.text(true);
+                          ws.async_handshake(url.HostHeader(), url.target,
+                                             [self, op](beast::error_code ec2) { self->EndConnect(ec2, op); });
+                      });
 }
 
 void WebSocket::Impl::EndConnect(beast::error_code ec, const std::shared_ptr<OpState<NetResult>>& op) {
@@ -133,9 +136,12 @@ void WebSocket::Impl::EndConnect(beast::error_code ec, const std::shared_ptr<OpS
     io->timer.cancel();
     NetResult result;
     // The deadline may have closed the socket just as the handshake succeeded: the time-out wins.
-    if (timedOut) result = Failure("connect timed out");
-    else if (connectCancelled) result = Failure("connect cancelled");
-    else if (ec) result = Failure(ec.message());
+    if (timedOut)
+        result = Failure("connect timed out");
+    else if (connectCancelled)
+        result = Failure("connect cancelled");
+    else if (ec)
+        result = Failure(ec.message());
     if (result.ok()) {
         // From here on only the closing handshake is timed; reads wait as long as the game wants.
         websocket::stream_base::timeout timeouts{};
@@ -235,7 +241,8 @@ void WebSocket::Impl::Receive(std::size_t maxBytes, const std::shared_ptr<OpStat
         return;
     }
     if (state == WebSocketState::Closed) return fail(NetStatus::Closed, closedWhy);
-    if (state != WebSocketState::Open && state != WebSocketState::Closing) return fail(NetStatus::Error, "not connected");
+    if (state != WebSocketState::Open && state != WebSocketState::Closing)
+        return fail(NetStatus::Error, "not connected");
     if (!c) return fail(NetStatus::Error, "the network is shut down");
     receiving = true;
     c->PostToIo([self = shared_from_this(), op, maxBytes] {
@@ -251,7 +258,8 @@ void WebSocket::Impl::Receive(std::size_t maxBytes, const std::shared_ptr<OpStat
                 self->ToMain([self, op, m]() mutable {
                     self->receiving = false;
                     self->state = WebSocketState::Closed;
-                    self->closedWhy = m.status == NetStatus::Closed ? m.error : "connection closed after an error: " + m.error;
+                    self->closedWhy =
+                        m.status == NetStatus::Closed ? m.error : "connection closed after an error: " + m.error;
                     op->Complete(std::move(m));
                 });
                 return;
@@ -305,8 +313,10 @@ void WebSocket::Impl::Abandon() {
     if (!c || !io) return;
     // Nobody reads the results any more; the connection still ends cleanly and in bounded time.
     c->PostToIo([self = shared_from_this()] {
-        if (self->connecting) self->CancelConnect();
-        else if (self->io->ws.is_open() && !self->closeStarted) self->StartClose([self](beast::error_code) {});
+        if (self->connecting)
+            self->CancelConnect();
+        else if (self->io->ws.is_open() && !self->closeStarted)
+            self->StartClose([self](beast::error_code) {});
     });
 }
 

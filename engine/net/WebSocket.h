@@ -26,7 +26,7 @@ enum class WebSocketState : std::uint8_t { None, Connecting, Open, Closing, Clos
 
 // One piece of an incoming message: the whole message, or at most the size a Receive asked for.
 struct WebSocketMessage : NetResult {
-    std::string text;  // the bytes as received (UTF-8 for text; a piece may end inside a character)
+    std::string text;          // the bytes as received (UTF-8 for text; a piece may end inside a character)
     bool endOfMessage = true;  // false when the rest of this message waits for the next Receive
 };
 

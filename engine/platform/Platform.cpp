@@ -72,9 +72,10 @@ SystemLanguage Platform::LanguageFromLocale(std::string_view locale) {
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     // LANGUAGE may list several, colon-separated; the first one is preferred.
     if (auto colon = lower.find(':'); colon != std::string::npos) lower.resize(colon);
-    if (lower.rfind("zh", 0) != 0) return (lower.rfind("en", 0) == 0 || lower.empty() || lower == "c" || lower == "posix")
-                                              ? SystemLanguage::English
-                                              : SystemLanguage::Other;
+    if (lower.rfind("zh", 0) != 0)
+        return (lower.rfind("en", 0) == 0 || lower.empty() || lower == "c" || lower == "posix")
+                   ? SystemLanguage::English
+                   : SystemLanguage::Other;
     if (lower.find("tw") != std::string::npos || lower.find("hk") != std::string::npos ||
         lower.find("mo") != std::string::npos || lower.find("hant") != std::string::npos)
         return SystemLanguage::ChineseTraditional;

@@ -13,8 +13,10 @@ namespace {
 struct Group {
     const void* owner;
     Vector3 right, forward;  // horizontal frame of the model
-    Vector3 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-    Vector3 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    Vector3 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                std::numeric_limits<float>::max()};
+    Vector3 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                -std::numeric_limits<float>::max()};
 };
 
 // Distance down from `origin` to the first face of the part's box, or a negative value when the
@@ -89,8 +91,10 @@ std::vector<ContactShadow> FindContactShadows(const std::vector<ContactShadowPar
     std::unordered_map<const void*, std::size_t> groupOf;
     struct Box {
         std::size_t group = 0;
-        Vector3 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-        Vector3 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+        Vector3 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::max()};
+        Vector3 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                    -std::numeric_limits<float>::max()};
     };
     std::vector<Box> boxes;  // each casting part's bounds in its model's frame
     boxes.reserve(parts.size());
@@ -107,7 +111,8 @@ std::vector<ContactShadow> FindContactShadows(const std::vector<ContactShadowPar
         Box box;
         box.group = it->second;
         for (int corner = 0; corner < 8; ++corner) {
-            Vector3 local{corner & 1 ? part.localMax.x : part.localMin.x, corner & 2 ? part.localMax.y : part.localMin.y,
+            Vector3 local{corner & 1 ? part.localMax.x : part.localMin.x,
+                          corner & 2 ? part.localMax.y : part.localMin.y,
                           corner & 4 ? part.localMax.z : part.localMin.z};
             Vector3 w = part.model.MultiplyPoint3x4(local);
             Vector3 inFrame{Vector3::Dot(w, g.right), w.y, Vector3::Dot(w, g.forward)};

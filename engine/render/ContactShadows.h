@@ -11,7 +11,7 @@ namespace engine {
 // Soft dark ellipses on the ground under models: the contact shadows drawn where a shadow map
 // costs too much (a software renderer). Worked out on the CPU from the drawn meshes' bounds.
 struct ContactShadowPart {
-    const void* owner = nullptr;  // parts of one model (its root object) share one shadow
+    const void* owner = nullptr;    // parts of one model (its root object) share one shadow
     Vector3 ownerForward{0, 0, 1};  // the model's facing: the ellipse turns with it
     Matrix4x4 model;
     Vector3 localMin, localMax;  // the mesh's bounds

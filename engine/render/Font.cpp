@@ -41,10 +41,20 @@ std::uint32_t Font::NextCodepoint(std::string_view s, std::size_t& i) {
     if (c < 0x80) return c;
     int extra = 0;
     std::uint32_t cp = 0, minimum = 0;
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; minimum = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; minimum = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; minimum = 0x10000; }
-    else return 0xFFFD;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+        minimum = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+        minimum = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+        minimum = 0x10000;
+    } else
+        return 0xFFFD;
     for (int k = 0; k < extra; ++k) {
         if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
         cp = (cp << 6) | (byte(i++) & 0x3F);
@@ -70,7 +80,8 @@ std::shared_ptr<Font> Font::Load(const std::string& path, int index, std::string
     int x0, y0, x1, y1;
     stbtt_GetFontBoundingBox(&impl->info, &x0, &y0, &x1, &y1);
     // Em size: scale for 1 pixel per em, inverted.
-    impl->unitsPerEm = std::max(1, static_cast<int>(std::lround(1.0f / stbtt_ScaleForMappingEmToPixels(&impl->info, 1))));
+    impl->unitsPerEm =
+        std::max(1, static_cast<int>(std::lround(1.0f / stbtt_ScaleForMappingEmToPixels(&impl->info, 1))));
     std::shared_ptr<Font> font(new Font());
     font->impl = std::move(impl);
     font->ResetAtlas(initialAtlasSize);
@@ -257,7 +268,8 @@ Font::GlyphImage Font::Glyph(std::uint32_t cp, float fontSize, bool bold) {
 
 Font::GlyphImage Font::OwnGlyph(std::uint32_t cp, float fontSize, bool bold) {
     int pixels = std::clamp(static_cast<int>(std::lround(fontSize)), 1, 256);
-    std::uint64_t key = (static_cast<std::uint64_t>(cp) << 10) | (static_cast<std::uint64_t>(pixels) << 1) | (bold ? 1u : 0u);
+    std::uint64_t key =
+        (static_cast<std::uint64_t>(cp) << 10) | (static_cast<std::uint64_t>(pixels) << 1) | (bold ? 1u : 0u);
     if (auto it = glyphs.find(key); it != glyphs.end()) return it->second;
 
     const float scale = Scale(static_cast<float>(pixels));
@@ -292,7 +304,8 @@ Font::GlyphImage Font::OwnGlyph(std::uint32_t cp, float fontSize, bool bold) {
     for (int row = 0; row < h; ++row) {
         int ay = shelfY + (h - 1 - row);
         for (int col = 0; col < w; ++col)
-            atlasTexture.rgba[(static_cast<std::size_t>(ay) * atlasTexture.width + shelfX + col) * 4 + 3] = bitmap[row * w + col];
+            atlasTexture.rgba[(static_cast<std::size_t>(ay) * atlasTexture.width + shelfX + col) * 4 + 3] =
+                bitmap[row * w + col];
     }
     float size = static_cast<float>(atlasTexture.width);
     float ratio = fontSize / static_cast<float>(pixels);

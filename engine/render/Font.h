@@ -65,7 +65,9 @@ public:
     // Breaks lines at '\n', and where wrapping at maxWidth (> 0) needs it: after spaces, between
     // Chinese characters, or inside a word that alone is wider than the line.
     Layout LayOut(std::string_view utf8, float fontSize, bool bold, float maxWidth = 0) const;
-    Vector2 Measure(std::string_view utf8, float fontSize, bool bold) const { return LayOut(utf8, fontSize, bold).size; }
+    Vector2 Measure(std::string_view utf8, float fontSize, bool bold) const {
+        return LayOut(utf8, fontSize, bold).size;
+    }
     float LineHeight(float fontSize) const;
 
     // Glyph images for drawing. Quads are in pixels relative to the pen on the baseline, y up; the

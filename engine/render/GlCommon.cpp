@@ -67,20 +67,23 @@ const std::shared_ptr<Released>& ReleasedObjects() {
 
 void ReleaseWhenGone(Texture& t, std::vector<GLuint> textures, std::vector<GLuint> framebuffers,
                      std::vector<GLuint> renderbuffers) {
-    t.gpuRelease = std::shared_ptr<void>(nullptr, [released = ReleasedObjects(), textures, framebuffers, renderbuffers](void*) {
-        std::lock_guard lock(released->mutex);
-        released->textures.insert(released->textures.end(), textures.begin(), textures.end());
-        released->framebuffers.insert(released->framebuffers.end(), framebuffers.begin(), framebuffers.end());
-        released->renderbuffers.insert(released->renderbuffers.end(), renderbuffers.begin(), renderbuffers.end());
-    });
+    t.gpuRelease =
+        std::shared_ptr<void>(nullptr, [released = ReleasedObjects(), textures, framebuffers, renderbuffers](void*) {
+            std::lock_guard lock(released->mutex);
+            released->textures.insert(released->textures.end(), textures.begin(), textures.end());
+            released->framebuffers.insert(released->framebuffers.end(), framebuffers.begin(), framebuffers.end());
+            released->renderbuffers.insert(released->renderbuffers.end(), renderbuffers.begin(), renderbuffers.end());
+        });
 }
 
 void DeleteReleased() {
     Released& r = *ReleasedObjects();
     std::lock_guard lock(r.mutex);
     if (!r.textures.empty()) glDeleteTextures(static_cast<GLsizei>(r.textures.size()), r.textures.data());
-    if (!r.framebuffers.empty()) glDeleteFramebuffers(static_cast<GLsizei>(r.framebuffers.size()), r.framebuffers.data());
-    if (!r.renderbuffers.empty()) glDeleteRenderbuffers(static_cast<GLsizei>(r.renderbuffers.size()), r.renderbuffers.data());
+    if (!r.framebuffers.empty())
+        glDeleteFramebuffers(static_cast<GLsizei>(r.framebuffers.size()), r.framebuffers.data());
+    if (!r.renderbuffers.empty())
+        glDeleteRenderbuffers(static_cast<GLsizei>(r.renderbuffers.size()), r.renderbuffers.data());
     r.textures.clear();
     r.framebuffers.clear();
     r.renderbuffers.clear();
@@ -196,7 +199,8 @@ void GlPainter::ApplyClip() {
     const Rect& c = clips.back();
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(std::floor(c.x)), static_cast<GLint>(std::floor(c.y)),
-              static_cast<GLsizei>(std::max(0.0f, std::ceil(c.width))), static_cast<GLsizei>(std::max(0.0f, std::ceil(c.height))));
+              static_cast<GLsizei>(std::max(0.0f, std::ceil(c.width))),
+              static_cast<GLsizei>(std::max(0.0f, std::ceil(c.height))));
 }
 
 void GlPainter::Quad(const Rect& r, const Rect& uv, Color c, const Texture* t) {
@@ -237,7 +241,8 @@ void GlPainter::Flush() {
         glBindTexture(GL_TEXTURE_2D, handle);
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                     GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
         glBindVertexArray(0);
     }

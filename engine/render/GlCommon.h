@@ -22,8 +22,8 @@ void FloatAttributes(std::uint32_t first, std::initializer_list<int> sizes, int 
 
 // GPU objects of textures that were destroyed wait here until the next frame deletes them (the
 // texture may die anywhere, the context is only current while drawing).
-void ReleaseWhenGone(Texture& texture, std::vector<std::uint32_t> textures, std::vector<std::uint32_t> framebuffers = {},
-                     std::vector<std::uint32_t> renderbuffers = {});
+void ReleaseWhenGone(Texture& texture, std::vector<std::uint32_t> textures,
+                     std::vector<std::uint32_t> framebuffers = {}, std::vector<std::uint32_t> renderbuffers = {});
 void DeleteReleased();
 // Uploads a texture when its pixels changed (the GPU fields of Texture belong to the renderer);
 // 0 when it has no usable pixels. A render texture gives the texture its camera draws into.

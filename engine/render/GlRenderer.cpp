@@ -23,8 +23,8 @@
 namespace engine {
 namespace {
 
-using gl::GlPainter;
 using gl::FloatAttributes;
+using gl::GlPainter;
 using gl::Program;
 using gl::TextureHandle;
 
@@ -185,8 +185,18 @@ private:
             const Mesh& mesh = *r->mesh;
             if (mesh.indices.empty()) continue;
             GameObject& g = r->gameObject();
-            DrawItem item{&mesh, mesh.lowDetail.get(), r->material.mainTexture.get(), r->material.unlit, r->castShadows, g.layer(),
-                          g.transform().localToWorldMatrix(), r->material.color, {}, 0, nullptr, {}};
+            DrawItem item{&mesh,
+                          mesh.lowDetail.get(),
+                          r->material.mainTexture.get(),
+                          r->material.unlit,
+                          r->castShadows,
+                          g.layer(),
+                          g.transform().localToWorldMatrix(),
+                          r->material.color,
+                          {},
+                          0,
+                          nullptr,
+                          {}};
             Transform* root = g.transform().root();
             item.owner = root;
             item.ownerForward = root->forward();
@@ -257,9 +267,11 @@ private:
         if (instances.empty()) return;
         GpuMesh& g = Upload(mesh);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
+                     GL_STREAM_DRAW);
         glBindVertexArray(g.vao);
-        glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances.size()));
+        glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(instances.size()));
         glBindVertexArray(0);
     }
 
@@ -277,7 +289,8 @@ private:
         for (ShadowMap& m : shadowMaps) {
             glGenTextures(1, &m.texture);
             glBindTexture(GL_TEXTURE_2D, m.texture);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                         GL_FLOAT, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             // Beyond the mapped square everything reads as lit.
@@ -310,7 +323,8 @@ private:
         Vector3 dir = s.lightDirection.normalized();
         if (dir == Vector3{}) return false;
         Vector3 centre = t.position() + t.forward() * (d * 0.6f);
-        Quaternion lightRotation = Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up());
+        Quaternion lightRotation =
+            Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up());
         Vector3 local = Quaternion::Inverse(lightRotation) * centre;
         float texel = 2 * d / shadowSize;
         local.x = std::floor(local.x / texel) * texel;
@@ -369,12 +383,14 @@ private:
             glGenFramebuffers(1, &st.framebuffer);
             glGenTextures(1, &st.texture);
             glGenRenderbuffers(1, &st.depth);
-            gl::ReleaseWhenGone(rt, {rt.gpuHandle, st.texture}, {rt.framebuffer, st.framebuffer}, {rt.depthBuffer, st.depth});
+            gl::ReleaseWhenGone(rt, {rt.gpuHandle, st.texture}, {rt.framebuffer, st.framebuffer},
+                                {rt.depthBuffer, st.depth});
         }
         if (fresh || st.width != rt.width || st.height != rt.height) {
             st.width = rt.width;
             st.height = rt.height;
-            st.ok = Allocate(rt.gpuHandle, rt.framebuffer, rt.depthBuffer, rt) && Allocate(st.texture, st.framebuffer, st.depth, rt);
+            st.ok = Allocate(rt.gpuHandle, rt.framebuffer, rt.depthBuffer, rt) &&
+                    Allocate(st.texture, st.framebuffer, st.depth, rt);
             if (!st.ok) Log::Write("render texture unavailable: the camera draws nothing");
         }
         if (!st.ok) return 0;
@@ -503,14 +519,16 @@ private:
         distances.clear();
         batchOf.clear();
         // Pixels per unit of size at unit distance (perspective) or at any distance (orthographic).
-        const float pixelsPerUnit = camera.orthographic
-                                        ? camera.pixelSize().y * 0.5f / std::max(camera.orthographicSize, 1e-3f)
-                                        : camera.pixelSize().y * 0.5f / std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * Mathf::Deg2Rad * 0.5f);
+        const float pixelsPerUnit =
+            camera.orthographic ? camera.pixelSize().y * 0.5f / std::max(camera.orthographicSize, 1e-3f)
+                                : camera.pixelSize().y * 0.5f /
+                                      std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * Mathf::Deg2Rad * 0.5f);
         std::vector<std::vector<std::size_t>> members;
         for (const DrawItem& item : items) {
             if (!camera.SeesLayer(item.layer) || !planes.Sees(item.centre, item.radius)) continue;
             float d = Vector3::Distance(item.centre, eye);
-            float pixels = camera.orthographic ? item.radius * pixelsPerUnit : item.radius * pixelsPerUnit / std::max(d, 1e-3f);
+            float pixels =
+                camera.orthographic ? item.radius * pixelsPerUnit : item.radius * pixelsPerUnit / std::max(d, 1e-3f);
             if (pixels < smallestPixels) continue;
             const Mesh* mesh = item.low && pixels < lowDetailPixels ? item.low : item.mesh;
             BatchKey key{mesh, item.texture, item.unlit};
@@ -530,7 +548,8 @@ private:
         std::vector<Instance>& batch = scratch;
         for (Batch& b : batches) {
             std::vector<std::size_t>& order = b.members;
-            std::sort(order.begin(), order.end(), [this](std::size_t x, std::size_t y) { return distances[x] < distances[y]; });
+            std::sort(order.begin(), order.end(),
+                      [this](std::size_t x, std::size_t y) { return distances[x] < distances[y]; });
             batch.clear();
             for (std::size_t i : order) batch.push_back(MakeInstance(visible[i]->model, visible[i]->color));
             const DrawItem& head = *b.head;
@@ -574,7 +593,8 @@ private:
         const Vector3 forward = camera.transform().forward();
         shownTexts.clear();
         for (TextMesh* t : renderer.textMeshes())
-            if (t->IsVisibleTo(camera)) shownTexts.push_back({Vector3::Dot(t->transform().position() - eye, forward), t});
+            if (t->IsVisibleTo(camera))
+                shownTexts.push_back({Vector3::Dot(t->transform().position() - eye, forward), t});
         if (shownTexts.empty()) return;
         std::sort(shownTexts.begin(), shownTexts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         quadVertices.clear();
@@ -583,7 +603,8 @@ private:
             QuadVertex v[4];
             for (int i = 0; i < 4; ++i) {
                 Vector3 p = m.MultiplyPoint3x4({r.x + r.width * corners[i][0], r.y + r.height * corners[i][1], 0});
-                v[i] = {p.x, p.y, p.z, uv.x + uv.width * corners[i][0], uv.y + uv.height * corners[i][1], c.r, c.g, c.b, c.a};
+                v[i] = {p.x, p.y, p.z, uv.x + uv.width * corners[i][0], uv.y + uv.height * corners[i][1], c.r,
+                        c.g, c.b, c.a};
             }
             for (int i : {0, 1, 2, 0, 2, 3}) quadVertices.push_back(v[i]);
         };
@@ -611,19 +632,21 @@ private:
         glDisable(GL_BLEND);
     }
 
-    void DrawContactShadows(const Camera& camera, const RenderSettings& s, const Matrix4x4& viewProj, const Planes& planes) {
+    void DrawContactShadows(const Camera& camera, const RenderSettings& s, const Matrix4x4& viewProj,
+                            const Planes& planes) {
         shadowParts.clear();
         for (const DrawItem& item : items) {
             if (item.unlit || !camera.SeesLayer(item.layer)) continue;
-            shadowParts.push_back({item.owner, item.ownerForward, item.model, item.mesh->boundsMin, item.mesh->boundsMax,
-                                   item.centre, item.radius, item.castShadows, true});
+            shadowParts.push_back({item.owner, item.ownerForward, item.model, item.mesh->boundsMin,
+                                   item.mesh->boundsMax, item.centre, item.radius, item.castShadows, true});
         }
         const Vector3 eye = camera.transform().position();
         const float reach = std::max(5.0f, s.shadowDistance);
         ContactShadowSettings cs;
         cs.strength = std::clamp(s.shadowStrength, 0.0f, 1.0f) * 0.85f;
         std::vector<ContactShadow> found = FindContactShadows(
-            shadowParts, [&](Vector3 c, float r) { return Vector3::Distance(c, eye) < reach + r && planes.Sees(c, r); }, cs);
+            shadowParts, [&](Vector3 c, float r) { return Vector3::Distance(c, eye) < reach + r && planes.Sees(c, r); },
+            cs);
         if (found.empty()) return;
         quadVertices.clear();
         const bool fog = s.fog && !camera.orthographic;
@@ -631,7 +654,8 @@ private:
             float alpha = b.opacity;
             // Far away the ground fades into the fog, and so does its shadow.
             if (fog) {
-                float f = (Vector3::Distance(b.centre, eye) - s.fogStartDistance) / std::max(s.fogEndDistance - s.fogStartDistance, 0.001f);
+                float f = (Vector3::Distance(b.centre, eye) - s.fogStartDistance) /
+                          std::max(s.fogEndDistance - s.fogStartDistance, 0.001f);
                 alpha *= 1.0f - std::clamp(f, 0.0f, 1.0f);
             }
             if (alpha <= 0.004f) continue;
@@ -663,8 +687,8 @@ private:
     void DrawQuadVertices() {
         glBindVertexArray(quadVao);
         glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVertices.size() * sizeof(QuadVertex)), quadVertices.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVertices.size() * sizeof(QuadVertex)),
+                     quadVertices.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quadVertices.size()));
         glBindVertexArray(0);
     }

@@ -69,7 +69,8 @@ Mesh Lathe(const std::vector<std::pair<float, float>>& profile, int segments, bo
         m.vertices.push_back({{0, y, 0}, {0, ny, 0}, {0.5f, 0.5f}});
         for (int s = 0; s <= segments; ++s) {
             float a = tau * s / segments;
-            m.vertices.push_back({{radius * std::sin(a), y, radius * std::cos(a)}, {0, ny, 0},
+            m.vertices.push_back({{radius * std::sin(a), y, radius * std::cos(a)},
+                                  {0, ny, 0},
                                   {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)}});
         }
         for (int s = 0; s < segments; ++s) {
@@ -140,9 +141,9 @@ Mesh Mesh::Wedge() {
     Mesh m;
     const float h = 0.5f;
     Vector3 slope = Vector3{0, 1, 1}.normalized();
-    AddQuad(m, {-h, -h, h}, {h, -h, h}, {h, -h, -h}, {-h, -h, -h}, {0, -1, 0});       // floor
-    AddQuad(m, {-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {0, 0, -1});       // back wall
-    AddQuad(m, {h, -h, h}, {-h, -h, h}, {-h, h, -h}, {h, h, -h}, slope);              // ramp
+    AddQuad(m, {-h, -h, h}, {h, -h, h}, {h, -h, -h}, {-h, -h, -h}, {0, -1, 0});  // floor
+    AddQuad(m, {-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {0, 0, -1});  // back wall
+    AddQuad(m, {h, -h, h}, {-h, -h, h}, {-h, h, -h}, {h, h, -h}, slope);         // ramp
     AddTriangle(m, {h, -h, -h}, {h, -h, h}, {h, h, -h}, {1, 0, 0});
     AddTriangle(m, {-h, -h, h}, {-h, -h, -h}, {-h, h, -h}, {-1, 0, 0});
     Finish(m);
@@ -182,7 +183,9 @@ std::shared_ptr<Mesh> Mesh::Primitive(PrimitiveType type) {
     auto& slot = cache[static_cast<std::size_t>(type)];
     if (!slot) {
         switch (type) {
-            case PrimitiveType::Box: slot = std::make_shared<Mesh>(Box()); break;
+            case PrimitiveType::Box:
+                slot = std::make_shared<Mesh>(Box());
+                break;
             case PrimitiveType::Cylinder:
                 slot = std::make_shared<Mesh>(Cylinder());
                 slot->lowDetail = std::make_shared<Mesh>(Cylinder(8));
@@ -199,9 +202,15 @@ std::shared_ptr<Mesh> Mesh::Primitive(PrimitiveType type) {
                 slot = std::make_shared<Mesh>(Cone());
                 slot->lowDetail = std::make_shared<Mesh>(Cone(8));
                 break;
-            case PrimitiveType::Wedge: slot = std::make_shared<Mesh>(Wedge()); break;
-            case PrimitiveType::Plane: slot = std::make_shared<Mesh>(Plane()); break;
-            case PrimitiveType::Quad: slot = std::make_shared<Mesh>(Quad()); break;
+            case PrimitiveType::Wedge:
+                slot = std::make_shared<Mesh>(Wedge());
+                break;
+            case PrimitiveType::Plane:
+                slot = std::make_shared<Mesh>(Plane());
+                break;
+            case PrimitiveType::Quad:
+                slot = std::make_shared<Mesh>(Quad());
+                break;
         }
     }
     return slot;

@@ -28,7 +28,8 @@ GameObject* Strut(World& world, Transform* parent, std::string name, PrimitiveTy
     Quaternion r = length > 1e-5f ? Quaternion::FromToRotation(Vector3::up(), d / length) : Quaternion::identity();
     // A capsule mesh is 2 long for a 1 wide body (as a capsule collider), so halve its height.
     float along = shape == PrimitiveType::Capsule ? std::max(length * 0.5f, thickness * 0.5f) : length;
-    GameObject* g = Part(world, parent, std::move(name), shape, (from + to) * 0.5f, {thickness, along, thickness}, color);
+    GameObject* g =
+        Part(world, parent, std::move(name), shape, (from + to) * 0.5f, {thickness, along, thickness}, color);
     g->transform().SetLocalRotation(r);
     return g;
 }

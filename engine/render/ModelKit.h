@@ -12,7 +12,8 @@ namespace engine::kit {
 // nodes below it.
 
 // An empty node under `parent` (or a root when null) at a local position and rotation.
-GameObject* Node(World& world, Transform* parent, std::string name, Vector3 localPosition = {}, Vector3 localEuler = {});
+GameObject* Node(World& world, Transform* parent, std::string name, Vector3 localPosition = {},
+                 Vector3 localEuler = {});
 
 // A visible primitive of `size` units (its local scale) under `parent`.
 GameObject* Part(World& world, Transform* parent, std::string name, PrimitiveType shape, Vector3 localPosition,

@@ -11,7 +11,17 @@ namespace engine {
 class Font;
 struct Texture;
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 // Drawing in screen pixels, origin bottom left. The window's renderer implements it with OpenGL;
 // tests implement it to record what was drawn. UI and HUD code draw only through it.

@@ -30,7 +30,8 @@ bool Laid(const TextMesh& t, Font& font, Block& b) {
     const Vector2 size = b.layout.size;
     b.left = -size.x * 0.5f * static_cast<float>(column);
     b.top = size.y * 0.5f * static_cast<float>(row);
-    b.bounds = {b.left * b.unitsPerPixel, (b.top - size.y) * b.unitsPerPixel, size.x * b.unitsPerPixel, size.y * b.unitsPerPixel};
+    b.bounds = {b.left * b.unitsPerPixel, (b.top - size.y) * b.unitsPerPixel, size.x * b.unitsPerPixel,
+                size.y * b.unitsPerPixel};
     return true;
 }
 

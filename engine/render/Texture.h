@@ -12,7 +12,7 @@ struct Texture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;  // width * height * 4, first row at the bottom
-    std::uint32_t version = 1;        // bump after changing the pixels
+    std::uint32_t version = 1;       // bump after changing the pixels
     bool filterNearest = false;
     bool repeat = false;  // tile beyond 0…1 (ground textures) instead of clamping
     // Renderer-owned GPU handle; 0 until uploaded.

@@ -168,7 +168,8 @@ bool WindowFrameDriver::NextFrame(RawInput& raw, float& frameTime) {
         frameTime = 1.0f / 60.0f;
         first = false;
     } else {
-        frameTime = static_cast<float>(static_cast<double>(now - lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency()));
+        frameTime = static_cast<float>(static_cast<double>(now - lastCounter) /
+                                       static_cast<double>(SDL_GetPerformanceFrequency()));
     }
     lastCounter = now;
     return true;

@@ -53,8 +53,8 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
     };
     long frames = RunLoop(world, driver, limits);
     if (o.reportFrameTimes && measured > 0)
-        std::printf("frames: %ld, mean frame time: %.2f ms, slowest: %.2f ms, at %d x %d\n", frames, total / measured, worst,
-                    window->drawableWidth(), window->drawableHeight());
+        std::printf("frames: %ld, mean frame time: %.2f ms, slowest: %.2f ms, at %d x %d\n", frames, total / measured,
+                    worst, window->drawableWidth(), window->drawableHeight());
     // A screenshot asked for and never taken (the run ended first) is a failure, not a quiet success.
     if (!o.screenshot.empty() && !shotTaken) {
         std::fprintf(stderr, "kestrune: no screenshot taken: the run ended at %.2f s of game time, before %.2f s\n",

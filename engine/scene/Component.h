@@ -69,7 +69,7 @@ private:
     bool awoken = false;
     bool started = false;
     bool enableSent = false;  // OnEnable was the last of OnEnable/OnDisable sent
-    bool failed = false;       // an exception escaped a hook: no more calls
+    bool failed = false;      // an exception escaped a hook: no more calls
     unsigned phases = 0;
 };
 

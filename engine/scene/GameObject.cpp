@@ -42,7 +42,8 @@ void GameObject::RefreshActivity(bool parentActive) {
         else
             home->Deactivate(c);
     }
-    for (Transform* child : std::vector<Transform*>(trans.Children())) child->gameObject().RefreshActivity(hierarchyActive);
+    for (Transform* child : std::vector<Transform*>(trans.Children()))
+        child->gameObject().RefreshActivity(hierarchyActive);
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component, unsigned phases) {
@@ -53,7 +54,9 @@ void GameObject::Attach(std::unique_ptr<Component> component, unsigned phases) {
     home->ComponentAttached(c);
 }
 
-GameObject* GameObject::Create(std::string name, Transform* parent) { return World::current()->CreateObject(std::move(name), parent); }
+GameObject* GameObject::Create(std::string name, Transform* parent) {
+    return World::current()->CreateObject(std::move(name), parent);
+}
 GameObject* GameObject::Find(std::string_view name) { return World::current()->Find(name); }
 GameObject* GameObject::FindWithTag(std::string_view tag) { return World::current()->FindWithTag(tag); }
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {

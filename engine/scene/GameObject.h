@@ -128,14 +128,20 @@ private:
 };
 
 template <class T>
-T* Component::GetComponent() const { return owner->GetComponent<T>(); }
+T* Component::GetComponent() const {
+    return owner->GetComponent<T>();
+}
 template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const { return owner->GetComponentInChildren<T>(includeInactive); }
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return owner->GetComponentInChildren<T>(includeInactive);
+}
 template <class T>
 std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
     return owner->GetComponentsInChildren<T>(includeInactive);
 }
 template <class T>
-T* Component::GetComponentInParent() const { return owner->GetComponentInParent<T>(); }
+T* Component::GetComponentInParent() const {
+    return owner->GetComponentInParent<T>();
+}
 
 }  // namespace engine

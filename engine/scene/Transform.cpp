@@ -29,7 +29,8 @@ void Transform::SetRotation(Quaternion q) {
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
     Vector3 p = local;
-    for (const Transform* t = this; t; t = t->parentTransform) p = t->localRot * Vector3::Scale(t->localScl, p) + t->localPos;
+    for (const Transform* t = this; t; t = t->parentTransform)
+        p = t->localRot * Vector3::Scale(t->localScl, p) + t->localPos;
     return p;
 }
 
@@ -51,7 +52,8 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 
 Matrix4x4 Transform::localToWorldMatrix() const {
     Matrix4x4 m = Matrix4x4::TRS(localPos, localRot, localScl);
-    for (const Transform* t = parentTransform; t; t = t->parentTransform) m = Matrix4x4::TRS(t->localPos, t->localRot, t->localScl) * m;
+    for (const Transform* t = parentTransform; t; t = t->parentTransform)
+        m = Matrix4x4::TRS(t->localPos, t->localRot, t->localScl) * m;
     return m;
 }
 
@@ -103,7 +105,8 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
-        localScl = {worldScale.x * SafeInverse(ps.x), worldScale.y * SafeInverse(ps.y), worldScale.z * SafeInverse(ps.z)};
+        localScl = {worldScale.x * SafeInverse(ps.x), worldScale.y * SafeInverse(ps.y),
+                    worldScale.z * SafeInverse(ps.z)};
     }
     owner->HierarchyChanged();
 }

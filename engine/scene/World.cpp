@@ -386,7 +386,8 @@ void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system)
     assert(std::none_of(systems.begin(), systems.end(), [&](WorldSystem* s) { return s->order() == raw->order(); }) &&
            "two world systems share one SystemOrder entry");
     systems.push_back(raw);
-    std::stable_sort(systems.begin(), systems.end(), [](WorldSystem* a, WorldSystem* b) { return a->order() < b->order(); });
+    std::stable_sort(systems.begin(), systems.end(),
+                     [](WorldSystem* a, WorldSystem* b) { return a->order() < b->order(); });
 }
 
 void Destroy(GameObject* object, float delay) { World::current()->Destroy(object, delay); }

@@ -62,7 +62,8 @@ public:
     // Builds the template, places it, and runs Awake of everything it made before returning.
     GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
     GameObject* Instantiate(const Template& t, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
-    GameObject* Instantiate(const std::string& templateName, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+    GameObject* Instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
+                            Transform* parent = nullptr);
     void RegisterTemplate(Template t);
     const Template* FindTemplate(const std::string& name) const;
 

@@ -12,7 +12,6 @@ constexpr std::string_view listName = "System.Collections.Generic.List`1";
 constexpr auto Primitive = NrbfMemberType::Primitive;
 constexpr auto SystemClass = NrbfMemberType::SystemClass;
 
-
 bool IsPrime(std::int64_t n) {
     if (n % 2 == 0) return n == 2;
     for (std::int64_t d = 3; d * d <= n; d += 2)
@@ -94,8 +93,7 @@ NrbfValue NrbfBuilder::Int32JaggedArray(const std::vector<std::vector<std::int32
         for (std::int32_t v : row) items.push_back(NrbfValue::Int32(v));
         elements.push_back(PrimitiveArray(NrbfPrimitive::Int32, std::move(items)));
     }
-    std::uint32_t node =
-        document.AddArray(NrbfMemberType::PrimitiveArray(NrbfPrimitive::Int32), std::move(elements));
+    std::uint32_t node = document.AddArray(NrbfMemberType::PrimitiveArray(NrbfPrimitive::Int32), std::move(elements));
     document.nodes[node].binaryArrayType = 1;  // jagged
     return NrbfValue::Object(node);
 }
@@ -117,7 +115,8 @@ NrbfValue NrbfBuilder::Int32List(const std::vector<std::int32_t>& items) {
     const auto count = static_cast<std::int32_t>(items.size());
     return Class("System.Collections.Generic.List`1[[" + NrbfType::Int32().qualifiedName + "]]", "",
                  {"_items", "_size", "_version"},
-                 {NrbfMemberType::PrimitiveArray(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32)},
+                 {NrbfMemberType::PrimitiveArray(NrbfPrimitive::Int32), Primitive(NrbfPrimitive::Int32),
+                  Primitive(NrbfPrimitive::Int32)},
                  {array, NrbfValue::Int32(count), NrbfValue::Int32(count)});
 }
 
@@ -186,7 +185,8 @@ NrbfResult<NrbfDictionaryContent> NrbfReadDictionary(const NrbfDocument& documen
 
 NrbfResult<std::vector<NrbfValue>> NrbfReadList(const NrbfDocument& document, const NrbfValue& value) {
     const NrbfNode* node = document.ClassNode(value);
-    if (!node || NrbfDocument::GenericName(document.Info(*node)->name) != listName) return NrbfError::Shape("not a list");
+    if (!node || NrbfDocument::GenericName(document.Info(*node)->name) != listName)
+        return NrbfError::Shape("not a list");
     const NrbfValue* items = document.Member(*node, "_items");
     const NrbfValue* size = document.Member(*node, "_size");
     if (!items || !size || !size->asInt32()) return NrbfError::Shape("list without items or size");

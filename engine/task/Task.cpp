@@ -4,7 +4,8 @@
 
 namespace engine {
 
-std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(
+    std::coroutine_handle<promise_type> h) noexcept {
     if (h.promise().continuation) return h.promise().continuation;
     return std::noop_coroutine();
 }
@@ -53,7 +54,8 @@ void AsyncOperation::Complete() {
     shared->done = true;
     auto waiters = std::move(shared->waiters);
     for (auto& weak : waiters)
-        if (auto s = weak.lock(); s && !s->stopped && !s->finished && s->wait == WaitKind::Async) s->scheduler->Resume(s.get());
+        if (auto s = weak.lock(); s && !s->stopped && !s->finished && s->wait == WaitKind::Async)
+            s->scheduler->Resume(s.get());
 }
 
 void AsyncOperation::await_suspend(Task::Handle h) const noexcept {

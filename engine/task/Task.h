@@ -21,7 +21,7 @@ struct TaskState;
 class [[nodiscard]] Task {
 public:
     struct promise_type {
-        TaskState* state = nullptr;             // the started task this frame belongs to
+        TaskState* state = nullptr;            // the started task this frame belongs to
         std::coroutine_handle<> continuation;  // the task that awaits this one, if any
         std::exception_ptr error;
 
@@ -133,7 +133,7 @@ struct TaskState {
     Task::Handle leaf;  // the innermost frame, the one that waits
     WaitKind wait = WaitKind::None;
     double secondsLeft = 0;
-    bool running = false;   // inside a resume right now
+    bool running = false;  // inside a resume right now
     bool stopped = false;
     bool finished = false;
     std::uint64_t id = 0;

@@ -97,7 +97,8 @@ void MenuManager::Update() {
     if (!localStorage) return;
     const SaveData& data = localStorage->myData;
     if (levelBarr) {
-        const float fraction = data.upgradeXp > 0 ? static_cast<float>(data.xp) / static_cast<float>(data.upgradeXp) : 0;
+        const float fraction =
+            data.upgradeXp > 0 ? static_cast<float>(data.xp) / static_cast<float>(data.upgradeXp) : 0;
         levelBarr->transform().SetLocalScale({fraction, 1, 1});
     }
     if (levelText)

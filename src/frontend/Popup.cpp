@@ -27,7 +27,8 @@ void Popup::Start() {
 }
 
 void Popup::ChangeScene(int index) {
-    if (NetworkManager* manager = FindNetworkManager(gameObject().world()); manager && !manager->isSinglePlayer) manager->CloseWebsockets();
+    if (NetworkManager* manager = FindNetworkManager(gameObject().world()); manager && !manager->isSinglePlayer)
+        manager->CloseWebsockets();
     MyPlayerPrefs::SetInt("playAdsTimer", MyPlayerPrefs::GetInt("playAdsTimer") + 1);
     gameObject().world().LoadScene(index);
 }

@@ -55,7 +55,9 @@ std::vector<ListedServer> ParseServerEntries(const std::string& message) {
     return out;
 }
 
-std::string StripEnclosing(const std::string& body) { return body.size() < 2 ? std::string() : body.substr(1, body.size() - 2); }
+std::string StripEnclosing(const std::string& body) {
+    return body.size() < 2 ? std::string() : body.substr(1, body.size() - 2);
+}
 
 void ServerBar::Update() {
     if (gameModeText && gameMode >= 0 && gameMode < static_cast<int>(gameModes.size()))
@@ -88,11 +90,16 @@ void ServerBar::ApplyLobby(const std::string& text, int pingMs) {
         // Each step needs the one before: a bad map index leaves the rest of the row as it was.
         const std::optional<int> map = Integer(parts[0]);
         if (map && *map >= 0 && *map < static_cast<int>(mapNames.size())) {
-            if (mapNameDisplayer) mapNameDisplayer->text = CustomFunctions::TranslateText(mapNames[static_cast<std::size_t>(*map)]);
+            if (mapNameDisplayer)
+                mapNameDisplayer->text = CustomFunctions::TranslateText(mapNames[static_cast<std::size_t>(*map)]);
             if (joinTex) {
                 // Appended piece by piece: g++ 12 warns falsely on a chain of + here.
                 std::string join = CustomFunctions::TranslateText("Join");
-                join.append(" (").append(parts[1]).append(" ").append(CustomFunctions::TranslateText("Online")).append(")");
+                join.append(" (")
+                    .append(parts[1])
+                    .append(" ")
+                    .append(CustomFunctions::TranslateText("Online"))
+                    .append(")");
                 joinTex->text = std::move(join);
             }
             if (parts.size() >= 3)
@@ -150,9 +157,10 @@ ServerBar* ServersSelect::MakeRow(int n) {
     if (!scrollView || !scrollView->content) return nullptr;
     namespace ui = engine::ui;
     engine::Transform& content = scrollView->content->transform();
-    auto* panel = ui::MakeImage(content, "ServerBar" + std::to_string(n),
-                                ui::Layout::Anchored({0.5f, 1}, {0, -60 - rowHeight * static_cast<float>(n)}, {1040, 88}),
-                                {0.16f, 0.17f, 0.2f, 1});
+    auto* panel =
+        ui::MakeImage(content, "ServerBar" + std::to_string(n),
+                      ui::Layout::Anchored({0.5f, 1}, {0, -60 - rowHeight * static_cast<float>(n)}, {1040, 88}),
+                      {0.16f, 0.17f, 0.2f, 1});
     engine::Transform& row = panel->transform();
     auto* bar = panel->gameObject().AddComponent<ServerBar>();
     bar->nameText = ui::MakeText(row, "Name", ui::Layout::Anchored({0, 0.5f}, {20, 0}, {330, 40}), "", 22,

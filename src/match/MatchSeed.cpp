@@ -7,7 +7,7 @@ namespace kestrune {
 namespace {
 std::optional<std::uint32_t> seedOverride;
 std::optional<std::uint32_t> lastSeed;
-}
+}  // namespace
 
 std::uint32_t MatchStartSeed() {
     if (seedOverride) return *(lastSeed = seedOverride);

@@ -192,7 +192,8 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     }
     if (plan.teamA) IterateKeyValuePair(*plan.teamA);
     if (plan.teamB) IterateKeyValuePair(*plan.teamB);
-    if (plan.teamA || plan.teamB) onlineScores = {plan.teamA.value_or(ScoreBlocks::value_type{}), plan.teamB.value_or(ScoreBlocks::value_type{})};
+    if (plan.teamA || plan.teamB)
+        onlineScores = {plan.teamA.value_or(ScoreBlocks::value_type{}), plan.teamB.value_or(ScoreBlocks::value_type{})};
     if (plan.messageBoxText && messageBox) messageBox->text = *plan.messageBoxText;
     if (plan.clearOnlineFlags)
         for (auto& [key, record] : playerInformation) record.online = false;

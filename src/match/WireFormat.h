@@ -21,7 +21,6 @@ inline constexpr std::string_view requestIdMessage = "requestId";
 inline constexpr std::string_view invalidFormatMessage = "invalid format";
 inline constexpr std::string_view protocolVersion = "2.5";
 
-
 // Where a message stopped being readable and why; offset is the byte of the raw message.
 struct WireError {
     std::string message;

@@ -1,13 +1,13 @@
 #include "src/models/DemoScene.h"
 
 #include "engine/math/Random.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ModelKit.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
-#include "engine/platform/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -69,11 +69,13 @@ public:
     void Paint(engine::Painter2D& p) override {
         engine::Vector2 size = p.screenSize();
         auto fromTop = [&](engine::Rect r) { return engine::Rect{r.x, size.y - r.y - r.height, r.width, r.height}; };
-        for (auto [text, where] : {std::pair{demoEnglishText, demoEnglishFromTop}, std::pair{demoChineseText, demoChineseFromTop}}) {
+        for (auto [text, where] :
+             {std::pair{demoEnglishText, demoEnglishFromTop}, std::pair{demoChineseText, demoChineseFromTop}}) {
             engine::Rect r = fromTop(where);
             engine::Vector2 m = p.MeasureText(text, 30, true);
             p.FillRect({r.x, r.y, m.x + 28, r.height}, {0.05f, 0.06f, 0.08f, 0.72f});
-            p.DrawText({r.x + 14, r.y, r.width, r.height}, text, 30, true, demoTextColor, engine::TextAnchor::MiddleLeft, false);
+            p.DrawText({r.x + 14, r.y, r.width, r.height}, text, 30, true, demoTextColor,
+                       engine::TextAnchor::MiddleLeft, false);
         }
         if (map) {
             engine::Rect frame{size.x - 236, 16, 220, 220};
@@ -110,12 +112,15 @@ void Ground(engine::World& w, float size, bool textured) {
     g->tag = "Ground";
     g->transform().SetLocalScale({size / 10, 1, size / 10});
     auto* r = g->AddComponent<engine::MeshRenderer>(mesh, Color{0.47f, 0.56f, 0.32f, 1});
-    if (textured) r->material.mainTexture = kit::NoiseTexture(64, {1, 1, 1, 1}, 0.12f, 7, {0.82f, 0.86f, 0.72f, 0.5f}, 32);
+    if (textured)
+        r->material.mainTexture = kit::NoiseTexture(64, {1, 1, 1, 1}, 0.12f, 7, {0.82f, 0.86f, 0.72f, 0.5f}, 32);
     r->castShadows = false;
 }
 
-engine::GameObject* Box(engine::World& w, Vector3 at, Vector3 size, Color c, float yaw, const std::shared_ptr<engine::Texture>& tex) {
-    engine::GameObject* b = kit::Part(w, nullptr, "Box", PrimitiveType::Box, at + Vector3{0, size.y * 0.5f, 0}, size, c, {0, yaw, 0});
+engine::GameObject* Box(engine::World& w, Vector3 at, Vector3 size, Color c, float yaw,
+                        const std::shared_ptr<engine::Texture>& tex) {
+    engine::GameObject* b =
+        kit::Part(w, nullptr, "Box", PrimitiveType::Box, at + Vector3{0, size.y * 0.5f, 0}, size, c, {0, yaw, 0});
     b->tag = "Ground";
     if (tex) b->GetComponent<engine::MeshRenderer>()->material.mainTexture = tex;
     return b;
@@ -176,10 +181,12 @@ void DemoControls(engine::World& w) {
     engine::Renderer& renderer = w.Service<engine::Renderer>();
     engine::Toggle* shadows = ui::MakeToggle(root, "Shadows", engine::Rect{28, 100, 236, 32}, "Shadows 阴影", true, 18);
     shadows->onValueChanged.AddListener([&renderer](bool on) { renderer.settings.shadows = on; });
-    engine::Toggle* rate = ui::MakeToggle(root, "FrameRate", engine::Rect{28, 64, 236, 32}, "Frame rate 帧率 (F3)", false, 18);
+    engine::Toggle* rate =
+        ui::MakeToggle(root, "FrameRate", engine::Rect{28, 64, 236, 32}, "Frame rate 帧率 (F3)", false, 18);
     rate->onValueChanged.AddListener([&renderer](bool on) { renderer.showFrameRate = on; });
-    ui::MakeButton(root, "FullScreen", engine::Rect{28, 24, 236, 34}, "Full screen 全屏",
-                   [] { engine::Screen::SetFullScreen(!engine::Screen::fullScreen()); }, 18);
+    ui::MakeButton(
+        root, "FullScreen", engine::Rect{28, 24, 236, 34}, "Full screen 全屏",
+        [] { engine::Screen::SetFullScreen(!engine::Screen::fullScreen()); }, 18);
 }
 
 }  // namespace
@@ -196,19 +203,23 @@ void BuildDemoScene(engine::World& w) {
     Box(w, {-8, 0, 1}, {0.5f, 2.2f, 7}, Color::white(), 0, concrete);
     Box(w, {-5.5f, 0, 4.3f}, {5, 2.2f, 0.5f}, Color::white(), 0, concrete);
     Box(w, {10, 0, 12}, {4, 4, 4}, {0.78f, 0.74f, 0.66f, 1}, -15, concrete);
-    kit::Part(w, nullptr, "Ramp", PrimitiveType::Wedge, {6.8f, 1, 12.8f}, {3, 2, 3}, {0.7f, 0.68f, 0.62f, 1}, {0, 75, 0});
+    kit::Part(w, nullptr, "Ramp", PrimitiveType::Wedge, {6.8f, 1, 12.8f}, {3, 2, 3}, {0.7f, 0.68f, 0.62f, 1},
+              {0, 75, 0});
     for (int i = 0; i < 3; ++i) {
         Color c = i == 1 ? Color{0.2f, 0.35f, 0.6f, 1} : Color{0.7f, 0.2f, 0.15f, 1};
         kit::Part(w, nullptr, "Barrel", PrimitiveType::Cylinder, {3.0f + i * 0.75f, 0.55f, -3.5f + (i % 2) * 0.5f},
                   {0.65f, 1.1f, 0.65f}, c);
     }
     for (int i = 0; i < 7; ++i)
-        kit::Part(w, nullptr, "Sandbag", PrimitiveType::Capsule, {-2.2f + i * 0.55f, 0.18f, -1.9f}, {0.5f, 0.18f, 0.36f},
-                  {0.66f, 0.6f, 0.44f, 1}, {0, 0, 90});
-    const Vector3 trees[] = {{-16, 0, 6}, {-13, 0, 16}, {2, 0, 20}, {17, 0, 2}, {-18, 0, -12}, {20, 0, -14}, {-4, 0, 26}};
+        kit::Part(w, nullptr, "Sandbag", PrimitiveType::Capsule, {-2.2f + i * 0.55f, 0.18f, -1.9f},
+                  {0.5f, 0.18f, 0.36f}, {0.66f, 0.6f, 0.44f, 1}, {0, 0, 90});
+    const Vector3 trees[] = {{-16, 0, 6},   {-13, 0, 16}, {2, 0, 20}, {17, 0, 2},
+                             {-18, 0, -12}, {20, 0, -14}, {-4, 0, 26}};
     for (Vector3 p : trees) {
-        kit::Part(w, nullptr, "Trunk", PrimitiveType::Cylinder, p + Vector3{0, 1, 0}, {0.35f, 2, 0.35f}, {0.4f, 0.28f, 0.18f, 1});
-        kit::Part(w, nullptr, "Leaves", PrimitiveType::Cone, p + Vector3{0, 3.6f, 0}, {3, 4, 3}, {0.2f, 0.42f, 0.2f, 1});
+        kit::Part(w, nullptr, "Trunk", PrimitiveType::Cylinder, p + Vector3{0, 1, 0}, {0.35f, 2, 0.35f},
+                  {0.4f, 0.28f, 0.18f, 1});
+        kit::Part(w, nullptr, "Leaves", PrimitiveType::Cone, p + Vector3{0, 3.6f, 0}, {3, 4, 3},
+                  {0.2f, 0.42f, 0.2f, 1});
     }
 
     Soldier(w, 0, {-2.4f, 0, 1.2f}, 70, true, dot);
@@ -257,7 +268,8 @@ void BuildStressScene(engine::World& w, int soldiers, int vehicles, int boxes, b
     Ground(w, 160, texturedGround);
     for (int i = 0; i < boxes; ++i) {
         Vector3 at{engine::Random::Range(-75.0f, 75.0f), 0, engine::Random::Range(-75.0f, 75.0f)};
-        Vector3 size{engine::Random::Range(1.0f, 6.0f), engine::Random::Range(1.0f, 4.0f), engine::Random::Range(1.0f, 6.0f)};
+        Vector3 size{engine::Random::Range(1.0f, 6.0f), engine::Random::Range(1.0f, 4.0f),
+                     engine::Random::Range(1.0f, 6.0f)};
         Box(w, at, size, Color::white(), engine::Random::Range(0.0f, 90.0f), i % 3 == 0 ? crate : concrete);
     }
     for (int i = 0; i < soldiers; ++i) {

@@ -26,7 +26,7 @@ inline constexpr engine::Rect demoChineseFromTop{24, 72, 520, 46};
 // A match-sized load: `soldiers` soldiers of both teams with rifles, `vehicles` tanks and planes,
 // `boxes` map boxes on a 160 × 160 ground, an overhead map camera when `overheadMap`, and a
 // camera at eye height looking over it all. A textured ground costs a texture fetch on most pixels.
-void BuildStressScene(engine::World& world, int soldiers = 30, int vehicles = 4, int boxes = 300, bool overheadMap = true,
-                      bool texturedGround = false);
+void BuildStressScene(engine::World& world, int soldiers = 30, int vehicles = 4, int boxes = 300,
+                      bool overheadMap = true, bool texturedGround = false);
 
 }  // namespace kestrune

@@ -12,10 +12,10 @@ namespace kit = engine::kit;
 
 SoldierSkin SoldierSkin::Russian() {
     return {"RussianSkin",
-            {0.33f, 0.40f, 0.24f, 1},   // olive uniform
+            {0.33f, 0.40f, 0.24f, 1},  // olive uniform
             {0.28f, 0.34f, 0.21f, 1},
-            {0.20f, 0.24f, 0.16f, 1},   // dark green vest
-            {0.22f, 0.28f, 0.18f, 1},   // green helmet
+            {0.20f, 0.24f, 0.16f, 1},  // dark green vest
+            {0.22f, 0.28f, 0.18f, 1},  // green helmet
             {0.86f, 0.68f, 0.55f, 1},
             {0.10f, 0.10f, 0.10f, 1},
             {0.12f, 0.12f, 0.11f, 1},
@@ -24,16 +24,11 @@ SoldierSkin SoldierSkin::Russian() {
 }
 
 SoldierSkin SoldierSkin::American() {
-    return {"AmericanSkin",
-            {0.74f, 0.64f, 0.46f, 1},   // desert tan uniform
-            {0.66f, 0.56f, 0.40f, 1},
-            {0.52f, 0.44f, 0.31f, 1},   // coyote vest
-            {0.60f, 0.52f, 0.38f, 1},   // tan helmet
-            {0.80f, 0.62f, 0.50f, 1},
-            {0.36f, 0.27f, 0.18f, 1},
-            {0.30f, 0.25f, 0.19f, 1},
-            {0.56f, 0.48f, 0.34f, 1},
-            {0.16f, 0.34f, 0.72f, 1}};  // blue armband
+    return {"AmericanSkin",           {0.74f, 0.64f, 0.46f, 1},  // desert tan uniform
+            {0.66f, 0.56f, 0.40f, 1}, {0.52f, 0.44f, 0.31f, 1},  // coyote vest
+            {0.60f, 0.52f, 0.38f, 1},                            // tan helmet
+            {0.80f, 0.62f, 0.50f, 1}, {0.36f, 0.27f, 0.18f, 1}, {0.30f, 0.25f, 0.19f, 1},
+            {0.56f, 0.48f, 0.34f, 1}, {0.16f, 0.34f, 0.72f, 1}};  // blue armband
 }
 
 SoldierSkin SoldierSkin::ForCountry(int country) { return country == 1 ? American() : Russian(); }
@@ -62,10 +57,12 @@ Limb BuildLimb(engine::World& w, engine::Transform* parent, const std::string& s
     kit::Strut(w, lower, lowerName + "Mesh", PrimitiveType::Capsule, {0, 0, 0}, {0, -lowerLength + 0.02f, 0},
                arm ? 0.10f : 0.14f, arm ? s.uniform : s.trousers);
     if (arm) {
-        kit::Part(w, upper, upperName + "Band", PrimitiveType::Cylinder, {0, -0.07f, 0}, {0.135f, 0.05f, 0.135f}, s.accent);
+        kit::Part(w, upper, upperName + "Band", PrimitiveType::Cylinder, {0, -0.07f, 0}, {0.135f, 0.05f, 0.135f},
+                  s.accent);
         kit::Part(w, end, endName + "Mesh", PrimitiveType::Box, {0, -0.04f, 0.01f}, {0.08f, 0.1f, 0.1f}, s.gloves);
     } else {
-        kit::Part(w, lower, lowerName + "Boot", PrimitiveType::Cylinder, {0, -lowerLength + 0.1f, 0}, {0.15f, 0.16f, 0.15f}, s.boots);
+        kit::Part(w, lower, lowerName + "Boot", PrimitiveType::Cylinder, {0, -lowerLength + 0.1f, 0},
+                  {0.15f, 0.16f, 0.15f}, s.boots);
         kit::Part(w, end, endName + "Mesh", PrimitiveType::Box, {0, 0.0f, 0.05f}, {0.13f, 0.09f, 0.28f}, s.boots);
     }
     return {upper, lower, end};
@@ -107,9 +104,11 @@ SoldierRig BuildSoldierSkin(engine::World& w, engine::Transform* parent, const S
     kit::Part(w, rig.head, "helmetRim", PrimitiveType::Cylinder, {0, 0.11f, -0.005f}, {0.28f, 0.03f, 0.29f}, s.helmet);
     if (s.name == "AmericanSkin") {
         // Goggles on the helmet: a second cue besides the colours that tells the teams apart.
-        kit::Part(w, rig.head, "goggles", PrimitiveType::Box, {0, 0.17f, 0.12f}, {0.2f, 0.05f, 0.04f}, {0.12f, 0.12f, 0.12f, 1});
+        kit::Part(w, rig.head, "goggles", PrimitiveType::Box, {0, 0.17f, 0.12f}, {0.2f, 0.05f, 0.04f},
+                  {0.12f, 0.12f, 0.12f, 1});
     } else {
-        kit::Part(w, rig.head, "helmetBand", PrimitiveType::Cylinder, {0, 0.15f, -0.005f}, {0.265f, 0.03f, 0.275f}, s.accent);
+        kit::Part(w, rig.head, "helmetBand", PrimitiveType::Cylinder, {0, 0.15f, -0.005f}, {0.265f, 0.03f, 0.275f},
+                  s.accent);
     }
     rig.mainCamAnchor = &kit::Node(w, rig.head, "mainCamAnchor", {0, 0.08f, 0.12f})->transform();
     engine::GameObject* cam = kit::Node(w, rig.mainCamAnchor, "mainCam");

@@ -21,11 +21,13 @@ TankModel BuildTankModel(engine::World& w, engine::Transform* parent) {
     kit::Part(w, t, "deck", PrimitiveType::Box, {0, 1.32f, 1.4f}, {2.3f, 0.12f, 1.8f}, dark);
     for (int side = -1; side <= 1; side += 2) {
         float x = 1.55f * side;
-        kit::Part(w, t, side < 0 ? "trackLeft" : "trackRight", PrimitiveType::Box, {x, 0.5f, 0}, {0.75f, 0.85f, 5.6f}, track);
-        kit::Part(w, t, side < 0 ? "fenderLeft" : "fenderRight", PrimitiveType::Box, {x, 0.97f, 0}, {0.85f, 0.06f, 5.8f}, dark);
+        kit::Part(w, t, side < 0 ? "trackLeft" : "trackRight", PrimitiveType::Box, {x, 0.5f, 0}, {0.75f, 0.85f, 5.6f},
+                  track);
+        kit::Part(w, t, side < 0 ? "fenderLeft" : "fenderRight", PrimitiveType::Box, {x, 0.97f, 0},
+                  {0.85f, 0.06f, 5.8f}, dark);
         for (int i = 0; i < 5; ++i)
-            kit::Part(w, t, "wheel", PrimitiveType::Cylinder, {x + 0.4f * side, 0.45f, -2.0f + i * 1.0f}, {0.66f, 0.1f, 0.66f},
-                      wheel, {0, 0, 90});
+            kit::Part(w, t, "wheel", PrimitiveType::Cylinder, {x + 0.4f * side, 0.45f, -2.0f + i * 1.0f},
+                      {0.66f, 0.1f, 0.66f}, wheel, {0, 0, 90});
     }
     m.head = &kit::Node(w, t, "head", {0, 1.3f, 0.3f})->transform();
     m.turret = &kit::Node(w, m.head, "turret", {0, 0.4f, -1.25f})->transform();
@@ -35,7 +37,8 @@ TankModel BuildTankModel(engine::World& w, engine::Transform* parent) {
     kit::Strut(w, m.turret, "muzzleBrake", PrimitiveType::Cylinder, {0, 0, -2.85f}, {0, 0, -3.1f}, 0.26f, track);
     kit::Part(w, m.turret, "mantlet", PrimitiveType::Box, {0, 0, -0.05f}, {0.9f, 0.5f, 0.35f}, dark);
     kit::Part(w, m.head, "turretBody", PrimitiveType::Box, {0, 0.38f, 0}, {2.1f, 0.62f, 2.5f}, hull);
-    kit::Part(w, m.head, "turretFront", PrimitiveType::Wedge, {0, 0.38f, -1.5f}, {2.1f, 0.62f, 0.5f}, hull, {0, 180, 0});
+    kit::Part(w, m.head, "turretFront", PrimitiveType::Wedge, {0, 0.38f, -1.5f}, {2.1f, 0.62f, 0.5f}, hull,
+              {0, 180, 0});
     kit::Part(w, m.head, "hatch", PrimitiveType::Cylinder, {0.45f, 0.75f, 0.4f}, {0.6f, 0.14f, 0.6f}, dark);
     kit::Part(w, m.head, "bustle", PrimitiveType::Box, {0, 0.38f, 1.45f}, {1.7f, 0.45f, 0.5f}, dark);
     engine::GameObject* cam = kit::Node(w, m.head, "cam", {0, 2.4f, 5.5f}, {14, 180, 0});

@@ -76,7 +76,8 @@ NrbfResult<BinaryData> BinaryData::FromDocument(const NrbfDocument& doc) {
                                std::pair{"purchasedSecondaryWeapons", &BinaryData::purchasedSecondaryWeapons}}) {
         const NrbfValue* v = member(name);
         if (!v) return NrbfError::Shape(std::string("missing ") + name);
-        if (auto e = ReadArray(doc, *v, data.*field, boolean)) return NrbfError::Shape(std::string(name) + ": " + e->message);
+        if (auto e = ReadArray(doc, *v, data.*field, boolean))
+            return NrbfError::Shape(std::string(name) + ": " + e->message);
     }
     const NrbfValue* levels = member("gunLevels");
     if (!levels) return NrbfError::Shape("missing gunLevels");

@@ -102,8 +102,7 @@ std::string PlayerPrefsData::Encode() const {
     NrbfValue ints = WriteMap(b, intDict, engine::NrbfType::Int32());
     NrbfValue floats = WriteMap(b, floatDict, engine::NrbfType::Single());
     NrbfValue strings = WriteMap(b, stringDict, engine::NrbfType::String());
-    std::vector<engine::NrbfMemberType> types = {b.DeclaredType(ints), b.DeclaredType(floats),
-                                                 b.DeclaredType(strings)};
+    std::vector<engine::NrbfMemberType> types = {b.DeclaredType(ints), b.DeclaredType(floats), b.DeclaredType(strings)};
     b.SetRoot(b.Class("PlayerPrefsData", gameLibrary, {memberNames[0], memberNames[1], memberNames[2]},
                       std::move(types), {ints, floats, strings}));
     return engine::WriteNrbf(b.document);

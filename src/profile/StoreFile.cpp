@@ -61,15 +61,14 @@ StoreFile::Content StoreFile::Read(const std::string& path) {
 }
 
 bool StoreFile::Replace(const std::string& path, std::string_view bytes,
-                        const std::function<bool(std::string_view)>& readable, bool flushToDisk,
-                        std::string* error) {
+                        const std::function<bool(std::string_view)>& readable, bool flushToDisk, std::string* error) {
     Content current = Read(path);
     bool unreadable = current.state == State::Unopenable || (current.state == State::Read && !readable(current.bytes));
     return ReplaceKnown(path, bytes, unreadable, flushToDisk, error);
 }
 
-bool StoreFile::ReplaceKnown(const std::string& path, std::string_view bytes, bool currentUnreadable,
-                             bool flushToDisk, std::string* error) {
+bool StoreFile::ReplaceKnown(const std::string& path, std::string_view bytes, bool currentUnreadable, bool flushToDisk,
+                             std::string* error) {
     std::filesystem::path target(path);
     if (target.has_parent_path()) engine::Platform::EnsureFolder(target.parent_path().string());
 

@@ -184,7 +184,8 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
     places(data.planes, "PlanePlace ", map->planePlaces);
     for (std::size_t i = 0; i < map->tankPlaces.size(); ++i) {
         const engine::Transform& at = map->tankPlaces[i]->transform();
-        map->tanks.emplace_back(BuildTank(world, &root->transform(), at.position(), at.eulerAngles().y, static_cast<int>(i)));
+        map->tanks.emplace_back(
+            BuildTank(world, &root->transform(), at.position(), at.eulerAngles().y, static_cast<int>(i)));
     }
     return root;
 }

@@ -11,29 +11,29 @@
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/log/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ModelKit.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
-#include "engine/ui/Toggle.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/CustomFunctions.h"
 #include "src/frontend/MenuManager.h"
 #include "src/frontend/ModelSoldier.h"
-#include "src/models/SoldierModel.h"
-#include "engine/render/ModelKit.h"
-#include "engine/render/Texture.h"
-#include "engine/ui/RawImage.h"
 #include "src/frontend/SPLobbyManager.h"
-#include "src/frontend/SettingsManager.h"
-#include "src/frontend/ServersSelect.h"
-#include "engine/ui/ScrollRect.h"
 #include "src/frontend/SceneIndexes.h"
+#include "src/frontend/ServersSelect.h"
+#include "src/frontend/SettingsManager.h"
+#include "src/models/SoldierModel.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
 #include "src/scenes/MatchScene.h"
@@ -50,24 +50,27 @@ std::optional<MenuAssets>& CachedAssets() {
 }
 
 const std::pair<const char*, Kind> menuRoles[] = {
-    {"NameInput", Kind::InputField}, {"SideDropdown", Kind::Dropdown}, {"LevelBar", Kind::Image},
-    {"LevelText", Kind::Text},       {"MoneyText", Kind::Text},        {"LanguageButton", Kind::Button},
-    {"OfflineButton", Kind::Button}, {"OnlineButton", Kind::Button},   {"LoadoutButton", Kind::Button},
+    {"NameInput", Kind::InputField},  {"SideDropdown", Kind::Dropdown}, {"LevelBar", Kind::Image},
+    {"LevelText", Kind::Text},        {"MoneyText", Kind::Text},        {"LanguageButton", Kind::Button},
+    {"OfflineButton", Kind::Button},  {"OnlineButton", Kind::Button},   {"LoadoutButton", Kind::Button},
     {"SettingsButton", Kind::Button},
 };
 const std::pair<const char*, Kind> settingsRoles[] = {
-    {"SensitivitySlider", Kind::Slider}, {"VolumeSlider", Kind::Slider},     {"AimToggle", Kind::Toggle},
-    {"LeanToggle", Kind::Toggle},        {"ThirdPersonToggle", Kind::Toggle}, {"DesktopOnlyGraphicsToggle", Kind::Toggle},
-    {"BackButton", Kind::Button},        {"EnglishButton", Kind::Button},     {"ChineseButton", Kind::Button},
-    {"TouchLayoutButton", Kind::Button},
+    {"SensitivitySlider", Kind::Slider}, {"VolumeSlider", Kind::Slider},
+    {"AimToggle", Kind::Toggle},         {"LeanToggle", Kind::Toggle},
+    {"ThirdPersonToggle", Kind::Toggle}, {"DesktopOnlyGraphicsToggle", Kind::Toggle},
+    {"BackButton", Kind::Button},        {"EnglishButton", Kind::Button},
+    {"ChineseButton", Kind::Button},     {"TouchLayoutButton", Kind::Button},
 };
 const std::pair<const char*, Kind> serversRoles[] = {
-    {"RegionDropdown", Kind::Dropdown}, {"RefreshButton", Kind::Button}, {"BackButton", Kind::Button},
+    {"RegionDropdown", Kind::Dropdown},
+    {"RefreshButton", Kind::Button},
+    {"BackButton", Kind::Button},
     {"ServerList", Kind::Object},
 };
 const std::pair<const char*, Kind> lobbyRoles[] = {
-    {"BotInput", Kind::InputField},    {"DifficultyDropdown", Kind::Dropdown}, {"MapDropdown", Kind::Dropdown},
-    {"ModeDropdown", Kind::Dropdown},  {"StartButton", Kind::Button},         {"BackButton", Kind::Button},
+    {"BotInput", Kind::InputField},   {"DifficultyDropdown", Kind::Dropdown}, {"MapDropdown", Kind::Dropdown},
+    {"ModeDropdown", Kind::Dropdown}, {"StartButton", Kind::Button},          {"BackButton", Kind::Button},
 };
 
 template <std::size_t N>
@@ -137,7 +140,8 @@ ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture) {
     model->americanHeadParent = american.head ? american.head->parent() : nullptr;
 
     auto texture = std::make_shared<engine::RenderTexture>(300, 340);
-    engine::GameObject* eye = engine::kit::Node(world, &stage->transform(), "PreviewCamera", {0, 1.0f, 3.6f}, {4, 180, 0});
+    engine::GameObject* eye =
+        engine::kit::Node(world, &stage->transform(), "PreviewCamera", {0, 1.0f, 3.6f}, {4, 180, 0});
     auto* camera = eye->AddComponent<engine::Camera>();
     camera->fieldOfView = 38;
     camera->nearClipPlane = 0.1f;
@@ -237,8 +241,8 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     Click(built, "SettingsButton", [m] { m->ToScene(settingsSceneIndex); });
     Click(built, "LanguageButton", [m] { m->SetLanguage(CustomFunctions::IsChinese() ? "English" : "Chinese"); });
     // Screens not built into this game yet keep their buttons but cannot be pressed.
-    for (const auto& [id, index] : {std::pair{"OnlineButton", serverBrowserSceneIndex},
-                                    std::pair{"SettingsButton", settingsSceneIndex}})
+    for (const auto& [id, index] :
+         {std::pair{"OnlineButton", serverBrowserSceneIndex}, std::pair{"SettingsButton", settingsSceneIndex}})
         if (auto* button = Get<engine::Button>(built, id)) button->interactable = world.HasScene(index);
 }
 
@@ -294,9 +298,9 @@ void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
     engine::World::BuildScope scope(world);
     const auto built = BuildScreen(world, "ServersCamera", assets.servers);
     auto it = built.find("ServerList");
-    engine::ScrollRect* list =
-        it == built.end() ? nullptr
-                          : engine::ui::MakeScrollView(it->second->transform(), "ScrollView", engine::ui::Layout::Fill(), 30);
+    engine::ScrollRect* list = it == built.end() ? nullptr
+                                                 : engine::ui::MakeScrollView(it->second->transform(), "ScrollView",
+                                                                              engine::ui::Layout::Fill(), 30);
     engine::GameObject* holder = world.CreateObject("ServerBrowser");
     holder->SetActive(false);  // its first task starts once the references are in place
     auto* select = holder->AddComponent<ServersSelect>();
@@ -305,7 +309,8 @@ void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
     ServersSelect* s = select;
     Click(built, "RefreshButton", [s] { s->RefreshServers(); });
     Click(built, "BackButton", [s] { s->ChangeScenes(mainMenuSceneIndex); });
-    if (select->regionLockDropdown) select->regionLockDropdown->onValueChanged.AddListener([s](int) { s->RefreshServers(); });
+    if (select->regionLockDropdown)
+        select->regionLockDropdown->onValueChanged.AddListener([s](int) { s->RefreshServers(); });
     holder->SetActive(true);
 }
 

@@ -44,7 +44,8 @@ void SoldierAnimator::ShowOwnBody(bool show) {
     if (!bodyPartsParent) return;
     for (engine::MeshRenderer* r : bodyPartsParent->GetComponentsInChildren<engine::MeshRenderer>(true)) {
         const engine::Transform& t = r->transform();
-        const bool arm = (rightArm && t.IsChildOf(rightArm->transform())) || (leftArm && t.IsChildOf(leftArm->transform()));
+        const bool arm =
+            (rightArm && t.IsChildOf(rightArm->transform())) || (leftArm && t.IsChildOf(leftArm->transform()));
         r->SetEnabled(show || arm);
     }
 }

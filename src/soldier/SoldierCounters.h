@@ -7,7 +7,7 @@ namespace kestrune {
 struct SoldierCounters {
     int kills = 0;
     int deaths = 0;
-    int respawns = 0;  // back on the map after a death (the first appearance is not one)
+    int respawns = 0;    // back on the map after a death (the first appearance is not one)
     int shotsFired = 0;  // a shotgun shot counts once
     int hits = 0;        // shots that met a soldier, per pellet
     int vehiclesBoarded = 0;

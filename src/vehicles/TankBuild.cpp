@@ -23,8 +23,8 @@ engine::Template MakeTankShellTemplate() {
     return {"TankShell", [](engine::World& world) {
                 engine::World::BuildScope scope(world);
                 engine::GameObject* root = world.CreateObject("TankShell");
-                engine::kit::Part(world, &root->transform(), "shell", engine::PrimitiveType::Capsule, {}, {0.22f, 0.22f, 0.6f},
-                                  {0.75f, 0.6f, 0.3f, 1}, {90, 0, 0});
+                engine::kit::Part(world, &root->transform(), "shell", engine::PrimitiveType::Capsule, {},
+                                  {0.22f, 0.22f, 0.6f}, {0.75f, 0.6f, 0.3f, 1}, {90, 0, 0});
                 root->AddComponent<engine::SphereCollider>()->SetRadius(0.15f);
                 auto* body = root->AddComponent<engine::Rigidbody>();
                 body->mass = 1;

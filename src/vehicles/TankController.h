@@ -73,7 +73,7 @@ public:
     float myHorizontal = 0, myVertical = 0;
     float originalMass = 100;
     engine::Template blowUpEffect;  // the particles of bullet's Bullets
-    int timesDestroyed = 0;  // blow-ups, for the run's summary
+    int timesDestroyed = 0;         // blow-ups, for the run's summary
 
     void Start() override;
     void Assignments();

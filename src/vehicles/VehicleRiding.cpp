@@ -54,7 +54,8 @@ void SoldierAnimator::ExitVehicle(bool canExit) {
         animator->transform().SetLocalRotation(engine::Quaternion::identity());
     }
     // Only the tank this soldier sits in: a stale offer must not throw another rider out.
-    if (TankController* tank = nearbyTank.get(); tank && tank->interactingWith && tank->tankSetUp.player.get() == &gameObject()) {
+    if (TankController* tank = nearbyTank.get();
+        tank && tank->interactingWith && tank->tankSetUp.player.get() == &gameObject()) {
         if (tank->tankSetUp.Cam) tank->tankSetUp.Cam->SetEnabled(false);
         tank->GetOutOfTank(false);
     }

@@ -15,8 +15,8 @@
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierLayers.h"
-#include "src/weapons/Explosion.h"
 #include "src/vehicles/TankController.h"
+#include "src/weapons/Explosion.h"
 #include "src/weapons/Hitbox.h"
 #include "src/weapons/SoldierWeaponsManager.h"
 
@@ -301,7 +301,8 @@ void Gun::FirePellet(int index, bool localShot) {
             const bool online = !(m && m->isSinglePlayer);
             float dmg = damage;
             if (perk == 5) dmg *= 1.12f;
-            if (o->useBotControls) dmg *= (!online && rider->isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
+            if (o->useBotControls)
+                dmg *= (!online && rider->isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
             if (!online) {
                 if (tank->health > 0) {
                     tank->health -= dmg;

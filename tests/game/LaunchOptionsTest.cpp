@@ -31,12 +31,24 @@ TEST(LaunchOptions, ParsesAJoin) {
 
 TEST(LaunchOptions, BadInputExitsWithUsageAndStatus2) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--no-such-option"}, {"--bots"}, {"--bots", "many"}, {"--bots", "99"}, {"--seconds", "-1"},
+        {"--no-such-option"},
+        {"--bots"},
+        {"--bots", "many"},
+        {"--bots", "99"},
+        {"--seconds", "-1"},
         {"--at", "2"},  // needs --screenshot
         {"--offline", "--connect", "h:1"},
-        {"--seconds", "nan"}, {"--seconds", "inf"}, {"--frame-time", "nan"}, {"--frames", "0"},
-        {"--data-dir", ""}, {"--mode", "2"}, {"--screenshot", "s.png", "--at", "-1"},
-        {"--web-host", "h/x"}, {"--web-host", "h:0"}, {"--web-host", "user@h"}, {"--web-host", ""},
+        {"--seconds", "nan"},
+        {"--seconds", "inf"},
+        {"--frame-time", "nan"},
+        {"--frames", "0"},
+        {"--data-dir", ""},
+        {"--mode", "2"},
+        {"--screenshot", "s.png", "--at", "-1"},
+        {"--web-host", "h/x"},
+        {"--web-host", "h:0"},
+        {"--web-host", "user@h"},
+        {"--web-host", ""},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.front());
@@ -54,9 +66,10 @@ TEST(LaunchOptions, HelpListsEveryOption) {
     auto out = ParseLaunchOptions({"--help"});
     EXPECT_FALSE(out.options);
     EXPECT_EQ(out.exitCode, 0);
-    for (const char* opt : {"--offline", "--bots", "--map", "--mode", "--difficulty", "--alliance", "--connect", "--name",
-                            "--bot-player", "--handheld", "--headless", "--frame-time", "--seconds", "--seed",
-                            "--data-dir", "--log", "--screenshot", "--at", "--record", "--replay", "--web-host"})
+    for (const char* opt :
+         {"--offline",  "--bots",       "--map",        "--mode",     "--difficulty", "--alliance", "--connect",
+          "--name",     "--bot-player", "--handheld",   "--headless", "--frame-time", "--seconds",  "--seed",
+          "--data-dir", "--log",        "--screenshot", "--at",       "--record",     "--replay",   "--web-host"})
         EXPECT_NE(out.message.find(opt), std::string::npos) << opt;
     for (const char* name : {"Shipment", "Warehouse", "Town", "Desert", "Village", "TDM", "TDM (Hard)"})
         EXPECT_NE(out.message.find(name), std::string::npos) << name;

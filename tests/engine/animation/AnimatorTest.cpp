@@ -192,15 +192,15 @@ TEST_F(AnimatorTest, ExitTimesOfLoopingAndOneShotStates) {
         bool conditionFromStart;  // the bool that also gates the transition is already true
         int framesToLeave;        // 0.1 s frames until the state is left
     } cases[] = {
-        {false, 0.5f, true, 5},   // at the exit time
-        {false, 0.0f, true, 1},   // at once
-        {true, 0.5f, true, 5},
-        {true, 1.5f, true, 15},   // after one and a half cycles
+        {false, 0.5f, true, 5},                           // at the exit time
+        {false, 0.0f, true, 1},                           // at once
+        {true, 0.5f, true, 5},   {true, 1.5f, true, 15},  // after one and a half cycles
         {false, 0.5f, false, 8},  // past its exit time a one-shot state leaves whenever the condition holds
         {true, 0.5f, false, 15},  // a looping state waits for its next pass of the exit time
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "loop " << k.loop << " exit " << k.exitTime << " ready " << k.conditionFromStart);
+        SCOPED_TRACE(testing::Message() << "loop " << k.loop << " exit " << k.exitTime << " ready "
+                                        << k.conditionFromStart);
         auto c = std::make_shared<AnimatorController>();
         c->AddParameter("Ready", Type::Bool);
         AnimatorControllerLayer& base = c->AddLayer("Base");

@@ -10,13 +10,18 @@ TEST(ScriptedInput, KeyDownHeldAndUpOnTheRightFrames) {
     struct Frame {
         bool hold;
         bool down, held, up;
-    } frames[] = {{false, false, false, false}, {true, true, true, false}, {true, false, true, false},
-                  {false, false, false, true}, {false, false, false, false}};
+    } frames[] = {{false, false, false, false},
+                  {true, true, true, false},
+                  {true, false, true, false},
+                  {false, false, false, true},
+                  {false, false, false, false}};
     int n = 0;
     for (const Frame& f : frames) {
         SCOPED_TRACE(testing::Message() << "frame " << n++);
-        if (f.hold) script.Press(KeyCode::Space);
-        else script.Release(KeyCode::Space);
+        if (f.hold)
+            script.Press(KeyCode::Space);
+        else
+            script.Release(KeyCode::Space);
         input.BeginFrame(script.NextFrame(), 0.02f);
         EXPECT_EQ(input.GetKeyDown(KeyCode::Space), f.down);
         EXPECT_EQ(input.GetKey(KeyCode::Space), f.held);

@@ -70,8 +70,12 @@ TEST_F(HttpGetTest, CallbackRunsOnceAtACompletionPointUnlessCancelled) {
     // Cancelled or dropped: the callback never runs and what it captured is released at once.
     auto witness = std::make_shared<int>(0);
     std::weak_ptr<int> watch = witness;
-    HttpRequest cancelled = HttpGet(world, server.Url("http", "/ok"), [witness, &calls](const HttpResponse&) { ++calls; });
-    { HttpRequest dropped = HttpGet(world, server.Url("http", "/missing"), [&calls](const HttpResponse&) { ++calls; }); }
+    HttpRequest cancelled =
+        HttpGet(world, server.Url("http", "/ok"), [witness, &calls](const HttpResponse&) { ++calls; });
+    {
+        HttpRequest dropped =
+            HttpGet(world, server.Url("http", "/missing"), [&calls](const HttpResponse&) { ++calls; });
+    }
     witness.reset();
     cancelled.Cancel();
     EXPECT_TRUE(watch.expired());

@@ -65,7 +65,8 @@ private:
     void Read() {
         buffer.clear();
         ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec == websocket::error::closed) return self->state.Record("ws-closed " + std::to_string(self->ws.reason().code));
+            if (ec == websocket::error::closed)
+                return self->state.Record("ws-closed " + std::to_string(self->ws.reason().code));
             if (ec) return self->state.Record("ws-error");
             self->Handle(beast::buffers_to_string(self->buffer.data()));
         });
@@ -79,7 +80,8 @@ private:
             return;
         }
         if (text == "close") {
-            ws.async_close(websocket::close_reason(websocket::close_code::normal, "bye"), [self = shared_from_this()](beast::error_code) {});
+            ws.async_close(websocket::close_reason(websocket::close_code::normal, "bye"),
+                           [self = shared_from_this()](beast::error_code) {});
             return;
         }
         reply = text;
@@ -142,8 +144,10 @@ void LoopbackServer::State::Accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (ec) return;  // closed: the server is stopping
         socket.set_option(tcp::no_delay(true), ec);
-        if (mode == Mode::Silent) silent.push_back(std::make_shared<tcp::socket>(std::move(socket)));
-        else std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+        if (mode == Mode::Silent)
+            silent.push_back(std::make_shared<tcp::socket>(std::move(socket)));
+        else
+            std::make_shared<HttpSession>(*this, std::move(socket))->Start();
         Accept();
     });
 }
@@ -151,7 +155,8 @@ void LoopbackServer::State::Accept() {
 LoopbackServer::LoopbackServer(Mode mode, std::string_view address) : state(std::make_unique<State>()) {
     state->mode = mode;
     tcp::endpoint endpoint(asio::ip::make_address(address), 0);
-    state->host = endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]" : endpoint.address().to_string();
+    state->host =
+        endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]" : endpoint.address().to_string();
     state->acceptor.open(endpoint.protocol());
     state->acceptor.set_option(asio::socket_base::reuse_address(true));
     state->acceptor.bind(endpoint);

@@ -9,8 +9,8 @@
 
 namespace engine::testing {
 
-// A small WebSocket and HTTP server on a loopback address (127.0.0.1 or ::1) at a port the system picks, on its own thread; it
-// stops and joins when destroyed.
+// A small WebSocket and HTTP server on a loopback address (127.0.0.1 or ::1) at a port the system picks, on its own
+// thread; it stops and joins when destroyed.
 //
 // WebSocket messages: "big N" is answered with N bytes "abc…z" repeating, "close" with a close
 // handshake (1000 "bye"), "drop" by cutting the TCP connection, "silent" not at all; anything else

@@ -28,9 +28,9 @@ const GoodUrl goodUrls[] = {
 
 const char* const badUrls[] = {
     "",
-    "127.0.0.1:8000/lobby",       // no scheme
+    "127.0.0.1:8000/lobby",  // no scheme
     "ftp://host/file",
-    "wss://host/",                // no TLS here
+    "wss://host/",  // no TLS here
     "https://host/",
     "ws:/host/",
     "ws://",

@@ -105,7 +105,8 @@ TEST_F(WebSocketTest, LongMessagesAreHandedOutInPiecesOneReceiveEach) {
         const std::string expected = Pattern(c.size);
         std::string joined;
         for (std::size_t i = 0; i < c.pieces.size(); ++i) {
-            WebSocketMessage piece = i == 0 ? Exchange(socket, "big " + std::to_string(c.size), 1024) : Wait(world, socket.Receive(1024));
+            WebSocketMessage piece =
+                i == 0 ? Exchange(socket, "big " + std::to_string(c.size), 1024) : Wait(world, socket.Receive(1024));
             ASSERT_TRUE(piece.ok()) << piece.error;
             EXPECT_EQ(piece.text.size(), c.pieces[i]);
             EXPECT_EQ(piece.endOfMessage, i + 1 == c.pieces.size());

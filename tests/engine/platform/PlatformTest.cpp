@@ -13,11 +13,16 @@ TEST(Platform, LanguageFromLocale) {
         const char* locale;
         SystemLanguage expected;
     } cases[] = {
-        {"zh_CN.UTF-8", SystemLanguage::ChineseSimplified}, {"zh_SG", SystemLanguage::ChineseSimplified},
-        {"zh_TW.UTF-8", SystemLanguage::ChineseTraditional}, {"zh_HK", SystemLanguage::ChineseTraditional},
-        {"zh-Hant", SystemLanguage::ChineseTraditional},    {"zh", SystemLanguage::Chinese},
-        {"en_US.UTF-8", SystemLanguage::English},           {"C", SystemLanguage::English},
-        {"de_DE.UTF-8", SystemLanguage::Other},             {"zh_CN:en_US", SystemLanguage::ChineseSimplified},
+        {"zh_CN.UTF-8", SystemLanguage::ChineseSimplified},
+        {"zh_SG", SystemLanguage::ChineseSimplified},
+        {"zh_TW.UTF-8", SystemLanguage::ChineseTraditional},
+        {"zh_HK", SystemLanguage::ChineseTraditional},
+        {"zh-Hant", SystemLanguage::ChineseTraditional},
+        {"zh", SystemLanguage::Chinese},
+        {"en_US.UTF-8", SystemLanguage::English},
+        {"C", SystemLanguage::English},
+        {"de_DE.UTF-8", SystemLanguage::Other},
+        {"zh_CN:en_US", SystemLanguage::ChineseSimplified},
     };
     for (const Case& c : cases) EXPECT_EQ(Platform::LanguageFromLocale(c.locale), c.expected) << c.locale;
 }

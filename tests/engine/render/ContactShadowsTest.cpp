@@ -111,7 +111,8 @@ TEST(ContactShadows, FallOnWhatIsBelowButNeverOnTheModelItself) {
     } none[] = {
         {"nothing below", {Box(1, {0, 0, 0}, 0, {1, 1, 1})}},
         {"ground beside, not below", {Box(2, {5, 0, 0}, -1, {2, 1, 2}), Box(1, {0, 0, 0}, 0, {1, 1, 1})}},
-        {"beside a turned box's corner", {Box(2, {0, 0, 0}, -1, {2, 1, 2}, 45), Box(1, {0.9f, 0, 0.9f}, 0, {0.2f, 1, 0.2f})}},
+        {"beside a turned box's corner",
+         {Box(2, {0, 0, 0}, -1, {2, 1, 2}, 45), Box(1, {0.9f, 0, 0.9f}, 0, {0.2f, 1, 0.2f})}},
         {"casts no shadow", {Ground(), Box(1, {0, 0, 0}, 0, {1, 1, 1}, 0, false)}},
     };
     for (const Case& c : none) {

@@ -112,11 +112,11 @@ TEST(Font, WrapsAtSpacesBetweenChineseCharactersAndAtNewlines) {
         float width;
         std::size_t lines;
     } cases[] = {
-        {"alpha beta gamma", 0, 1},                 // no wrapping without a width
-        {"alpha beta gamma", word * 1.5f, 3},       // one word a line
-        {"alpha\nbeta", 0, 2},                      // newline always breaks
-        {"中文显示士兵坦克", size * 3 + 1, 3},       // 3 + 3 + 2 characters
-        {"abcdefghijklmnopqrstuvwxyz", word, 0},     // a long word breaks inside (checked below)
+        {"alpha beta gamma", 0, 1},               // no wrapping without a width
+        {"alpha beta gamma", word * 1.5f, 3},     // one word a line
+        {"alpha\nbeta", 0, 2},                    // newline always breaks
+        {"中文显示士兵坦克", size * 3 + 1, 3},    // 3 + 3 + 2 characters
+        {"abcdefghijklmnopqrstuvwxyz", word, 0},  // a long word breaks inside (checked below)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,10 +148,12 @@ TEST(Font, MalformedUtf8ReadsAsReplacementAndNeverPastTheEnd) {
         std::vector<std::uint32_t> codepoints;
     } cases[] = {
         {"a\xE4\xB8\xAD", {'a', 0x4E2D}},
-        {"\xE4\xB8", {0xFFFD}},               // cut short at the end
-        {"\xC0\xAF", {0xFFFD}},               // overlong form
-        {"\xED\xA0\x80", {0xFFFD}},           // surrogate
-        {"\xFF" "b", {0xFFFD, 'b'}},
+        {"\xE4\xB8", {0xFFFD}},      // cut short at the end
+        {"\xC0\xAF", {0xFFFD}},      // overlong form
+        {"\xED\xA0\x80", {0xFFFD}},  // surrogate
+        {"\xFF"
+         "b",
+         {0xFFFD, 'b'}},
         {"\xF0\x9F\x98\x80", {0x1F600}},
     };
     for (const Case& c : cases) {

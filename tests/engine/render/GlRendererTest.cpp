@@ -118,14 +118,30 @@ TEST_F(GlRenderer, DrawsThroughTheCameraLookedThroughWithItsMaskClipAndFieldOfVi
         bool boxSeen;
     } cases[] = {
         {"plain", [](Camera&, GameObject&) {}, true},
-        {"layer outside the mask", [](Camera& c, GameObject& b) { b.SetLayer(3); c.cullingMask = ~(1u << 3); }, false},
-        {"layer inside the mask", [](Camera& c, GameObject& b) { b.SetLayer(12); c.cullingMask = 4407; }, true},
+        {"layer outside the mask",
+         [](Camera& c, GameObject& b) {
+             b.SetLayer(3);
+             c.cullingMask = ~(1u << 3);
+         },
+         false},
+        {"layer inside the mask",
+         [](Camera& c, GameObject& b) {
+             b.SetLayer(12);
+             c.cullingMask = 4407;
+         },
+         true},
         {"near plane beyond the box", [](Camera& c, GameObject&) { c.nearClipPlane = 8; }, false},
         {"far plane before the box", [](Camera& c, GameObject&) { c.farClipPlane = 3; }, false},
         {"deeper camera looks away",
-         [this](Camera&, GameObject&) { AddCamera({0, 0, 0}, {0, 180, 0}, 1); }, false},
+         [this](Camera&, GameObject&) {
+             AddCamera({0, 0, 0}, {0, 180, 0}, 1);
+         },
+         false},
         {"deeper camera disabled",
-         [this](Camera&, GameObject&) { AddCamera({0, 0, 0}, {0, 180, 0}, 1)->SetEnabled(false); }, true},
+         [this](Camera&, GameObject&) {
+             AddCamera({0, 0, 0}, {0, 180, 0}, 1)->SetEnabled(false);
+         },
+         true},
         {"box hidden", [](Camera&, GameObject& b) { b.SetActive(false); }, false},
     };
     for (const Case& c : cases) {
@@ -236,11 +252,33 @@ TEST_F(GlRenderer, WorldTextIsDepthTestedCulledByLayerAndFacesTheCamera) {
         int leftGlyphs, rightGlyphs;  // -1: none, 1: many
     } cases[] = {
         {"plain", [] {}, -1, 1},
-        {"behind a box", [&] { AddBox({0, 0, 3}, {8, 4, 0.2f}, Color::red(), true); }, -1, -1},
-        {"before a box", [&] { AddBox({0, 0, 7}, {8, 4, 0.2f}, Color::red(), true); }, -1, 1},
-        {"layer outside the mask", [&] { tag->SetLayer(4); cam->cullingMask = ~(1u << 4); }, -1, -1},
-        {"turned away: mirrored", [&] { tag->transform().SetEulerAngles({0, 180, 0}); }, 1, -1},
-        {"turned away, billboard", [&] { tag->transform().SetEulerAngles({0, 180, 0}); text->billboard = true; }, -1, 1},
+        {"behind a box",
+         [&] {
+             AddBox({0, 0, 3}, {8, 4, 0.2f}, Color::red(), true);
+         },
+         -1, -1},
+        {"before a box",
+         [&] {
+             AddBox({0, 0, 7}, {8, 4, 0.2f}, Color::red(), true);
+         },
+         -1, 1},
+        {"layer outside the mask",
+         [&] {
+             tag->SetLayer(4);
+             cam->cullingMask = ~(1u << 4);
+         },
+         -1, -1},
+        {"turned away: mirrored",
+         [&] {
+             tag->transform().SetEulerAngles({0, 180, 0});
+         },
+         1, -1},
+        {"turned away, billboard",
+         [&] {
+             tag->transform().SetEulerAngles({0, 180, 0});
+             text->billboard = true;
+         },
+         -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,8 +286,10 @@ TEST_F(GlRenderer, WorldTextIsDepthTestedCulledByLayerAndFacesTheCamera) {
         Frame();
         auto expect = [&](const Rect& r, int wanted) {
             int n = CountNear(r, yellow);
-            if (wanted > 0) EXPECT_GT(n, 150);
-            else EXPECT_EQ(n, 0);
+            if (wanted > 0)
+                EXPECT_GT(n, 150);
+            else
+                EXPECT_EQ(n, 0);
         };
         expect(left, c.leftGlyphs);
         expect(right, c.rightGlyphs);
@@ -294,7 +334,8 @@ TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
     EXPECT_TRUE(At(195, 15).Near(background, 2)) << "clipped away";
     EXPECT_GT(CountNear(textRect, yellow), 60) << "both scripts drew glyphs";
     EXPECT_GT(CountNear({20, 150, 60, 50}, yellow), 30) << "the Chinese glyphs come first";
-    EXPECT_EQ(CountNear({0, 0, float(width), 150}, yellow) + CountNear({0, 200, float(width), float(height)}, yellow), 0);
+    EXPECT_EQ(CountNear({0, 0, float(width), 150}, yellow) + CountNear({0, 200, float(width), float(height)}, yellow),
+              0);
     EXPECT_TRUE(At(270, 170).Near({0, 1, 1, 1}, 2)) << "the map camera drew into its texture";
     EXPECT_EQ(Camera::main(), world.FindObjectsOfType<Camera>().front());
 }
@@ -471,8 +512,10 @@ TEST(HeadlessRender, F3TogglesTheFrameRateReadout) {
     ScriptedInput script;
     auto& r = w.Service<Renderer>();
     for (bool held : {true, true, false, true}) {
-        if (held) script.Press(KeyCode::F3);
-        else script.Release(KeyCode::F3);
+        if (held)
+            script.Press(KeyCode::F3);
+        else
+            script.Release(KeyCode::F3);
         w.input().BeginFrame(script.NextFrame(), 0.02f);
         w.Step(0.02f);
     }

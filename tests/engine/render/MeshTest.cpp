@@ -33,12 +33,14 @@ TEST(Mesh, PrimitivesAreClosedOverTheirBoundsWithOutwardNormalsAndFrontWinding) 
     std::vector<std::pair<std::string, const Mesh*>> meshes;
     for (const Shape& s : shapes) {
         meshes.push_back({s.name, Mesh::Primitive(s.type).get()});
-        if (auto low = Mesh::Primitive(s.type)->lowDetail) meshes.push_back({std::string(s.name) + " (low detail)", low.get()});
+        if (auto low = Mesh::Primitive(s.type)->lowDetail)
+            meshes.push_back({std::string(s.name) + " (low detail)", low.get()});
     }
     for (auto [name, mesh] : meshes) {
         SCOPED_TRACE(name);
         const Mesh& m = *mesh;
-        const Shape& s = *std::find_if(std::begin(shapes), std::end(shapes), [&](const Shape& k) { return name.starts_with(k.name); });
+        const Shape& s = *std::find_if(std::begin(shapes), std::end(shapes),
+                                       [&](const Shape& k) { return name.starts_with(k.name); });
         ASSERT_FALSE(m.indices.empty());
         ASSERT_EQ(m.indices.size() % 3, 0u);
         EXPECT_EQ(m.boundsMin, s.min);

@@ -46,12 +46,18 @@ TEST(SdlInput, KeysFollowScancodesAndFocusLossReleasesThem) {
     struct Case {
         SDL_Scancode sc;
         KeyCode key;
-    } cases[] = {{SDL_SCANCODE_W, KeyCode::W},         {SDL_SCANCODE_A, KeyCode::A},
-                 {SDL_SCANCODE_Z, KeyCode::Z},         {SDL_SCANCODE_0, KeyCode::Alpha0},
-                 {SDL_SCANCODE_1, KeyCode::Alpha1},    {SDL_SCANCODE_9, KeyCode::Alpha9},
-                 {SDL_SCANCODE_F3, KeyCode::F3},       {SDL_SCANCODE_F12, KeyCode::F12},
-                 {SDL_SCANCODE_LSHIFT, KeyCode::LeftShift}, {SDL_SCANCODE_ESCAPE, KeyCode::Escape},
-                 {SDL_SCANCODE_SPACE, KeyCode::Space}, {SDL_SCANCODE_RIGHT, KeyCode::RightArrow},
+    } cases[] = {{SDL_SCANCODE_W, KeyCode::W},
+                 {SDL_SCANCODE_A, KeyCode::A},
+                 {SDL_SCANCODE_Z, KeyCode::Z},
+                 {SDL_SCANCODE_0, KeyCode::Alpha0},
+                 {SDL_SCANCODE_1, KeyCode::Alpha1},
+                 {SDL_SCANCODE_9, KeyCode::Alpha9},
+                 {SDL_SCANCODE_F3, KeyCode::F3},
+                 {SDL_SCANCODE_F12, KeyCode::F12},
+                 {SDL_SCANCODE_LSHIFT, KeyCode::LeftShift},
+                 {SDL_SCANCODE_ESCAPE, KeyCode::Escape},
+                 {SDL_SCANCODE_SPACE, KeyCode::Space},
+                 {SDL_SCANCODE_RIGHT, KeyCode::RightArrow},
                  {SDL_SCANCODE_KP_5, KeyCode::None}};
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetScancodeName(c.sc));

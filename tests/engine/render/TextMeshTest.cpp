@@ -36,7 +36,9 @@ TEST_F(TextMeshTest, LaysOutAroundTheAnchorAtTheCharacterSizeWhateverTheFontSize
     struct Case {
         TextAnchor anchor;
         Vector2 expected;  // where the anchor point lies in the block: 0 left/bottom … 1 right/top
-    } cases[] = {{TextAnchor::UpperLeft, {0, 1}}, {TextAnchor::MiddleCenter, {0.5f, 0.5f}}, {TextAnchor::LowerRight, {1, 0}},
+    } cases[] = {{TextAnchor::UpperLeft, {0, 1}},
+                 {TextAnchor::MiddleCenter, {0.5f, 0.5f}},
+                 {TextAnchor::LowerRight, {1, 0}},
                  {TextAnchor::MiddleLeft, {0, 0.5f}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.anchor));
@@ -90,16 +92,42 @@ TEST_F(TextMeshTest, DrawnOnlyWhereTheCameraSeesIt) {
         bool seen;
     } cases[] = {
         {"in front", [] {}, true},
-        {"behind", [&] { t->transform().SetPosition({0, 0, -10}); }, false},
-        {"beyond the far plane", [&] { t->transform().SetPosition({0, 0, 120}); }, false},
-        {"well to the side", [&] { t->transform().SetPosition({edge + 3, 0, 10}); }, false},
-        {"straddling the side", [&] { t->transform().SetPosition({edge + 0.2f, 0, 10}); }, true},
-        {"layer outside the mask", [&] { t->gameObject().SetLayer(5); cam->cullingMask = ~(1u << 5); }, false},
+        {"behind",
+         [&] {
+             t->transform().SetPosition({0, 0, -10});
+         },
+         false},
+        {"beyond the far plane",
+         [&] {
+             t->transform().SetPosition({0, 0, 120});
+         },
+         false},
+        {"well to the side",
+         [&] {
+             t->transform().SetPosition({edge + 3, 0, 10});
+         },
+         false},
+        {"straddling the side",
+         [&] {
+             t->transform().SetPosition({edge + 0.2f, 0, 10});
+         },
+         true},
+        {"layer outside the mask",
+         [&] {
+             t->gameObject().SetLayer(5);
+             cam->cullingMask = ~(1u << 5);
+         },
+         false},
         {"disabled", [&] { t->SetEnabled(false); }, false},
         {"object inactive", [&] { t->gameObject().SetActive(false); }, false},
         {"empty", [&] { t->text.clear(); }, false},
         {"transparent", [&] { t->color.a = 0; }, false},
-        {"transparent text on a background", [&] { t->color.a = 0; t->backgroundColor = {0, 0, 0, 0.5f}; }, true},
+        {"transparent text on a background",
+         [&] {
+             t->color.a = 0;
+             t->backgroundColor = {0, 0, 0, 0.5f};
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -96,7 +96,8 @@ TEST_F(WorldTest, FrameOrderOverFramesOfDifferentLengths) {
     gCalls.clear();
 
     world.Step(0.045f);  // 0.05 s in all: two physics steps
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"a.FixedUpdate", "a.FixedUpdate", "a.Update", "a.task", "a.LateUpdate"}));
+    EXPECT_EQ(gCalls,
+              (std::vector<std::string>{"a.FixedUpdate", "a.FixedUpdate", "a.Update", "a.task", "a.LateUpdate"}));
 }
 
 TEST_F(WorldTest, BuildScopeDelaysAwakeUntilFieldsAreSet) {
@@ -158,8 +159,8 @@ TEST_F(WorldTest, SystemsRunInTheirDeclaredOrderWhicheverIsUsedFirst) {
     const std::string early = std::to_string(static_cast<int>(SystemOrder::Events));
     const std::string late = std::to_string(static_cast<int>(SystemOrder::Animation));
     const std::vector<std::string> expected = {
-        early + ".FixedStep",        late + ".FixedStep", early + ".BeforeLateUpdate", late + ".BeforeLateUpdate",
-        early + ".Render",           late + ".Render",    early + ".EndFrame",         late + ".EndFrame"};
+        early + ".FixedStep", late + ".FixedStep", early + ".BeforeLateUpdate", late + ".BeforeLateUpdate",
+        early + ".Render",    late + ".Render",    early + ".EndFrame",         late + ".EndFrame"};
     for (bool earlyFirst : {true, false}) {
         SCOPED_TRACE(earlyFirst ? "the earlier entry used first" : "the later entry used first");
         World w;

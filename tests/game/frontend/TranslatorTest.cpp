@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/Font.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
-#include "engine/render/Font.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/RectTransform.h"

@@ -36,12 +36,15 @@ int main(int argc, char** argv) {
     }
 
     const engine::Color c = kestrune::demoTextColor;
-    for (auto [name, r] : {std::pair{"English", kestrune::demoEnglishFromTop}, std::pair{"Chinese", kestrune::demoChineseFromTop}}) {
+    for (auto [name, r] :
+         {std::pair{"English", kestrune::demoEnglishFromTop}, std::pair{"Chinese", kestrune::demoChineseFromTop}}) {
         int hits = 0;
         for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()) && y < h; ++y)
             for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()) && x < w; ++x) {
                 const unsigned char* p = at(x, y);
-                if (std::abs(p[0] - c.r * 255) < 40 && std::abs(p[1] - c.g * 255) < 40 && std::abs(p[2] - c.b * 255) < 40) ++hits;
+                if (std::abs(p[0] - c.r * 255) < 40 && std::abs(p[1] - c.g * 255) < 40 &&
+                    std::abs(p[2] - c.b * 255) < 40)
+                    ++hits;
             }
         std::printf("%s label: %d pixels of the text colour\n", name, hits);
         if (hits < 400) {

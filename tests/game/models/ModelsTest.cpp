@@ -66,7 +66,8 @@ TEST(SoldierModel, TheTwoTeamSkinsLookClearlyDifferent) {
     int side = 0;
     for (const SoldierSkin& skin : {SoldierSkin::ForCountry(0), SoldierSkin::ForCountry(1)}) {
         SoldierRig rig = BuildSoldierSkin(w, nullptr, skin);
-        for (MeshRenderer* r : rig.skin->GetComponentsInChildren<MeshRenderer>()) colour[side][r->gameObject().name] = r->material.color;
+        for (MeshRenderer* r : rig.skin->GetComponentsInChildren<MeshRenderer>())
+            colour[side][r->gameObject().name] = r->material.color;
         ++side;
     }
     EXPECT_EQ(SoldierSkin::ForCountry(4).name, "RussianSkin") << "nations without a skin";

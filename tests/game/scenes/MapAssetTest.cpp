@@ -62,7 +62,8 @@ TEST(MapAsset, BuildingAMapGivesItsComponentSpawnPointsAndTaggedBlocks) {
         ASSERT_TRUE(component->tanks[i]);
         EXPECT_EQ(component->tanks[i]->tankId, static_cast<int>(i));
         EXPECT_LT(engine::Vector3::Distance(component->tanks[i]->transform().position(),
-                                            component->tankPlaces[i]->transform().position()), 1e-4f);
+                                            component->tankPlaces[i]->transform().position()),
+                  1e-4f);
     }
     EXPECT_FALSE(world.FindGameObjectsWithTag("Ladder").empty());
 

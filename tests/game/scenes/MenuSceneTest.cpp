@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/audio/AudioListener.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -13,10 +15,8 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
-#include "engine/ui/Toggle.h"
-#include "engine/audio/AudioListener.h"
-#include "engine/platform/Platform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/MenuManager.h"
 #include "src/frontend/ModelSoldier.h"
@@ -55,7 +55,8 @@ protected:
     void Open(int index) {
         world = std::make_unique<engine::World>();
         const MenuAssets* source = &assets;
-        world->RegisterScene(mainMenuSceneIndex, "Menu", [source](engine::World& w) { BuildMainMenuScene(w, *source); });
+        world->RegisterScene(mainMenuSceneIndex, "Menu",
+                             [source](engine::World& w) { BuildMainMenuScene(w, *source); });
         world->RegisterScene(offlineLobbySceneIndex, "OfflineLobby",
                              [source](engine::World& w) { BuildOfflineLobbyScene(w, *source); });
         world->RegisterScene(settingsSceneIndex, "Settings",
@@ -76,9 +77,7 @@ protected:
         engine::GameObject* o = engine::GameObject::Find("MenuMaster");
         return o ? o->GetComponent<MenuManager>() : nullptr;
     }
-    static SettingsManager* Settings() {
-        return engine::GameObject::Find("Settings")->GetComponent<SettingsManager>();
-    }
+    static SettingsManager* Settings() { return engine::GameObject::Find("Settings")->GetComponent<SettingsManager>(); }
     static SPLobbyManager* Lobby() { return engine::GameObject::Find("Lobby")->GetComponent<SPLobbyManager>(); }
 };
 
@@ -166,8 +165,8 @@ TEST_F(Menus, SideOptionsPreviewTheirSkins) {
 
 TEST_F(Menus, LobbyBotCounts) {
     const std::pair<const char*, int> cases[] = {
-        {"30", 25}, {"25", 25}, {"12", 12}, {"0", 0}, {"-3", -3}, {"abc", 5}, {"", 5}, {"1a", 5}, {"-", 5},
-        {"99999999999999999999", 25},
+        {"30", 25}, {"25", 25}, {"12", 12}, {"0", 0}, {"-3", -3},
+        {"abc", 5}, {"", 5},    {"1a", 5},  {"-", 5}, {"99999999999999999999", 25},
     };
     for (const auto& [text, bots] : cases) EXPECT_EQ(LobbyBotCount(text), bots) << '"' << text << '"';
 }
@@ -270,8 +269,8 @@ TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
                 for (engine::Text* text : canvas->GetComponentsInChildren<engine::Text>()) {
                     if (text->text.empty()) continue;
                     engine::RectTransform& box = engine::RectOf(text->gameObject());
-                    const engine::Vector2 need = text->font->Measure(text->text, static_cast<float>(text->fontSize),
-                                                                     text->bold());
+                    const engine::Vector2 need =
+                        text->font->Measure(text->text, static_cast<float>(text->fontSize), text->bold());
                     EXPECT_LE(need.x, box.rect().width) << where << ": \"" << text->text << "\"";
                     EXPECT_LE(need.y, box.rect().height) << where << ": \"" << text->text << "\"";
                     const engine::Rect onScreen = box.pixelRect();

@@ -32,7 +32,8 @@ Drawn DrawnParts(SoldierAnimator* s) {
             ++d.hidden;
             continue;
         }
-        const bool arm = r->transform().IsChildOf(s->rightArm->transform()) || r->transform().IsChildOf(s->leftArm->transform());
+        const bool arm =
+            r->transform().IsChildOf(s->rightArm->transform()) || r->transform().IsChildOf(s->leftArm->transform());
         ++(arm ? d.arms : d.rest);
     }
     return d;
@@ -44,7 +45,8 @@ TEST(SoldierCamera, FirstPersonLooksFromTheHeadWithOnlyArmsAndWeaponDrawn) {
         SoldierTestWorld w;
         SoldierAnimator* s = w.LocalPlayer(id);
         w.Step(3);
-        EXPECT_LT(Vector3::Distance(s->mainCam->transform().position(), s->mainCamAnchor->transform().position()), 1e-4f);
+        EXPECT_LT(Vector3::Distance(s->mainCam->transform().position(), s->mainCamAnchor->transform().position()),
+                  1e-4f);
         auto* camera = s->mainCam->GetComponent<engine::Camera>();
         ASSERT_NE(camera, nullptr);
         EXPECT_TRUE(camera->enabled());

@@ -228,8 +228,8 @@ TEST(SoldierLife, ChosenPerkScalesTheLocalPlayersHealthAndGrenades) {
         int grenades;
     };
     const Case cases[] = {
-        {0, 1.0f, 1}, {1, 1.0f, 1}, {2, 1.15f, 1}, {3, 1.0f, 1}, {4, 1.0f, 1},
-        {5, 0.95f, 1}, {6, 1.0f, 2}, {7, 1.0f, 1}, {8, 1.0f, 1},
+        {0, 1.0f, 1},  {1, 1.0f, 1}, {2, 1.15f, 1}, {3, 1.0f, 1}, {4, 1.0f, 1},
+        {5, 0.95f, 1}, {6, 1.0f, 2}, {7, 1.0f, 1},  {8, 1.0f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosenPerk);

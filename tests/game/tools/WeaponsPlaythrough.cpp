@@ -203,8 +203,8 @@ int main(int argc, char** argv) {
                 }
             }
             if (target && target->dying) {
-                std::printf("bot %d killed; kills %d, shots %d, hits %d\n", target->playerId, me->counters.kills, me->counters.shotsFired,
-                            me->counters.hits);
+                std::printf("bot %d killed; kills %d, shots %d, hits %d\n", target->playerId, me->counters.kills,
+                            me->counters.shotsFired, me->counters.hits);
                 next("aim");
             }
             if (t > 600) {

@@ -82,7 +82,8 @@ TEST(TankBoarding, FBoardsAndFAgainPutsTheRiderUprightAtTheGetOutPointWithCamera
     EXPECT_FALSE(w.tank->interactingWith);
     EXPECT_EQ(s->transform().parent(), nullptr);
     const Vector3 out = w.tank->tankSetUp.getOutPoint->transform().position();
-    EXPECT_LT(Vector3::Distance({s->transform().position().x, 0, s->transform().position().z}, {out.x, 0, out.z}), 0.3f);
+    EXPECT_LT(Vector3::Distance({s->transform().position().x, 0, s->transform().position().z}, {out.x, 0, out.z}),
+              0.3f);
     EXPECT_LT(Vector3::Angle(s->transform().up(), Vector3::up()), 1.0f) << "upright";
     EXPECT_TRUE(s->animator->gameObject().activeSelf());
     EXPECT_FALSE(w.tank->tankSetUp.Cam->enabled());
@@ -240,7 +241,8 @@ TEST(Tank, HoldingForwardDrivesAheadWithPositiveTrackSpeedAndTheEngineAtFullPitc
     EXPECT_NEAR(w.tank->myVertical, -1, 1e-3f);
     EXPECT_NEAR(w.tank->anim->GetFloat("Speed"), w.tank->tankSetUp.speed, 0.3f);
     EXPECT_NEAR(w.tank->tankMovingSource->pitch, 1.3f, 1e-3f);
-    EXPECT_LT(Vector3::Distance(s->transform().position(), w.tank->tankSetUp.playerSlot->transform().position()), 0.05f);
+    EXPECT_LT(Vector3::Distance(s->transform().position(), w.tank->tankSetUp.playerSlot->transform().position()),
+              0.05f);
     w.input.Release(KeyCode::W);
 }
 

@@ -47,7 +47,8 @@ TEST(SoldierWeapons, TemplateIndexIsTheWeaponIdAndGapsStayEmpty) {
 
 TEST(SoldierWeapons, ResetMagazinesRefillsToTheCountsAtCreation) {
     engine::World world;
-    const auto templates = MakeWeaponTemplates(std::vector<WeaponSpec>{Spec(0, "Rifle", true, false, false, false, 30, 90)});
+    const auto templates =
+        MakeWeaponTemplates(std::vector<WeaponSpec>{Spec(0, "Rifle", true, false, false, false, 30, 90)});
     Gun* gun = world.Instantiate(templates[0])->GetComponent<Gun>();
     gun->magBullets = 3;
     gun->totalBullets = 10;
