@@ -11,6 +11,9 @@ inline constexpr int kNameTagLayer = 10;
 // The soldier's body capsule: it stands on the ground and blocks other bodies, but shots pass it
 // and meet the hit zones inside.
 inline constexpr int kSoldierBodyLayer = 11;
+// The overhead maps' icons float high above the map: only the overhead cameras see this layer, so a
+// soldier looking up never sees them in the sky.
+inline constexpr int kMapIconLayer = 13;
 inline constexpr int kShotLayers = ~((1 << 2) | (1 << kSoldierBodyLayer));
 
 }  // namespace kestrune

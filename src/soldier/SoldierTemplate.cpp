@@ -274,6 +274,7 @@ GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool
     engine::LayerMask::SetLayerName(kHitboxLayer, "Hitbox");
     engine::LayerMask::SetLayerName(kNameTagLayer, "NameTag");
     engine::LayerMask::SetLayerName(kSoldierBodyLayer, "SoldierBody");
+    engine::LayerMask::SetLayerName(kMapIconLayer, "MapIcon");
     auto& physics = world.Service<engine::PhysicsWorld>();
     for (int layer = 0; layer < 32; ++layer) physics.IgnoreLayerCollision(kHitboxLayer, layer, true);
     engine::World::BuildScope scope(world);
@@ -317,6 +318,7 @@ GameObject* BuildSoldier(engine::World& world, const SoldierAssets& assets, bool
     tag->SetLayerRecursively(kNameTagLayer);
 
     GameObject* icon = Node(world, "MapIcon", root, {0, 53.1f, 0});
+    icon->SetLayer(kMapIconLayer);
     auto* iconSprite = icon->AddComponent<engine::SpriteRenderer>();
     iconSprite->size = {2.2f, 2.2f};
     iconSprite->color = isPlayer ? engine::Color{1, 0.85f, 0.2f, 1} : engine::Color{0.3f, 0.9f, 0.4f, 1};

@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/models/VehicleModels.h"
+#include "src/soldier/SoldierLayers.h"
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
@@ -80,6 +81,7 @@ TankController* BuildTank(engine::World& world, engine::Transform* parent, engin
     s.playerSlot = &model.playerSlot->gameObject();
     s.getOutPoint = &model.getOutPoint->gameObject();
     s.Cam = model.cam;
+    if (model.cam) model.cam->cullingMask &= ~(1u << kMapIconLayer);
     s.particleBullets = true;
     tank->health = tank->maxHealth = 1000;
 

@@ -11,6 +11,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/models/WeaponModels.h"
+#include "src/soldier/SoldierLayers.h"
 #include "src/weapons/Explosion.h"
 #include "src/weapons/Gun.h"
 
@@ -146,6 +147,7 @@ engine::Template MakeBulletHoleTemplate() {
 engine::Template MakeFiringIconTemplate() {
     return {kFiringIconTemplate, [](engine::World& world) {
                 GameObject* icon = world.CreateObject("FiringMapIcon");
+                icon->SetLayer(kMapIconLayer);
                 icon->transform().SetLocalEulerAngles({90, 0, 0});
                 auto* sprite = icon->AddComponent<engine::SpriteRenderer>();
                 sprite->size = {2.6f, 2.6f};

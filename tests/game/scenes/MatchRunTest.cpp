@@ -10,6 +10,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Runner.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/Game.h"
@@ -284,6 +286,28 @@ TEST_F(MatchRun, ADataFolderThatCannotKeepTheSettingsStopsTheStart) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(MyPlayerPrefs::GetDataPath()), std::string::npos) << said;
     EXPECT_NE(said.find("Is a directory"), std::string::npos) << said;
+}
+
+TEST_F(MatchRun, OnlyTheOverheadCamerasSeeTheMapIcons) {
+    // Icons float high above the map; a soldier looking up (or lying dead) must not see them in the sky.
+    Run(Offline(3, 2u), 1.0, [](engine::World& world) {
+        int icons = 0, overhead = 0;
+        for (SoldierAnimator* s : world.FindObjectsOfType<SoldierAnimator>()) {
+            if (!s->mapIcon) continue;
+            ++icons;
+            const int layer = s->mapIcon->gameObject().layer();
+            for (engine::Camera* c : world.FindObjectsOfType<engine::Camera>()) {
+                if (c->targetTexture) {
+                    ++overhead;
+                    EXPECT_TRUE(c->SeesLayer(layer)) << c->gameObject().name;
+                } else if (c->enabled()) {
+                    EXPECT_FALSE(c->SeesLayer(layer)) << c->gameObject().name;
+                }
+            }
+        }
+        EXPECT_GT(icons, 0);
+        EXPECT_GT(overhead, 0);
+    });
 }
 
 }  // namespace
