@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/util/Result.h"
+
 namespace engine {
 
 enum class NrbfPrimitive : std::uint8_t {
@@ -181,24 +183,6 @@ struct NrbfError {
 };
 
 template <class T>
-class NrbfResult {
-public:
-    NrbfResult(T value) : valueStore(std::move(value)) {}
-    NrbfResult(NrbfError error) : errorStore(std::move(error)) {}
-
-    bool ok() const { return valueStore.has_value(); }
-    explicit operator bool() const { return ok(); }
-    T& value() { return *valueStore; }
-    const T& value() const { return *valueStore; }
-    T& operator*() { return *valueStore; }
-    const T& operator*() const { return *valueStore; }
-    T* operator->() { return &*valueStore; }
-    const T* operator->() const { return &*valueStore; }
-    const NrbfError& error() const { return errorStore; }
-
-private:
-    std::optional<T> valueStore;
-    NrbfError errorStore;
-};
+using NrbfResult = Result<T, NrbfError>;
 
 }  // namespace engine

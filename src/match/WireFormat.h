@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/math/Vector.h"
+#include "engine/util/Result.h"
 #include "src/match/PlayerIds.h"
 
 // The text protocol with the game server, as plain functions over plain records: numbers, the client
@@ -30,25 +31,7 @@ struct WireError {
 };
 
 template <class T>
-class WireResult {
-public:
-    WireResult(T value) : valueStore(std::move(value)) {}
-    WireResult(WireError error) : errorStore(std::move(error)) {}
-
-    bool ok() const { return valueStore.has_value(); }
-    explicit operator bool() const { return ok(); }
-    T& value() { return *valueStore; }
-    const T& value() const { return *valueStore; }
-    T& operator*() { return *valueStore; }
-    const T& operator*() const { return *valueStore; }
-    T* operator->() { return &*valueStore; }
-    const T* operator->() const { return &*valueStore; }
-    const WireError& error() const { return errorStore; }
-
-private:
-    std::optional<T> valueStore;
-    WireError errorStore;
-};
+using WireResult = engine::Result<T, WireError>;
 
 // English text → shown text; the match passes CustomFunctions::TranslateText.
 using Translate = std::function<std::string(const std::string&)>;

@@ -5,7 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/log/Log.h"
 #include "engine/math/Vector.h"
+
+namespace engine {
+class World;
+}
 
 namespace kestrune {
 
@@ -16,6 +21,23 @@ struct AssetResult {
     std::string error;
     explicit operator bool() const { return value.has_value(); }
 };
+
+// Builds a scene from assets read at its first build and kept for the next: a reload or a second
+// visit reads no file. When they cannot be read the reason goes to the console and the scene stays
+// empty (a quick start has already checked them and stopped with the message).
+template <class Assets>
+void BuildFromCachedAssets(engine::World& world, std::optional<Assets>& cache, AssetResult<Assets> (*load)(),
+                           void (*build)(engine::World&, const Assets&)) {
+    if (!cache) {
+        AssetResult<Assets> loaded = load();
+        if (!loaded) {
+            engine::Log::Write(loaded.error);
+            return;
+        }
+        cache = std::move(*loaded.value);
+    }
+    build(world, *cache);
+}
 
 // The folder the game's data files are read from (the source tree's assets/ unless changed).
 std::string AssetRoot();

@@ -110,15 +110,7 @@ AssetResult<LoadoutAssets> LoadLoadoutAssets() {
 
 void RegisterLoadoutScene(engine::World& world) {
     world.RegisterScene(loadoutSceneIndex, "Loadout", [](engine::World& w) {
-        if (!CachedAssets()) {
-            auto loaded = LoadLoadoutAssets();
-            if (!loaded) {
-                engine::Log::Write(loaded.error);
-                return;
-            }
-            CachedAssets() = std::move(*loaded.value);
-        }
-        BuildLoadoutScene(w, *CachedAssets());
+        BuildFromCachedAssets(w, CachedAssets(), &LoadLoadoutAssets, &BuildLoadoutScene);
     });
 }
 

@@ -195,15 +195,7 @@ void SetMatchAssets(MatchAssets assets) { CachedAssets() = std::move(assets); }
 void RegisterMatchScene(engine::World& world) {
     if (std::string error = RegisterSoldierTemplates(world); !error.empty()) engine::Log::Write(error);
     world.RegisterScene(matchSceneIndex, "Match", [](engine::World& w) {
-        if (!CachedAssets()) {
-            auto loaded = LoadMatchAssets();
-            if (!loaded) {
-                engine::Log::Write(loaded.error);
-                return;
-            }
-            CachedAssets() = std::move(*loaded.value);
-        }
-        BuildMatchScene(w, *CachedAssets());
+        BuildFromCachedAssets(w, CachedAssets(), &LoadMatchAssets, &BuildMatchScene);
     });
 }
 

@@ -189,17 +189,7 @@ AssetResult<MenuAssets> LoadMenuAssets() {
 
 void RegisterMenuScenes(engine::World& world) {
     auto build = [](void (*builder)(engine::World&, const MenuAssets&)) {
-        return [builder](engine::World& w) {
-            if (!CachedAssets()) {
-                auto loaded = LoadMenuAssets();
-                if (!loaded) {
-                    engine::Log::Write(loaded.error);
-                    return;
-                }
-                CachedAssets() = std::move(*loaded.value);
-            }
-            builder(w, *CachedAssets());
-        };
+        return [builder](engine::World& w) { BuildFromCachedAssets(w, CachedAssets(), &LoadMenuAssets, builder); };
     };
     world.RegisterScene(mainMenuSceneIndex, "Menu", build(&BuildMainMenuScene));
     world.RegisterScene(offlineLobbySceneIndex, "OfflineLobby", build(&BuildOfflineLobbyScene));
