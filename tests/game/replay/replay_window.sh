@@ -6,20 +6,11 @@ kestrune=$1
 compare=$2
 data=$3
 out=$4
-if ! command -v xvfb-run > /dev/null 2>&1; then
-  echo "SKIPPED: xvfb-run is not installed (package xvfb); the windowed recording cannot run here"
-  exit 77
-fi
-rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
-export XDG_DATA_HOME="$out/xdg-data" XDG_CACHE_HOME="$out/xdg-cache"
-fail() {
-  echo "FAILED: $*"
-  [ -f err.txt ] && cat err.txt
-  exit 1
-}
+. "$(dirname "$0")/../../support/window_test.sh"
+require_xvfb "the windowed recording cannot run here"
+enter_workdir "$out"
 # No --seed: the recording must carry the seed the run drew from the clock.
-SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$kestrune" --offline --bots 6 --seconds 30 --data-dir window-data --input "$data/walk-run-crouch-jump-look.txt" \
+in_window "$kestrune" --offline --bots 6 --seconds 30 --data-dir window-data --input "$data/walk-run-crouch-jump-look.txt" \
   --record window.krec --summary window.json > /dev/null 2> err.txt || fail "the windowed recording"
 test -s walk.png || fail "the script's screenshot was not written"
 "$kestrune" --headless --replay window.krec --summary replay1.json > /dev/null 2> err.txt || fail "the first replay"
