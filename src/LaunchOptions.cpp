@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 
@@ -15,9 +16,11 @@ namespace {
 CLI::Validator NumberIn(double low, double high, bool lowOpen, std::string words) {
     return CLI::Validator(
         [=](std::string& input) -> std::string {
-            char* end = nullptr;
-            const double v = std::strtod(input.c_str(), &end);
-            const bool parsed = !input.empty() && end == input.c_str() + input.size();
+            // from_chars reads "." whatever the locale says.
+            double v = 0;
+            const char* last = input.data() + input.size();
+            const auto [end, error] = std::from_chars(input.data(), last, v);
+            const bool parsed = !input.empty() && error == std::errc() && end == last;
             const bool inside = lowOpen ? v > low : v >= low;
             if (parsed && std::isfinite(v) && inside && v <= high) return {};
             return "'" + input + "' is not " + words;
