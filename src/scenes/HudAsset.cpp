@@ -1,5 +1,6 @@
 #include "src/scenes/HudAsset.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -218,6 +219,19 @@ std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& c
         built[e.id] = o;
     }
     return built;
+}
+
+const HudElement* FindHudElement(const std::vector<HudElement>& elements, std::string_view id) {
+    auto it = std::find_if(elements.begin(), elements.end(), [&](const HudElement& e) { return e.id == id; });
+    return it == elements.end() ? nullptr : &*it;
+}
+
+std::string CheckHudRole(const std::vector<HudElement>& elements, std::string_view id, HudElement::Kind kind,
+                         const std::string& file, std::string_view needer) {
+    const HudElement* e = FindHudElement(elements, id);
+    if (!e) return file + ": " + std::string(needer) + " needs an element \"" + std::string(id) + "\"";
+    if (e->kind != kind) return file + ": \"" + std::string(id) + "\" is of the wrong kind";
+    return {};
 }
 
 }  // namespace kestrune

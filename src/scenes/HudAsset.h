@@ -3,13 +3,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/math/Vector.h"
+#include "engine/scene/GameObject.h"
 #include "src/scenes/AssetFile.h"
 
 namespace engine {
-class GameObject;
 class Transform;
 }  // namespace engine
 
@@ -50,5 +51,19 @@ AssetResult<std::vector<HudElement>> LoadHudAsset(const std::string& path);
 // Builds the controls under the canvas; returns them by id.
 std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& canvas,
                                                             const std::vector<HudElement>& elements);
+
+// The element with this id, or null.
+const HudElement* FindHudElement(const std::vector<HudElement>& elements, std::string_view id);
+// Empty when the elements hold `id` of `kind`; else the message a loader returns, naming the file and
+// who needs the element ("the HUD", "the loadout screen").
+std::string CheckHudRole(const std::vector<HudElement>& elements, std::string_view id, HudElement::Kind kind,
+                         const std::string& file, std::string_view needer);
+
+// The component T of the built control `id`, or null.
+template <class T>
+T* BuiltComponent(const std::map<std::string, engine::GameObject*>& built, const std::string& id) {
+    auto it = built.find(id);
+    return it == built.end() ? nullptr : it->second->GetComponent<T>();
+}
 
 }  // namespace kestrune

@@ -60,23 +60,10 @@ const std::pair<const char*, Kind> roles[] = {
 const char* const barIds[] = {"DamageBar", "RateBar", "MagazineBar", "RecoilBar", "ReloadBar"};
 
 std::string CheckRoles(const std::vector<HudElement>& elements, const std::string& file) {
-    for (const auto& [id, kind] : roles) {
-        auto it = std::find_if(elements.begin(), elements.end(), [&](const HudElement& e) { return e.id == id; });
-        if (it == elements.end()) return file + ": the loadout screen needs an element \"" + id + "\"";
-        if (it->kind != kind) return file + ": \"" + id + "\" is of the wrong kind";
-    }
+    for (const auto& [id, kind] : roles)
+        if (std::string error = CheckHudRole(elements, id, kind, file, "the loadout screen"); !error.empty())
+            return error;
     return {};
-}
-
-const HudElement* Element(const std::vector<HudElement>& elements, const std::string& id) {
-    auto it = std::find_if(elements.begin(), elements.end(), [&](const HudElement& e) { return e.id == id; });
-    return it == elements.end() ? nullptr : &*it;
-}
-
-template <class T>
-T* Get(const std::map<std::string, engine::GameObject*>& built, const char* id) {
-    auto it = built.find(id);
-    return it == built.end() ? nullptr : it->second->GetComponent<T>();
 }
 
 // The lock icon sits on the dropdown's first child, at its right end, hidden until a locked entry is chosen.
@@ -132,7 +119,7 @@ void BuildLoadoutScene(engine::World& world, const LoadoutAssets& assets) {
     auto* weaponList = holder->AddComponent<SoldierWeaponsManager>();
     weaponList->specs = IndexWeaponSpecs(assets.weapons);
     auto* datas = holder->AddComponent<PlayerDatas>();
-    datas->moneyText = Get<engine::Text>(built, "MoneyText");
+    datas->moneyText = BuiltComponent<engine::Text>(built, "MoneyText");
     for (const PopupSpec& spec : assets.popups)
         if (spec.role == "message") {
             engine::Template t = MakePopupTemplate(spec);
@@ -141,15 +128,15 @@ void BuildLoadoutScene(engine::World& world, const LoadoutAssets& assets) {
         }
     auto* manager = holder->AddComponent<WeaponsManager>();
     manager->weaponsManager = weaponList;
-    manager->primaryWeaponDropdown = Get<engine::Dropdown>(built, "PrimaryDropdown");
-    manager->secondaryWeaponsDropdown = Get<engine::Dropdown>(built, "SecondaryDropdown");
-    manager->attachmentDropdown = Get<engine::Dropdown>(built, "AttachmentDropdown");
-    manager->perksDropdown = Get<engine::Dropdown>(built, "PerkDropdown");
-    manager->gunDisplayer1 = Get<engine::Image>(built, "GunDisplay1");
-    manager->gunDisplayer2 = Get<engine::Image>(built, "GunDisplay2");
-    manager->attachmentDisplay = Get<engine::Image>(built, "AttachmentDisplay");
-    manager->perkDisplayer = Get<engine::Image>(built, "PerkDisplay");
-    manager->perkText = Get<engine::Text>(built, "PerkText");
+    manager->primaryWeaponDropdown = BuiltComponent<engine::Dropdown>(built, "PrimaryDropdown");
+    manager->secondaryWeaponsDropdown = BuiltComponent<engine::Dropdown>(built, "SecondaryDropdown");
+    manager->attachmentDropdown = BuiltComponent<engine::Dropdown>(built, "AttachmentDropdown");
+    manager->perksDropdown = BuiltComponent<engine::Dropdown>(built, "PerkDropdown");
+    manager->gunDisplayer1 = BuiltComponent<engine::Image>(built, "GunDisplay1");
+    manager->gunDisplayer2 = BuiltComponent<engine::Image>(built, "GunDisplay2");
+    manager->attachmentDisplay = BuiltComponent<engine::Image>(built, "AttachmentDisplay");
+    manager->perkDisplayer = BuiltComponent<engine::Image>(built, "PerkDisplay");
+    manager->perkText = BuiltComponent<engine::Text>(built, "PerkText");
     if (auto it = built.find("Stats"); it != built.end()) manager->statsParent = it->second;
     for (std::size_t i = 0; i < manager->statistics.size(); ++i)
         if (auto it = built.find(barIds[i]); it != built.end()) manager->statistics[i] = &engine::RectOf(*it->second);
@@ -161,7 +148,7 @@ void BuildLoadoutScene(engine::World& world, const LoadoutAssets& assets) {
     // on screen are made: every mode is a fresh load of the scene.
     auto fill = [&](const char* id, std::vector<int>& ids, std::vector<engine::Sprite>& pictures,
                     engine::Ref<engine::Image> display, bool makePictures) {
-        const HudElement* e = Element(assets.elements, id);
+        const HudElement* e = FindHudElement(assets.elements, id);
         if (!e) return;
         int slot = 0;
         for (const HudElement::Option& option : e->options) {
@@ -199,7 +186,7 @@ void BuildLoadoutScene(engine::World& world, const LoadoutAssets& assets) {
     listen(manager->attachmentDropdown.get(), &WeaponsManager::OnAttachmentChanged);
     listen(manager->perksDropdown.get(), &WeaponsManager::OnPerkChanged);
     auto click = [&](const char* id, std::function<void()> action) {
-        if (auto* button = Get<engine::Button>(built, id)) button->onClick.AddListener(std::move(action));
+        if (auto* button = BuiltComponent<engine::Button>(built, id)) button->onClick.AddListener(std::move(action));
     };
     click("PrimaryMode", [m] { m->SetGunPS(0); });
     click("SecondaryMode", [m] { m->SetGunPS(1); });
@@ -208,7 +195,7 @@ void BuildLoadoutScene(engine::World& world, const LoadoutAssets& assets) {
     click("PlayButton", [m] { m->ToScene(matchSceneIndex); });
     // The open mode's button stands out.
     const char* current = mode == 0 ? "PrimaryMode" : mode == 1 ? "SecondaryMode" : "PerkMode";
-    if (auto* button = Get<engine::Button>(built, current))
+    if (auto* button = BuiltComponent<engine::Button>(built, current))
         if (auto* face = button->gameObject().GetComponent<engine::Image>()) face->color = {1, 0.8f, 0.35f, 1};
 }
 

@@ -129,11 +129,9 @@ const SoldierButtonRole soldierButtons[] = {
 };
 
 std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::string& file) {
-    for (const HudRole& role : hudRoles) {
-        auto it = std::find_if(elements.begin(), elements.end(), [&](const HudElement& e) { return e.id == role.id; });
-        if (it == elements.end()) return file + ": the HUD needs an element \"" + role.id + "\"";
-        if (it->kind != role.kind) return file + ": \"" + role.id + "\" is of the wrong kind";
-    }
+    for (const HudRole& role : hudRoles)
+        if (std::string error = CheckHudRole(elements, role.id, role.kind, file, "the HUD"); !error.empty())
+            return error;
     return {};
 }
 

@@ -76,22 +76,13 @@ const std::pair<const char*, Kind> lobbyRoles[] = {
 template <std::size_t N>
 std::string CheckRoles(const std::vector<HudElement>& elements, const std::pair<const char*, Kind> (&roles)[N],
                        const std::string& file) {
-    for (const auto& [id, kind] : roles) {
-        auto it = std::find_if(elements.begin(), elements.end(), [&](const HudElement& e) { return e.id == id; });
-        if (it == elements.end()) return file + ": the screen needs an element \"" + id + "\"";
-        if (it->kind != kind) return file + ": \"" + id + "\" is of the wrong kind";
-    }
+    for (const auto& [id, kind] : roles)
+        if (std::string error = CheckHudRole(elements, id, kind, file, "the screen"); !error.empty()) return error;
     return {};
 }
 
-template <class T>
-T* Get(const std::map<std::string, engine::GameObject*>& built, const std::string& id) {
-    auto it = built.find(id);
-    return it == built.end() ? nullptr : it->second->GetComponent<T>();
-}
-
 void Click(const std::map<std::string, engine::GameObject*>& built, const char* id, std::function<void()> action) {
-    if (auto* button = Get<engine::Button>(built, id)) button->onClick.AddListener(std::move(action));
+    if (auto* button = BuiltComponent<engine::Button>(built, id)) button->onClick.AddListener(std::move(action));
 }
 
 std::map<std::string, engine::GameObject*> BuildScreen(engine::World& world, const char* cameraName,
@@ -203,7 +194,7 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
 
     engine::GameObject* holder = world.CreateObject("MenuMaster");
     auto* datas = holder->AddComponent<PlayerDatas>();
-    datas->moneyText = Get<engine::Text>(built, "MoneyText");
+    datas->moneyText = BuiltComponent<engine::Text>(built, "MoneyText");
     for (const PopupSpec& spec : assets.popups)
         if (spec.role == "message") {
             engine::Template t = MakePopupTemplate(spec);
@@ -212,12 +203,12 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
         }
     auto* menu = holder->AddComponent<MenuManager>();
     menu->displayImages = Numbered(assets.menu, built, "TitlePicture");
-    menu->allianceDropdown = Get<engine::Dropdown>(built, "SideDropdown");
-    menu->playerNameInput = Get<engine::InputField>(built, "NameInput");
+    menu->allianceDropdown = BuiltComponent<engine::Dropdown>(built, "SideDropdown");
+    menu->playerNameInput = BuiltComponent<engine::InputField>(built, "NameInput");
     if (auto it = built.find("LevelBar"); it != built.end()) menu->levelBarr = &engine::RectOf(*it->second);
-    menu->levelText = Get<engine::Text>(built, "LevelText");
-    menu->soldierModel = BuildPreview(world, Get<engine::RawImage>(built, "SoldierPicture"));
-    if (auto* side = Get<engine::Text>(built, "SideText")) {
+    menu->levelText = BuiltComponent<engine::Text>(built, "LevelText");
+    menu->soldierModel = BuildPreview(world, BuiltComponent<engine::RawImage>(built, "SoldierPicture"));
+    if (auto* side = BuiltComponent<engine::Text>(built, "SideText")) {
         menu->onSkinChanged = [side = engine::Ref<engine::Text>(side)](int country, int) {
             if (side) side->text = CustomFunctions::TranslateText(country == 1 ? "America" : "Russia");
         };
@@ -233,17 +224,17 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     // Screens not built into this game yet keep their buttons but cannot be pressed.
     for (const auto& [id, index] :
          {std::pair{"OnlineButton", serverBrowserSceneIndex}, std::pair{"SettingsButton", settingsSceneIndex}})
-        if (auto* button = Get<engine::Button>(built, id)) button->interactable = world.HasScene(index);
+        if (auto* button = BuiltComponent<engine::Button>(built, id)) button->interactable = world.HasScene(index);
 }
 
 void BuildOfflineLobbyScene(engine::World& world, const MenuAssets& assets) {
     engine::World::BuildScope scope(world);
     const auto built = BuildScreen(world, "LobbyCamera", assets.lobby);
     auto* lobby = world.CreateObject("Lobby")->AddComponent<SPLobbyManager>();
-    lobby->botInput = Get<engine::InputField>(built, "BotInput");
-    lobby->botDifficultDropdown = Get<engine::Dropdown>(built, "DifficultyDropdown");
-    lobby->mapDropdown = Get<engine::Dropdown>(built, "MapDropdown");
-    lobby->gameModedropdown = Get<engine::Dropdown>(built, "ModeDropdown");
+    lobby->botInput = BuiltComponent<engine::InputField>(built, "BotInput");
+    lobby->botDifficultDropdown = BuiltComponent<engine::Dropdown>(built, "DifficultyDropdown");
+    lobby->mapDropdown = BuiltComponent<engine::Dropdown>(built, "MapDropdown");
+    lobby->gameModedropdown = BuiltComponent<engine::Dropdown>(built, "ModeDropdown");
     lobby->mapImages = Numbered(assets.lobby, built, "MapPicture");
     // The field's own text until a count is stored.
     for (const HudElement& e : assets.lobby)
@@ -258,12 +249,12 @@ void BuildSettingsScene(engine::World& world, const MenuAssets& assets) {
     engine::World::BuildScope scope(world);
     const auto built = BuildScreen(world, "SettingsCamera", assets.settings);
     auto* settings = world.CreateObject("Settings")->AddComponent<SettingsManager>();
-    settings->sensitivitySlider = Get<engine::Slider>(built, "SensitivitySlider");
-    settings->volumeSlider = Get<engine::Slider>(built, "VolumeSlider");
-    settings->aimToggle = Get<engine::Toggle>(built, "AimToggle");
-    settings->leanToggle = Get<engine::Toggle>(built, "LeanToggle");
-    settings->botToggle = Get<engine::Toggle>(built, "ThirdPersonToggle");
-    settings->graphicsToggle = Get<engine::Toggle>(built, "DesktopOnlyGraphicsToggle");
+    settings->sensitivitySlider = BuiltComponent<engine::Slider>(built, "SensitivitySlider");
+    settings->volumeSlider = BuiltComponent<engine::Slider>(built, "VolumeSlider");
+    settings->aimToggle = BuiltComponent<engine::Toggle>(built, "AimToggle");
+    settings->leanToggle = BuiltComponent<engine::Toggle>(built, "LeanToggle");
+    settings->botToggle = BuiltComponent<engine::Toggle>(built, "ThirdPersonToggle");
+    settings->graphicsToggle = BuiltComponent<engine::Toggle>(built, "DesktopOnlyGraphicsToggle");
     settings->hideOnMobile = Numbered(assets.settings, built, "DesktopOnly");
     // The volume is heard while the slider moves; it is kept only when the screen is left.
     if (settings->volumeSlider)
@@ -280,7 +271,7 @@ void BuildSettingsScene(engine::World& world, const MenuAssets& assets) {
     Click(built, "EnglishButton", language("English"));
     Click(built, "ChineseButton", language("Chinese"));
     Click(built, "TouchLayoutButton", [s] { s->ToScene(customizeControlsSceneIndex); });
-    if (auto* button = Get<engine::Button>(built, "TouchLayoutButton"))
+    if (auto* button = BuiltComponent<engine::Button>(built, "TouchLayoutButton"))
         button->interactable = world.HasScene(customizeControlsSceneIndex);
 }
 
@@ -295,7 +286,7 @@ void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
     holder->SetActive(false);  // its first task starts once the references are in place
     auto* select = holder->AddComponent<ServersSelect>();
     select->scrollView = list;
-    select->regionLockDropdown = Get<engine::Dropdown>(built, "RegionDropdown");
+    select->regionLockDropdown = BuiltComponent<engine::Dropdown>(built, "RegionDropdown");
     ServersSelect* s = select;
     Click(built, "RefreshButton", [s] { s->RefreshServers(); });
     Click(built, "BackButton", [s] { s->ChangeScenes(mainMenuSceneIndex); });
