@@ -32,23 +32,9 @@
 #include "src/soldier/SoldierAnimator.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/Hitbox.h"
+#include "tests/game/tools/Playthrough.h"
 
 namespace {
-
-class ScriptDriver final : public engine::FrameDriver {
-public:
-    ScriptDriver(engine::Window& w, engine::World& world) : live(w, world) {}
-    bool NextFrame(engine::RawInput& raw, float& dt) override {
-        engine::RawInput ignored;
-        float ignoredDt = 0;
-        if (!live.NextFrame(ignored, ignoredDt)) return false;
-        raw = script.NextFrame();
-        dt = 1.0f / 60.0f;
-        return true;
-    }
-    engine::WindowFrameDriver live;
-    engine::ScriptedInput script;
-};
 
 // The centre of a control on screen: a named object, or the dropdown list entry showing `text`.
 std::optional<engine::Vector2> ControlNamed(engine::World& world, const std::string& name) {
@@ -67,11 +53,7 @@ std::optional<engine::Vector2> ListEntry(engine::World& world, const std::string
 
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : ".";
-    std::filesystem::create_directories(out);
-    const std::string data = out + "/data";
-    std::filesystem::remove_all(data);
-    engine::Platform::EnsureFolder(data);
-    engine::Platform::SetDataDir(data);
+    const std::string data = kestrune::playthrough::UseFreshDataFolder(out);
     // A level-4 player who won a red dot sight for the Akm on the reward wheel.
     kestrune::SaveData profile;
     profile.xpLevel = 4;
@@ -102,19 +84,12 @@ int main(int argc, char** argv) {
         return 77;
     }
     engine::AttachRenderer(world, *window);
-    ScriptDriver driver(*window, world);
+    kestrune::playthrough::ScriptDriver driver(*window, world);
     engine::ScriptedInput& in = driver.script;
 
     bool failed = false;
     auto shot = [&](const char* name) {
-        std::string why;
-        const std::string path = out + "/" + name;
-        if (!window->SaveScreenshot(path, why)) {
-            std::printf("screenshot %s failed: %s\n", name, why.c_str());
-            failed = true;
-        } else {
-            std::printf("screenshot %s\n", path.c_str());
-        }
+        if (!kestrune::playthrough::Screenshot(*window, world, out, name)) failed = true;
     };
     // Each step: wait some frames, then find where to click (or act), then click there.
     struct Step {

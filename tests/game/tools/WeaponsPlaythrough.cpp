@@ -30,28 +30,12 @@
 #include "src/soldier/SoldierAnimator.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/Hitbox.h"
+#include "tests/game/tools/Playthrough.h"
 
 namespace {
 
 using engine::Vector3;
 using kestrune::SoldierAnimator;
-
-// Fixed frame time and a script that may press keys and buttons each frame.
-class ScriptDriver final : public engine::FrameDriver {
-public:
-    ScriptDriver(engine::Window& w, engine::World& world) : window(w), live(w, world) {}
-    bool NextFrame(engine::RawInput& raw, float& dt) override {
-        engine::RawInput ignored;
-        float ignoredDt = 0;
-        if (!live.NextFrame(ignored, ignoredDt)) return false;  // presents and polls the window
-        raw = script.NextFrame();
-        dt = 1.0f / 60.0f;
-        return true;
-    }
-    engine::Window& window;
-    engine::WindowFrameDriver live;
-    engine::ScriptedInput script;
-};
 
 SoldierAnimator* NearestEnemy(engine::World& world, SoldierAnimator* me) {
     SoldierAnimator* best = nullptr;
@@ -88,11 +72,7 @@ Vector3 Chest(SoldierAnimator* s) {
 
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : ".";
-    std::filesystem::create_directories(out);
-    const std::string data = out + "/data";
-    std::filesystem::remove_all(data);
-    engine::Platform::EnsureFolder(data);
-    engine::Platform::SetDataDir(data);
+    const std::string data = kestrune::playthrough::UseFreshDataFolder(out);
     kestrune::MyPlayerPrefs::SetInt("mainGun", 0);
     kestrune::MyPlayerPrefs::SetInt("pistol", 4);
     kestrune::MyPlayerPrefs::SetInt("gun0Attachment", 0);
@@ -121,7 +101,7 @@ int main(int argc, char** argv) {
         return 77;
     }
     engine::AttachRenderer(world, *window);
-    ScriptDriver driver(*window, world);
+    kestrune::playthrough::ScriptDriver driver(*window, world);
 
     int frame = 0;
     std::string phase = "wait";
@@ -130,14 +110,7 @@ int main(int argc, char** argv) {
     int blastSeen = -1;
     bool failed = false;
     auto shot = [&](const char* name) {
-        std::string why;
-        const std::string path = out + "/" + name;
-        if (!window->SaveScreenshot(path, why)) {
-            std::printf("screenshot %s failed: %s\n", name, why.c_str());
-            failed = true;
-        } else {
-            std::printf("screenshot %s at %.2f s\n", path.c_str(), world.time().time);
-        }
+        if (!kestrune::playthrough::Screenshot(*window, world, out, name)) failed = true;
     };
     auto next = [&](const char* p) {
         phase = p;

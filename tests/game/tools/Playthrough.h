@@ -1,0 +1,59 @@
+#pragma once
+
+// What the window playthrough programs share: a private data folder, a driver that runs the window
+// at a fixed frame time with scripted input, and screenshots that say where they went.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Runner.h"
+#include "engine/render/Window.h"
+#include "engine/render/WindowRun.h"
+#include "engine/scene/World.h"
+
+namespace kestrune::playthrough {
+
+// A fresh data folder under out, so a playthrough never touches the player's files.
+inline std::string UseFreshDataFolder(const std::string& out) {
+    std::filesystem::create_directories(out);
+    const std::string data = out + "/data";
+    std::filesystem::remove_all(data);
+    engine::Platform::EnsureFolder(data);
+    engine::Platform::SetDataDir(data);
+    return data;
+}
+
+// Fixed frame time and a script that may press keys and buttons each frame; the window still
+// presents and polls its events.
+class ScriptDriver final : public engine::FrameDriver {
+public:
+    ScriptDriver(engine::Window& w, engine::World& world) : live(w, world) {}
+    bool NextFrame(engine::RawInput& raw, float& dt) override {
+        engine::RawInput ignored;
+        float ignoredDt = 0;
+        if (!live.NextFrame(ignored, ignoredDt)) return false;
+        raw = script.NextFrame();
+        dt = 1.0f / 60.0f;
+        return true;
+    }
+    engine::WindowFrameDriver live;
+    engine::ScriptedInput script;
+};
+
+// Writes out/name and says so; false (with the reason) when it could not.
+inline bool Screenshot(engine::Window& window, engine::World& world, const std::string& out,
+                       const char* name) {
+    std::string why;
+    const std::string path = out + "/" + name;
+    if (!window.SaveScreenshot(path, why)) {
+        std::printf("screenshot %s failed: %s\n", name, why.c_str());
+        return false;
+    }
+    std::printf("screenshot %s at %.2f s\n", path.c_str(), world.time().time);
+    return true;
+}
+
+}  // namespace kestrune::playthrough
