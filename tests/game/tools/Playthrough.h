@@ -44,8 +44,7 @@ public:
 };
 
 // Writes out/name and says so; false (with the reason) when it could not.
-inline bool Screenshot(engine::Window& window, engine::World& world, const std::string& out,
-                       const char* name) {
+inline bool Screenshot(engine::Window& window, engine::World& world, const std::string& out, const char* name) {
     std::string why;
     const std::string path = out + "/" + name;
     if (!window.SaveScreenshot(path, why)) {
