@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/input/Input.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+
+namespace engine {
+class Animator;
+class AudioSource;
+class GameObject;
+class Image;
+class Text;
+}  // namespace engine
+
+namespace kestrune {
+
+class WeaponController;
+
+// A HUD weapon icon of the classic soldier: lit while its weapon is held.
+class SoldierUI_ID final : public engine::Component {
+public:
+    std::string ID;  // the weaponId it stands for
+    engine::Ref<engine::Image> image;
+    engine::Sprite ActiveSprite;
+    engine::Sprite NonActiveSprite;
+};
+
+struct SoliderSetUp {
+    float speed = 1;      // multiplies the movement axes handed to the animations
+    float turnSpeed = 2;  // degrees per unit of mouse movement
+    float health = 100;
+    engine::KeyCode interactionKeyCode = engine::KeyCode::E;
+    std::vector<engine::Ref<SoldierUI_ID>> uiGuns;
+    engine::Ref<engine::Text> healthText;
+};
+
+struct CameraSetUp {
+    engine::Ref<engine::GameObject> camera;
+    engine::Ref<engine::GameObject> cameraSpinnerX;  // pitches the view
+    engine::Vector3 oldPosition;                     // hip
+    engine::Vector3 newPosition;                     // aiming
+};
+
+struct IkSetUp {
+    bool ik = false;
+    engine::Ref<engine::GameObject> ikAimPos;  // what the soldier looks at
+};
+
+// The self-contained first-person soldier of the classic scene: own health, ammunition and HUD,
+// no network and no bots. The mounts (jeep, turret, parachute) write canInteract,
+// interactingObject and canMove; the soldier's collider carries the tag "Player".
+class SoldierController final : public engine::Component {
+public:
+    SoliderSetUp soldierSetUp;
+    std::vector<engine::Ref<WeaponController>> weapons;  // index = weapon slot
+    int currentWeapon = 0;
+    CameraSetUp cameraSetUp;
+    IkSetUp ikSetUp;
+    float vertical = 0, horizontal = 0;
+    engine::Quaternion rotationX = engine::Quaternion::identity();
+    engine::Quaternion rotationZ = engine::Quaternion::identity();
+    engine::Ref<engine::GameObject> interactingObject;  // the mount in range
+    engine::Ref<engine::AudioSource> audioSource;
+    engine::Ref<engine::Animator> anim;
+    bool canShoot = true;
+    bool canMove = true;
+    bool canInteract = true;
+    bool isRunning = false;
+    bool hideCursor = true;
+    bool interacting = false;
+    engine::Ref<engine::GameObject> leftHandTarget;
+    engine::Ref<engine::Text> maxAmmo;
+    engine::Ref<engine::Text> currentAmmo;
+    float lastfired = 0;
+    int shotCount = 0;
+};
+
+}  // namespace kestrune
