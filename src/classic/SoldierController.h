@@ -22,6 +22,16 @@ namespace kestrune {
 
 class WeaponController;
 
+// A mount the classic soldier boards with its interaction key (the jeep, a turret): its
+// trigger volume names it in interactingObject, and the key hands it the soldier's object.
+class ClassicMount {
+public:
+    virtual void SortPlayer(engine::GameObject& player) = 0;
+
+protected:
+    ~ClassicMount() = default;
+};
+
 // A HUD weapon icon of the classic soldier: lit while its weapon is held.
 class SoldierUI_ID final : public engine::Component {
 public:
