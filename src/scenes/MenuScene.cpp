@@ -33,6 +33,8 @@
 #include "src/frontend/SceneIndexes.h"
 #include "src/frontend/ServersSelect.h"
 #include "src/frontend/SettingsManager.h"
+#include "src/frontend/ShareButton.h"
+#include "src/match/RecentMessages.h"
 #include "src/models/SoldierModel.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
@@ -53,7 +55,8 @@ const std::pair<const char*, Kind> menuRoles[] = {
     {"NameInput", Kind::InputField},  {"SideDropdown", Kind::Dropdown}, {"LevelBar", Kind::Image},
     {"LevelText", Kind::Text},        {"MoneyText", Kind::Text},        {"LanguageButton", Kind::Button},
     {"OfflineButton", Kind::Button},  {"OnlineButton", Kind::Button},   {"LoadoutButton", Kind::Button},
-    {"SettingsButton", Kind::Button},
+    {"SettingsButton", Kind::Button}, {"NoticeButton", Kind::Button},     {"NoticeRedDot", Kind::Image},
+    {"ShareButton", Kind::Button},
 };
 const std::pair<const char*, Kind> settingsRoles[] = {
     {"SensitivitySlider", Kind::Slider}, {"VolumeSlider", Kind::Slider},
@@ -145,6 +148,25 @@ ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture) {
     return model;
 }
 
+// The picture shared from a phone: the title's colours in three bands.
+std::shared_ptr<engine::Texture> SharePicture() {
+    auto picture = std::make_shared<engine::Texture>();
+    picture->width = 256;
+    picture->height = 128;
+    picture->rgba.resize(256 * 128 * 4);
+    const std::uint8_t bands[3][3] = {{140, 51, 38}, {51, 77, 128}, {77, 102, 56}};
+    for (int y = 0; y < picture->height; ++y)
+        for (int x = 0; x < picture->width; ++x) {
+            const std::uint8_t* c = bands[y * 3 / picture->height];
+            std::uint8_t* p = &picture->rgba[static_cast<std::size_t>((y * picture->width + x) * 4)];
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+            p[3] = 255;
+        }
+    return picture;
+}
+
 }  // namespace
 
 AssetResult<MenuAssets> LoadMenuAssets() {
@@ -195,14 +217,19 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     engine::GameObject* holder = world.CreateObject("MenuMaster");
     auto* datas = holder->AddComponent<PlayerDatas>();
     datas->moneyText = BuiltComponent<engine::Text>(built, "MoneyText");
+    auto* notices = holder->AddComponent<RecentMessages>();
+    notices->localData = datas;
+    if (auto it = built.find("NoticeRedDot"); it != built.end()) notices->RedDotImage = it->second;
     for (const PopupSpec& spec : assets.popups)
         if (spec.role == "message") {
             engine::Template t = MakePopupTemplate(spec);
             datas->popupPrefab = t;
+            notices->popupMsgPrefab = t;
             world.RegisterTemplate(std::move(t));
         }
     auto* menu = holder->AddComponent<MenuManager>();
     menu->displayImages = Numbered(assets.menu, built, "TitlePicture");
+    menu->hideOnMobile = Numbered(assets.menu, built, "DesktopOnly");
     menu->allianceDropdown = BuiltComponent<engine::Dropdown>(built, "SideDropdown");
     menu->playerNameInput = BuiltComponent<engine::InputField>(built, "NameInput");
     if (auto it = built.find("LevelBar"); it != built.end()) menu->levelBarr = &engine::RectOf(*it->second);
@@ -221,6 +248,14 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     Click(built, "LoadoutButton", [m] { m->ToScene(loadoutSceneIndex); });
     Click(built, "SettingsButton", [m] { m->ToScene(settingsSceneIndex); });
     Click(built, "LanguageButton", [m] { m->SetLanguage(CustomFunctions::IsChinese() ? "English" : "Chinese"); });
+    Click(built, "DesktopOnlyFullScreenButton", [m] { m->ToggleFullscreen(); });
+    RecentMessages* n = notices;
+    Click(built, "NoticeButton", [n] { n->ShowMessage(); });
+    if (auto it = built.find("ShareButton"); it != built.end()) {
+        auto* share = it->second->AddComponent<ShareButton>();
+        share->shareTexture = SharePicture();
+        Click(built, "ShareButton", [share] { share->ClickShareButton(); });
+    }
     // Screens not built into this game yet keep their buttons but cannot be pressed.
     for (const auto& [id, index] :
          {std::pair{"OnlineButton", serverBrowserSceneIndex}, std::pair{"SettingsButton", settingsSceneIndex}})
@@ -287,6 +322,11 @@ void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
     auto* select = holder->AddComponent<ServersSelect>();
     select->scrollView = list;
     select->regionLockDropdown = BuiltComponent<engine::Dropdown>(built, "RegionDropdown");
+    for (const PopupSpec& spec : assets.popups)
+        if (spec.role == "serversTutorial") {
+            select->tutorialPrefab = MakePopupTemplate(spec);
+            world.RegisterTemplate(select->tutorialPrefab);
+        }
     ServersSelect* s = select;
     Click(built, "RefreshButton", [s] { s->RefreshServers(); });
     Click(built, "BackButton", [s] { s->ChangeScenes(mainMenuSceneIndex); });
