@@ -177,6 +177,7 @@ void MenuManager::SkinsUpdate() {
     soldierCountry = option <= 0 ? 0 : option - 1;
     if (soldierModel) {
         soldierModel->soldierCountry = soldierCountry;
+        soldierModel->weapon = MyPlayerPrefs::GetInt("mainGun");
         soldierModel->UpdateSkinAndWeapon();
     }
     if (onSkinChanged) onSkinChanged(soldierCountry, MyPlayerPrefs::GetInt("mainGun"));

@@ -36,6 +36,9 @@
 #include "src/frontend/ShareButton.h"
 #include "src/match/RecentMessages.h"
 #include "src/models/SoldierModel.h"
+#include "src/models/WeaponModels.h"
+#include "src/soldier/SoldierTemplate.h"
+#include "src/weapons/SoldierWeaponsManager.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
 #include "src/scenes/MatchScene.h"
@@ -120,14 +123,38 @@ std::vector<engine::Ref<engine::GameObject>> Numbered(const std::vector<HudEleme
     return out;
 }
 
+// The preview's weapons: each weapon's model alone, without the weapon's behaviour.
+void AddPreviewWeapons(SoldierWeaponsManager& list, const std::vector<std::shared_ptr<const WeaponSpec>>& weapons) {
+    list.specs = weapons;
+    for (const auto& spec : weapons) {
+        if (!spec) {
+            list.weapons.emplace_back();
+            continue;
+        }
+        list.weapons.push_back({"Preview" + spec->name, [spec](engine::World& w) {
+                                    WeaponModelOptions options;
+                                    options.scoped = spec->scoped;
+                                    engine::GameObject* root = BuildWeaponModel(w, nullptr, spec->model, options).root;
+                                    if (root) root->name = "Preview" + spec->name;
+                                    return root;
+                                }});
+    }
+}
+
 // Both skins far below the menu's own view, filmed by a camera of their own into the picture.
-ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture) {
+ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture,
+                           const std::vector<std::shared_ptr<const WeaponSpec>>& weapons) {
     if (!picture) return nullptr;
     engine::GameObject* stage = engine::kit::Node(world, nullptr, "PreviewStage", {0, -500, 0});
     engine::GameObject* root = engine::kit::Node(world, &stage->transform(), "PreviewSoldier");
     auto* model = root->AddComponent<ModelSoldier>();
+    auto* list = root->AddComponent<SoldierWeaponsManager>();
+    AddPreviewWeapons(*list, weapons);
+    model->weaponsManager = list;
     SoldierRig russian = BuildSoldierSkin(world, &root->transform(), SoldierSkin::Russian());
     SoldierRig american = BuildSoldierSkin(world, &root->transform(), SoldierSkin::American());
+    model->russianRig = russian;
+    model->americanRig = american;
     model->russianRootbone = russian.skin;
     model->americanRootbone = american.skin;
     model->russianHeadParent = russian.head ? russian.head->parent() : nullptr;
@@ -194,6 +221,9 @@ AssetResult<MenuAssets> LoadMenuAssets() {
     assets.servers = std::move(*servers.value);
     auto popups = LoadPopupAsset(AssetPath("ui/popups.json"));
     if (!popups) return {std::nullopt, popups.error};
+    auto weapons = LoadWeaponSpecs(AssetPath("weapons.json"));
+    if (!weapons) return {std::nullopt, weapons.error};
+    assets.weapons = IndexWeaponSpecs(*weapons.value);
     assets.menu = std::move(*menu.value);
     assets.lobby = std::move(*lobby.value);
     assets.popups = std::move(*popups.value);
@@ -234,7 +264,8 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     menu->playerNameInput = BuiltComponent<engine::InputField>(built, "NameInput");
     if (auto it = built.find("LevelBar"); it != built.end()) menu->levelBarr = &engine::RectOf(*it->second);
     menu->levelText = BuiltComponent<engine::Text>(built, "LevelText");
-    menu->soldierModel = BuildPreview(world, BuiltComponent<engine::RawImage>(built, "SoldierPicture"));
+    menu->soldierModel =
+        BuildPreview(world, BuiltComponent<engine::RawImage>(built, "SoldierPicture"), assets.weapons);
     if (auto* side = BuiltComponent<engine::Text>(built, "SideText")) {
         menu->onSkinChanged = [side = engine::Ref<engine::Text>(side)](int country, int) {
             if (side) side->text = CustomFunctions::TranslateText(country == 1 ? "America" : "Russia");

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/audio/AudioListener.h"
+#include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Screen.h"
@@ -163,16 +165,51 @@ TEST_F(Menus, LevelBarAndLineFollowTheProfile) {
     EXPECT_EQ(menu->levelText->text, "Level 2 (12/59)");
 }
 
-TEST_F(Menus, SideOptionsPreviewTheirSkins) {
+TEST_F(Menus, SideOptionsPreviewTheirSkinsHoldingTheChosenWeapon) {
+    MyPlayerPrefs::SetInt("mainGun", 13);
     Open(mainMenuSceneIndex);
     MenuManager* menu = Menu();
     for (const auto& [option, country] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 1}}) {
         menu->allianceDropdown->SetValue(option);
         EXPECT_EQ(menu->soldierCountry, country) << "option " << option;
         ASSERT_NE(menu->soldierModel, nullptr);
-        EXPECT_EQ(menu->soldierModel->americanRootbone->activeSelf(), country == 1) << "option " << option;
-        EXPECT_EQ(menu->soldierModel->russianRootbone->activeSelf(), country == 0) << "option " << option;
+        // The weapon shown goes first; the skin and the new weapon come in the next frame.
+        world->Step(0.02f);
+        ModelSoldier* model = menu->soldierModel;
+        EXPECT_EQ(model->americanRootbone->activeSelf(), country == 1) << "option " << option;
+        EXPECT_EQ(model->russianRootbone->activeSelf(), country == 0) << "option " << option;
+        ASSERT_TRUE(model->instantiatedGun) << "option " << option;
+        EXPECT_EQ(model->instantiatedGun->name, "PreviewM107");
+        const SoldierRig& rig = country == 1 ? model->americanRig : model->russianRig;
+        EXPECT_EQ(model->instantiatedGun->transform().parent(), rig.gunAnchor) << "option " << option;
+        // Held ahead: the barrel points where the soldier faces.
+        EXPECT_GT(engine::Vector3::Dot(model->instantiatedGun->transform().forward(), model->transform().forward()),
+                  0.95f)
+            << "option " << option;
     }
+    int held = 0;  // the weapons shown before are gone
+    for (const SoldierRig* rig : {&menu->soldierModel->russianRig, &menu->soldierModel->americanRig})
+        held += static_cast<int>(rig->gunAnchor->childCount());
+    EXPECT_EQ(held, 1);
+
+    // A drag turns the soldier about its own vertical axis; the mouse moving without a button does not.
+    engine::ScriptedInput input;
+    auto step = [&] {
+        world->input().BeginFrame(input.NextFrame(), 0.02f);
+        world->Step(0.02f);
+    };
+    ModelSoldier* model = menu->soldierModel;
+    const float before = model->transform().eulerAngles().y;
+    input.MoveMouse({50, 0});
+    step();
+    EXPECT_NEAR(model->transform().eulerAngles().y, before, 1e-3f);
+    input.SetMouseButton(0, true);
+    step();
+    input.MoveMouse({20, 0});  // "Mouse X" 2 this frame
+    step();
+    // −7 × 2 degrees about the model's own (pitched) vertical axis: a little more than 14 of yaw.
+    EXPECT_NEAR(std::fmod(model->transform().eulerAngles().y - before + 360.0f, 360.0f), 360.0f - 14.0f, 0.3f);
+    EXPECT_NEAR(model->transform().eulerAngles().x, 360.0f - 7.0f, 0.05f);
 }
 
 TEST_F(Menus, LobbyBotCounts) {
