@@ -104,7 +104,8 @@ bool NotificationManager::ScheduleNotification(LocalNotification notification) {
 bool NotificationManager::Save(const std::vector<LocalNotification>& list) const {
     nlohmann::json root = nlohmann::json::array();
     for (const LocalNotification& n : list)
-        root.push_back({{"channel", n.channel}, {"title", n.title}, {"body", n.body}, {"deliveryTime", n.deliveryTime}});
+        root.push_back(
+            {{"channel", n.channel}, {"title", n.title}, {"body", n.body}, {"deliveryTime", n.deliveryTime}});
     if (!Platform::EnsureFolder(Platform::dataPath())) return false;
     std::ofstream file(FilePath(), std::ios::binary | std::ios::trunc);
     file << root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';

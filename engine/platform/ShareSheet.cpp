@@ -14,8 +14,7 @@ void ShareSheet::Share(const std::string& file, const std::string& subject, cons
     if (done) done({"not available", "none"});
 }
 
-void ShareSheet::SetSheet(
-    std::function<void(const std::string&, const std::string&, const std::string&, Done)> sheet) {
+void ShareSheet::SetSheet(std::function<void(const std::string&, const std::string&, const std::string&, Done)> sheet) {
     Sheet() = std::move(sheet);
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Component.h"
 #include "engine/platform/Notifications.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
 namespace engine {

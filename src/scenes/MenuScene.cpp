@@ -18,6 +18,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
@@ -37,11 +38,11 @@
 #include "src/match/RecentMessages.h"
 #include "src/models/SoldierModel.h"
 #include "src/models/WeaponModels.h"
-#include "src/soldier/SoldierTemplate.h"
-#include "src/weapons/SoldierWeaponsManager.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
 #include "src/scenes/MatchScene.h"
+#include "src/soldier/SoldierTemplate.h"
+#include "src/weapons/SoldierWeaponsManager.h"
 
 namespace kestrune {
 
@@ -58,7 +59,7 @@ const std::pair<const char*, Kind> menuRoles[] = {
     {"NameInput", Kind::InputField},  {"SideDropdown", Kind::Dropdown}, {"LevelBar", Kind::Image},
     {"LevelText", Kind::Text},        {"MoneyText", Kind::Text},        {"LanguageButton", Kind::Button},
     {"OfflineButton", Kind::Button},  {"OnlineButton", Kind::Button},   {"LoadoutButton", Kind::Button},
-    {"SettingsButton", Kind::Button}, {"NoticeButton", Kind::Button},     {"NoticeRedDot", Kind::Image},
+    {"SettingsButton", Kind::Button}, {"NoticeButton", Kind::Button},   {"NoticeRedDot", Kind::Image},
     {"ShareButton", Kind::Button},
 };
 const std::pair<const char*, Kind> settingsRoles[] = {
@@ -264,8 +265,7 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     menu->playerNameInput = BuiltComponent<engine::InputField>(built, "NameInput");
     if (auto it = built.find("LevelBar"); it != built.end()) menu->levelBarr = &engine::RectOf(*it->second);
     menu->levelText = BuiltComponent<engine::Text>(built, "LevelText");
-    menu->soldierModel =
-        BuildPreview(world, BuiltComponent<engine::RawImage>(built, "SoldierPicture"), assets.weapons);
+    menu->soldierModel = BuildPreview(world, BuiltComponent<engine::RawImage>(built, "SoldierPicture"), assets.weapons);
     if (auto* side = BuiltComponent<engine::Text>(built, "SideText")) {
         menu->onSkinChanged = [side = engine::Ref<engine::Text>(side)](int country, int) {
             if (side) side->text = CustomFunctions::TranslateText(country == 1 ? "America" : "Russia");
@@ -322,6 +322,10 @@ void BuildSettingsScene(engine::World& world, const MenuAssets& assets) {
     settings->botToggle = BuiltComponent<engine::Toggle>(built, "ThirdPersonToggle");
     settings->graphicsToggle = BuiltComponent<engine::Toggle>(built, "DesktopOnlyGraphicsToggle");
     settings->hideOnMobile = Numbered(assets.settings, built, "DesktopOnly");
+    // A dark mark in a white box reads as an empty frame: a checked box shows the menu's green.
+    for (engine::Toggle* toggle : {settings->aimToggle.get(), settings->leanToggle.get(), settings->botToggle.get(),
+                                   settings->graphicsToggle.get()})
+        if (toggle && toggle->graphic) toggle->graphic->color = {0.25f, 0.65f, 0.32f, 1};
     // The volume is heard while the slider moves; it is kept only when the screen is left.
     if (settings->volumeSlider)
         settings->volumeSlider->onValueChanged.AddListener([](float v) { engine::AudioListener::volume = v; });
@@ -348,6 +352,9 @@ void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
     engine::ScrollRect* list = it == built.end() ? nullptr
                                                  : engine::ui::MakeScrollView(it->second->transform(), "ScrollView",
                                                                               engine::ui::Layout::Fill(), 30);
+    // The rows sit on the screen's own dark tone, not on the scroll view's light one.
+    if (list)
+        if (auto* area = list->gameObject().GetComponent<engine::Image>()) area->color = {0.12f, 0.13f, 0.16f, 1};
     engine::GameObject* holder = world.CreateObject("ServerBrowser");
     holder->SetActive(false);  // its first task starts once the references are in place
     auto* select = holder->AddComponent<ServersSelect>();

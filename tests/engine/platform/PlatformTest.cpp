@@ -63,9 +63,9 @@ TEST(Platform, TheWebSiteOpenerTakesOnlyPlainHttpsUrls) {
         return true;
     });
     EXPECT_TRUE(Platform::OpenWebSite("https://kestrune.example/"));
-    for (const char* bad : {"http://kestrune.example/", "HTTPS://kestrune.example/", "https://", "https:///etc",
-                            "https://a b", "https://a\nb", "https://@evil", "https://a\\b", "file:///x",
-                            "https://ex\xc3\xa4mple"})
+    for (const char* bad :
+         {"http://kestrune.example/", "HTTPS://kestrune.example/", "https://", "https:///etc", "https://a b",
+          "https://a\nb", "https://@evil", "https://a\\b", "file:///x", "https://ex\xc3\xa4mple"})
         EXPECT_FALSE(Platform::OpenWebSite(bad)) << bad;
     EXPECT_EQ(opened, std::vector<std::string>{"https://kestrune.example/"});
     Platform::Reset();

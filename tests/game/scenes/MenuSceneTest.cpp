@@ -9,8 +9,10 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Notifications.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/ShareSheet.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
@@ -28,8 +30,6 @@
 #include "src/frontend/ServersSelect.h"
 #include "src/frontend/SettingsManager.h"
 #include "src/frontend/ShareButton.h"
-#include "engine/platform/Notifications.h"
-#include "engine/platform/ShareSheet.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/MatchScene.h"
@@ -403,14 +403,16 @@ TEST_F(Menus, TheServerBrowserShowsItsTutorialOnTheFirstVisitOnly) {
 TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
     for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
         for (const char* language : {"English", "Chinese"}) {
-            for (int index : {mainMenuSceneIndex, offlineLobbySceneIndex, settingsSceneIndex, serverBrowserSceneIndex}) {
+            for (int index :
+                 {mainMenuSceneIndex, offlineLobbySceneIndex, settingsSceneIndex, serverBrowserSceneIndex}) {
                 engine::Screen::SetSize(width, height);
                 MyPlayerPrefs::SetString("language", language);
                 MyPlayerPrefs::SetInt("Visits", 0);
                 // The browser with its tutorial over three rows of the longest names a list may carry.
                 MyPlayerPrefs::SetInt("watchedTutorial", 0);
-                MyPlayerPrefs::SetString("savedServers", "127.0.0.1:9|Warehouse 40579+127.0.0.1:9|Desert "
-                                                         "41869+127.0.0.1:9|亚洲服务器 43545");
+                MyPlayerPrefs::SetString("savedServers",
+                                         "127.0.0.1:9|Warehouse 40579+127.0.0.1:9|Desert "
+                                         "41869+127.0.0.1:9|亚洲服务器 43545");
                 Open(index);
                 world->Step(0.02f);
                 world->Step(0.02f);
