@@ -163,9 +163,10 @@ ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture,
 
     auto texture = std::make_shared<engine::RenderTexture>(300, 340);
     engine::GameObject* eye =
-        engine::kit::Node(world, &stage->transform(), "PreviewCamera", {0, 1.0f, 3.6f}, {4, 180, 0});
+        engine::kit::Node(world, &stage->transform(), "PreviewCamera", {0, 1.05f, 6.2f}, {2, 180, 0});
     auto* camera = eye->AddComponent<engine::Camera>();
-    camera->fieldOfView = 38;
+    // From afar through a narrow lens: a weapon held towards the camera stays inside the picture.
+    camera->fieldOfView = 25;
     camera->nearClipPlane = 0.1f;
     camera->farClipPlane = 20;
     camera->depth = -20;
