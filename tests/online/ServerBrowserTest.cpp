@@ -155,5 +155,48 @@ TEST_F(ServerBrowserOnline, TheMenuShowsTheNoticeAndTheBrowserListsAndJoinsTheSe
     server.Stop(SIGTERM);
 }
 
+// A server listing only two matches: the browser keeps the stored list of three, refreshes its rows
+// against their servers, and a row whose server is gone keeps its unknown texts.
+TEST_F(ServerBrowserOnline, AListOfTwoIsNeitherShownNorStored) {
+    testing::ChildProcess server(
+        {KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2", "--matches", "2"}, true);
+    const auto first = server.FirstLine();
+    ASSERT_TRUE(first) << "the server printed no port line";
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(*first, m, std::regex(R"(match ports ([0-9]+) ([0-9]+), web port ([0-9]+))")))
+        << *first;
+    const std::string stored =
+        "127.0.0.1:" + m[1].str() + "|Kept 1+127.0.0.1:" + m[2].str() + "|Kept 2+127.0.0.1:9|Gone";
+
+    LaunchOptions options;
+    options.headless = true;
+    options.webHost = "127.0.0.1:" + m[3].str();
+    RegisterGame(world);
+    ASSERT_EQ(PrepareLaunch(world, options), mainMenuSceneIndex);
+    MyPlayerPrefs::SetString("savedServers", stored);
+    ASSERT_TRUE(world.LoadSceneNow(serverBrowserSceneIndex));
+    // The fetched list is logged when it arrives.
+    const std::string fetched = "127.0.0.1:" + m[1].str() + "|";
+    ASSERT_TRUE(StepUntil([&] { return engine::Log::Contains(fetched); }, 10s)) << "no list arrived";
+    auto* browser = On<ServersSelect>("ServerBrowser");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            return browser->serverbars.size() == 3 && browser->serverbars[0]->pingTex->text != "-" &&
+                   browser->serverbars[1]->pingTex->text != "-";
+        },
+        10s))
+        << "the stored rows were not refreshed";
+    EXPECT_EQ(MyPlayerPrefs::GetString("savedServers"), stored);
+    EXPECT_EQ(browser->serverbars[0]->nameText->text, "Kept 1");
+    EXPECT_EQ(browser->serverbars[1]->mapNameDisplayer->text, "Warehouse");
+    // Nothing listens on port 9: that row keeps its unknown texts.
+    StepUntil([] { return false; }, 1s);
+    EXPECT_EQ(browser->serverbars[2]->pingTex->text, "-");
+    EXPECT_EQ(browser->serverbars[2]->joinTex->text, "Join (Unknown)");
+    EXPECT_EQ(browser->serverbars[2]->mapNameDisplayer->text, "-");
+    server.Stop(SIGTERM);
+}
+
 }  // namespace
 }  // namespace kestrune

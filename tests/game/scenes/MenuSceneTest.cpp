@@ -398,6 +398,24 @@ TEST_F(Menus, TheServerBrowserShowsItsTutorialOnTheFirstVisitOnly) {
     EXPECT_EQ(engine::GameObject::Find("ServersTutorialPopup"), nullptr);
 }
 
+TEST_F(Menus, WithoutNetworkTheBrowserShowsNothingOnTheFirstVisitAndTheStoredListLater) {
+    auto rows = [] {
+        return engine::GameObject::Find("ServerBrowser")->GetComponent<ServersSelect>()->serverbars.size();
+    };
+    Open(serverBrowserSceneIndex);
+    for (int i = 0; i < 5; ++i) world->Step(0.02f);
+    EXPECT_EQ(rows(), 0u);
+    EXPECT_EQ(MyPlayerPrefs::GetString("savedServers"), "");
+
+    MyPlayerPrefs::SetString("savedServers", "127.0.0.1:9|One+127.0.0.1:9|Two+127.0.0.1:9|Three");
+    Open(serverBrowserSceneIndex);
+    world->Step(0.02f);
+    ASSERT_EQ(rows(), 3u);
+    const auto& bars = engine::GameObject::Find("ServerBrowser")->GetComponent<ServersSelect>()->serverbars;
+    EXPECT_EQ(bars[2]->nameText->text, "Three");
+    EXPECT_EQ(bars[2]->joinTex->text, "Join (Unknown)");
+}
+
 // Every label fits its box in both languages, in the font it is drawn with, and every control stays
 // on screen at 1280 x 720 and on a 19.5:9 phone.
 TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
