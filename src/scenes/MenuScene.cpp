@@ -102,6 +102,13 @@ std::map<std::string, engine::GameObject*> BuildScreen(engine::World& world, con
     camera->cullingMask = 0;
     engine::Canvas* canvas = engine::ui::MakeCanvas(world, "Canvas", 0, 1200);
     auto built = BuildHudElements(canvas->transform(), elements);
+    // A dropdown looks like a button unless it shows that it opens.
+    for (const auto& [id, object] : built)
+        if (object->GetComponent<engine::Dropdown>())
+            engine::ui::MakeText(object->transform(), "Arrow",
+                                 engine::ui::Layout::Anchored({1, 0.5f}, {-4, 0}, {22, 24}), "\u25BC", 14,
+                                 engine::TextAnchor::MiddleCenter, {0.3f, 0.3f, 0.33f, 1})
+                ->raycastTarget = false;
     // Every button of a menu clicks audibly.
     auto* sound = view->AddComponent<engine::AudioSource>();
     engine::Ref<engine::AudioSource> clicker(sound);
