@@ -379,6 +379,23 @@ TEST_F(Menus, ShareOpensTheWebSiteOffPhonesAndTheShareSheetOnThem) {
     engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
 }
 
+TEST_F(Menus, TheFullScreenButtonFlipsTheWindowModeAndIsGoneOnPhones) {
+    Open(mainMenuSceneIndex);
+    auto* button = engine::GameObject::Find("DesktopOnlyFullScreenButton")->GetComponent<engine::Button>();
+    ASSERT_FALSE(engine::Screen::fullScreen());
+    button->onClick.Invoke();
+    EXPECT_TRUE(engine::Screen::fullScreen());
+    button->onClick.Invoke();
+    EXPECT_FALSE(engine::Screen::fullScreen());
+
+    engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
+    Open(mainMenuSceneIndex);
+    world->Step(0.02f);
+    EXPECT_EQ(engine::GameObject::Find("DesktopOnlyFullScreenButton"), nullptr);
+    EXPECT_NE(engine::GameObject::Find("ShareButton"), nullptr);
+    engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
+}
+
 TEST_F(Menus, TheServerBrowserShowsItsTutorialOnTheFirstVisitOnly) {
     Open(serverBrowserSceneIndex);
     world->Step(0.02f);
