@@ -124,6 +124,21 @@ bool Platform::OpenURL(const std::string& url) {
     return SDL_OpenURL(url.c_str()) == 0;
 }
 
+bool Platform::IsWebSiteURL(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.size() <= scheme.size() || url.substr(0, scheme.size()) != scheme) return false;
+    const std::string_view rest = url.substr(scheme.size());
+    if (rest.front() == '/' || rest.front() == '@') return false;
+    return std::all_of(rest.begin(), rest.end(), [](char c) { return c > ' ' && c < 0x7f && c != '\\'; });
+}
+
+bool Platform::OpenWebSite(std::string_view url) {
+    if (!IsWebSiteURL(url)) return false;
+    const std::string text(url);
+    if (State().urlOpener) return State().urlOpener(text);
+    return SDL_OpenURL(text.c_str()) == 0;
+}
+
 void Platform::SetURLOpener(std::function<bool(const std::string&)> opener) { State().urlOpener = std::move(opener); }
 
 void Platform::Reset() { State() = PlatformState{}; }

@@ -45,6 +45,10 @@ public:
     // Opens http and https URLs with the system's opener; every other scheme is refused (false).
     static bool OpenURL(const std::string& url);
     static bool IsOpenableURL(std::string_view url);
+    // The game's own web pages: only an https URL of printable characters without spaces, so a value
+    // that is not ours cannot reach another scheme or smuggle arguments to the opener.
+    static bool OpenWebSite(std::string_view url);
+    static bool IsWebSiteURL(std::string_view url);
     // Tests replace the system opener so nothing is launched.
     static void SetURLOpener(std::function<bool(const std::string&)> opener);
 

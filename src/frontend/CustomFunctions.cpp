@@ -69,6 +69,8 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"Russia", "俄罗斯"},
         {"America", "美国"},
         {"Level up!", "升级！"},
+        // The share sheet's subject: the game's title.
+        {"Kestrune", "凯斯特鲁恩"},
     };
     return table;
 }

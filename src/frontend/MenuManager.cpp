@@ -5,6 +5,7 @@
 #include "engine/log/Log.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Dropdown.h"
@@ -23,6 +24,22 @@ namespace kestrune {
 namespace {
 constexpr int reviewAfterVisits = 14;
 constexpr int visitsAfterReview = -100;
+
+struct ReminderText {
+    const char* title;
+    const char* body;
+    const char* chineseTitle;
+    const char* chineseBody;
+};
+constexpr ReminderText reminderTexts[] = {
+    {"Try some new modes!", "Third person is available in settings.", "尝试一些新玩法吧！", "第三人称视角练习吃鸡。"},
+    {"Try some multiplayer!", "Tanks and planes work in multiplayer as well. Play with a friend?", "多人模式玩玩？",
+     "多人可以开坦克飞机了！！！"},
+    {"Come back and hone your skills", "Try using a silencer in combat!", "联系一下你的技巧？", "试试各种配件吧？"},
+    {"Drive a plane!", "Vehicles are fun to use!", "尝试开一下坦克？", "试一试坦克大战吧！"},
+    {"Drive a tank!", "Try fighting in tank combat!", "尝试开飞机？", "也可以用枪打飞机的（多人模式）"},
+};
+const engine::NotificationChannel reminderChannel{"channel_1", "Default Game Channel", "Generic notifications"};
 }  // namespace
 
 ReviewRequest DesktopReviewRequest() {
@@ -52,9 +69,11 @@ void MenuManager::Start() {
 
     ApplyMasterVolume();
     isMobile = engine::Platform::deviceType() == engine::DeviceType::Handheld;
-    if (isMobile)
+    if (isMobile) {
+        ScheduleNotification();
         for (auto& object : hideOnMobile)
             if (object) engine::Destroy(object.get());
+    }
 
     // A rebuild for a language switch is the same visit.
     if (languageRebuild) {
@@ -123,12 +142,42 @@ void MenuManager::SetLanguage(const std::string& language) {
     gameObject().world().LoadScene(gameObject().world().activeSceneIndex());
 }
 
+void MenuManager::ToggleFullscreen() { engine::Screen::SetFullScreen(!engine::Screen::fullScreen()); }
+
+void MenuManager::ScheduleNotification() {
+    if (!manager.initialized()) manager.Initialize({reminderChannel});
+    bool anyScheduled = false;
+    const std::vector<engine::LocalNotification> pending = manager.PendingNotifications();
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        anyScheduled = anyScheduled || pending[i].scheduled;
+        manager.SetDeliveryTime(i, manager.Now() + engine::Random::Range(350000, 750000));
+    }
+    if (!anyScheduled) ShowNotificationAfterDelay(engine::Random::Range(200000, 350000));
+}
+
+void MenuManager::ShowNotificationAfterDelay(int sec) {
+    const ReminderText& row = reminderTexts[engine::Random::Range(0, 5)];
+    const bool chinese = CustomFunctions::IsChinese();
+    ShowNotificationAfterDelay(chinese ? row.chineseTitle : row.title, chinese ? row.chineseBody : row.body,
+                               manager.Now() + sec);
+}
+
+void MenuManager::ShowNotificationAfterDelay(const std::string& title, const std::string& body, std::int64_t time) {
+    std::optional<engine::LocalNotification> notification = manager.CreateNotification();
+    if (!notification) return;
+    notification->title = title;
+    notification->body = body;
+    notification->deliveryTime = time;
+    manager.ScheduleNotification(std::move(*notification));
+}
+
 void MenuManager::SkinsUpdate() {
     // Options 0 and 1 both stand for the first team's Russian skin, 2 for the American one.
     const int option = allianceDropdown ? allianceDropdown->value() : 0;
     soldierCountry = option <= 0 ? 0 : option - 1;
     if (soldierModel) {
         soldierModel->soldierCountry = soldierCountry;
+        soldierModel->weapon = MyPlayerPrefs::GetInt("mainGun");
         soldierModel->UpdateSkinAndWeapon();
     }
     if (onSkinChanged) onSkinChanged(soldierCountry, MyPlayerPrefs::GetInt("mainGun"));

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/platform/Notifications.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
@@ -49,6 +51,7 @@ public:
     // The previewed skin (0 Russian, 1 American) and what shows it.
     int soldierCountry = 0;
     std::function<void(int country, int weapon)> onSkinChanged;
+    engine::NotificationManager manager;
 
     void Start() override;
     void Update() override;
@@ -58,6 +61,12 @@ public:
     // Stores the language and rebuilds the menu so every label and font follows it.
     void SetLanguage(const std::string& language);
     void SkinsUpdate();
+    // Full screen on (exclusive) or off (windowed).
+    void ToggleFullscreen();
+    // Phones only: pushes the pending reminders days ahead and plans one while none is planned.
+    void ScheduleNotification();
+    void ShowNotificationAfterDelay(int sec);
+    void ShowNotificationAfterDelay(const std::string& title, const std::string& body, std::int64_t time);
 
 private:
     void CountVisit();

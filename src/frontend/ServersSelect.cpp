@@ -112,7 +112,16 @@ void ServerBar::ApplyLobby(const std::string& text, int pingMs) {
 void ServersSelect::Awake() { StartTask(LateStart()); }
 
 engine::Task ServersSelect::LateStart() {
-    MyPlayerPrefs::SetInt("watchedTutorial", 1);
+    if (MyPlayerPrefs::GetInt("watchedTutorial") == 0) {
+        MyPlayerPrefs::SetInt("watchedTutorial", 1);
+        if (tutorialPrefab) {
+            engine::GameObject* canvas = engine::GameObject::Find("Canvas");
+            // The canvas lays its children out from its centre, which is the screen's.
+            if (engine::GameObject* shown =
+                    engine::Instantiate(tutorialPrefab, canvas ? &canvas->transform() : nullptr))
+                shown->transform().SetLocalPosition({0, 0, 1});
+        }
+    }
     if (regionLockDropdown) regionLockDropdown->SetValueWithoutNotify(MyPlayerPrefs::GetInt("region"));
     co_await engine::NextFrame();
     if (const std::string saved = MyPlayerPrefs::GetString("savedServers"); !saved.empty()) UpdateServers(saved);

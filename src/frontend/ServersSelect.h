@@ -5,6 +5,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Template.h"
 #include "engine/task/Task.h"
 
 namespace engine {
@@ -53,6 +54,8 @@ public:
     std::vector<engine::Ref<ServerBar>> serverbars;
     engine::Ref<engine::ScrollRect> scrollView;
     engine::Ref<engine::Dropdown> regionLockDropdown;
+    // Shown over the list on the first visit only.
+    engine::Template tutorialPrefab;
 
     void Awake() override;
     void RefreshServers();

@@ -18,6 +18,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
@@ -33,10 +34,15 @@
 #include "src/frontend/SceneIndexes.h"
 #include "src/frontend/ServersSelect.h"
 #include "src/frontend/SettingsManager.h"
+#include "src/frontend/ShareButton.h"
+#include "src/match/RecentMessages.h"
 #include "src/models/SoldierModel.h"
+#include "src/models/WeaponModels.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
 #include "src/scenes/MatchScene.h"
+#include "src/soldier/SoldierTemplate.h"
+#include "src/weapons/SoldierWeaponsManager.h"
 
 namespace kestrune {
 
@@ -53,7 +59,8 @@ const std::pair<const char*, Kind> menuRoles[] = {
     {"NameInput", Kind::InputField},  {"SideDropdown", Kind::Dropdown}, {"LevelBar", Kind::Image},
     {"LevelText", Kind::Text},        {"MoneyText", Kind::Text},        {"LanguageButton", Kind::Button},
     {"OfflineButton", Kind::Button},  {"OnlineButton", Kind::Button},   {"LoadoutButton", Kind::Button},
-    {"SettingsButton", Kind::Button},
+    {"SettingsButton", Kind::Button}, {"NoticeButton", Kind::Button},   {"NoticeRedDot", Kind::Image},
+    {"ShareButton", Kind::Button},
 };
 const std::pair<const char*, Kind> settingsRoles[] = {
     {"SensitivitySlider", Kind::Slider}, {"VolumeSlider", Kind::Slider},
@@ -95,6 +102,13 @@ std::map<std::string, engine::GameObject*> BuildScreen(engine::World& world, con
     camera->cullingMask = 0;
     engine::Canvas* canvas = engine::ui::MakeCanvas(world, "Canvas", 0, 1200);
     auto built = BuildHudElements(canvas->transform(), elements);
+    // A dropdown looks like a button unless it shows that it opens.
+    for (const auto& [id, object] : built)
+        if (object->GetComponent<engine::Dropdown>())
+            engine::ui::MakeText(object->transform(), "Arrow",
+                                 engine::ui::Layout::Anchored({1, 0.5f}, {-4, 0}, {22, 24}), "\u25BC", 14,
+                                 engine::TextAnchor::MiddleCenter, {0.3f, 0.3f, 0.33f, 1})
+                ->raycastTarget = false;
     // Every button of a menu clicks audibly.
     auto* sound = view->AddComponent<engine::AudioSource>();
     engine::Ref<engine::AudioSource> clicker(sound);
@@ -117,14 +131,38 @@ std::vector<engine::Ref<engine::GameObject>> Numbered(const std::vector<HudEleme
     return out;
 }
 
+// The preview's weapons: each weapon's model alone, without the weapon's behaviour.
+void AddPreviewWeapons(SoldierWeaponsManager& list, const std::vector<std::shared_ptr<const WeaponSpec>>& weapons) {
+    list.specs = weapons;
+    for (const auto& spec : weapons) {
+        if (!spec) {
+            list.weapons.emplace_back();
+            continue;
+        }
+        list.weapons.push_back({"Preview" + spec->name, [spec](engine::World& w) {
+                                    WeaponModelOptions options;
+                                    options.scoped = spec->scoped;
+                                    engine::GameObject* root = BuildWeaponModel(w, nullptr, spec->model, options).root;
+                                    if (root) root->name = "Preview" + spec->name;
+                                    return root;
+                                }});
+    }
+}
+
 // Both skins far below the menu's own view, filmed by a camera of their own into the picture.
-ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture) {
+ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture,
+                           const std::vector<std::shared_ptr<const WeaponSpec>>& weapons) {
     if (!picture) return nullptr;
     engine::GameObject* stage = engine::kit::Node(world, nullptr, "PreviewStage", {0, -500, 0});
     engine::GameObject* root = engine::kit::Node(world, &stage->transform(), "PreviewSoldier");
     auto* model = root->AddComponent<ModelSoldier>();
+    auto* list = root->AddComponent<SoldierWeaponsManager>();
+    AddPreviewWeapons(*list, weapons);
+    model->weaponsManager = list;
     SoldierRig russian = BuildSoldierSkin(world, &root->transform(), SoldierSkin::Russian());
     SoldierRig american = BuildSoldierSkin(world, &root->transform(), SoldierSkin::American());
+    model->russianRig = russian;
+    model->americanRig = american;
     model->russianRootbone = russian.skin;
     model->americanRootbone = american.skin;
     model->russianHeadParent = russian.head ? russian.head->parent() : nullptr;
@@ -132,9 +170,10 @@ ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture) {
 
     auto texture = std::make_shared<engine::RenderTexture>(300, 340);
     engine::GameObject* eye =
-        engine::kit::Node(world, &stage->transform(), "PreviewCamera", {0, 1.0f, 3.6f}, {4, 180, 0});
+        engine::kit::Node(world, &stage->transform(), "PreviewCamera", {0, 1.05f, 6.2f}, {2, 180, 0});
     auto* camera = eye->AddComponent<engine::Camera>();
-    camera->fieldOfView = 38;
+    // From afar through a narrow lens: a weapon held towards the camera stays inside the picture.
+    camera->fieldOfView = 25;
     camera->nearClipPlane = 0.1f;
     camera->farClipPlane = 20;
     camera->depth = -20;
@@ -143,6 +182,25 @@ ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture) {
     camera->targetTexture = texture;
     picture->texture = texture;
     return model;
+}
+
+// The picture shared from a phone: the title's colours in three bands.
+std::shared_ptr<engine::Texture> SharePicture() {
+    auto picture = std::make_shared<engine::Texture>();
+    picture->width = 256;
+    picture->height = 128;
+    picture->rgba.resize(256 * 128 * 4);
+    const std::uint8_t bands[3][3] = {{140, 51, 38}, {51, 77, 128}, {77, 102, 56}};
+    for (int y = 0; y < picture->height; ++y)
+        for (int x = 0; x < picture->width; ++x) {
+            const std::uint8_t* c = bands[y * 3 / picture->height];
+            std::uint8_t* p = &picture->rgba[static_cast<std::size_t>((y * picture->width + x) * 4)];
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+            p[3] = 255;
+        }
+    return picture;
 }
 
 }  // namespace
@@ -172,6 +230,9 @@ AssetResult<MenuAssets> LoadMenuAssets() {
     assets.servers = std::move(*servers.value);
     auto popups = LoadPopupAsset(AssetPath("ui/popups.json"));
     if (!popups) return {std::nullopt, popups.error};
+    auto weapons = LoadWeaponSpecs(AssetPath("weapons.json"));
+    if (!weapons) return {std::nullopt, weapons.error};
+    assets.weapons = IndexWeaponSpecs(*weapons.value);
     assets.menu = std::move(*menu.value);
     assets.lobby = std::move(*lobby.value);
     assets.popups = std::move(*popups.value);
@@ -195,19 +256,24 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     engine::GameObject* holder = world.CreateObject("MenuMaster");
     auto* datas = holder->AddComponent<PlayerDatas>();
     datas->moneyText = BuiltComponent<engine::Text>(built, "MoneyText");
+    auto* notices = holder->AddComponent<RecentMessages>();
+    notices->localData = datas;
+    if (auto it = built.find("NoticeRedDot"); it != built.end()) notices->RedDotImage = it->second;
     for (const PopupSpec& spec : assets.popups)
         if (spec.role == "message") {
             engine::Template t = MakePopupTemplate(spec);
             datas->popupPrefab = t;
+            notices->popupMsgPrefab = t;
             world.RegisterTemplate(std::move(t));
         }
     auto* menu = holder->AddComponent<MenuManager>();
     menu->displayImages = Numbered(assets.menu, built, "TitlePicture");
+    menu->hideOnMobile = Numbered(assets.menu, built, "DesktopOnly");
     menu->allianceDropdown = BuiltComponent<engine::Dropdown>(built, "SideDropdown");
     menu->playerNameInput = BuiltComponent<engine::InputField>(built, "NameInput");
     if (auto it = built.find("LevelBar"); it != built.end()) menu->levelBarr = &engine::RectOf(*it->second);
     menu->levelText = BuiltComponent<engine::Text>(built, "LevelText");
-    menu->soldierModel = BuildPreview(world, BuiltComponent<engine::RawImage>(built, "SoldierPicture"));
+    menu->soldierModel = BuildPreview(world, BuiltComponent<engine::RawImage>(built, "SoldierPicture"), assets.weapons);
     if (auto* side = BuiltComponent<engine::Text>(built, "SideText")) {
         menu->onSkinChanged = [side = engine::Ref<engine::Text>(side)](int country, int) {
             if (side) side->text = CustomFunctions::TranslateText(country == 1 ? "America" : "Russia");
@@ -221,6 +287,14 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     Click(built, "LoadoutButton", [m] { m->ToScene(loadoutSceneIndex); });
     Click(built, "SettingsButton", [m] { m->ToScene(settingsSceneIndex); });
     Click(built, "LanguageButton", [m] { m->SetLanguage(CustomFunctions::IsChinese() ? "English" : "Chinese"); });
+    Click(built, "DesktopOnlyFullScreenButton", [m] { m->ToggleFullscreen(); });
+    RecentMessages* n = notices;
+    Click(built, "NoticeButton", [n] { n->ShowMessage(); });
+    if (auto it = built.find("ShareButton"); it != built.end()) {
+        auto* share = it->second->AddComponent<ShareButton>();
+        share->shareTexture = SharePicture();
+        Click(built, "ShareButton", [share] { share->ClickShareButton(); });
+    }
     // Screens not built into this game yet keep their buttons but cannot be pressed.
     for (const auto& [id, index] :
          {std::pair{"OnlineButton", serverBrowserSceneIndex}, std::pair{"SettingsButton", settingsSceneIndex}})
@@ -256,6 +330,10 @@ void BuildSettingsScene(engine::World& world, const MenuAssets& assets) {
     settings->botToggle = BuiltComponent<engine::Toggle>(built, "ThirdPersonToggle");
     settings->graphicsToggle = BuiltComponent<engine::Toggle>(built, "DesktopOnlyGraphicsToggle");
     settings->hideOnMobile = Numbered(assets.settings, built, "DesktopOnly");
+    // A dark mark in a white box reads as an empty frame: a checked box shows the menu's green.
+    for (engine::Toggle* toggle : {settings->aimToggle.get(), settings->leanToggle.get(), settings->botToggle.get(),
+                                   settings->graphicsToggle.get()})
+        if (toggle && toggle->graphic) toggle->graphic->color = {0.25f, 0.65f, 0.32f, 1};
     // The volume is heard while the slider moves; it is kept only when the screen is left.
     if (settings->volumeSlider)
         settings->volumeSlider->onValueChanged.AddListener([](float v) { engine::AudioListener::volume = v; });
@@ -282,11 +360,19 @@ void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
     engine::ScrollRect* list = it == built.end() ? nullptr
                                                  : engine::ui::MakeScrollView(it->second->transform(), "ScrollView",
                                                                               engine::ui::Layout::Fill(), 30);
+    // The rows sit on the screen's own dark tone, not on the scroll view's light one.
+    if (list)
+        if (auto* area = list->gameObject().GetComponent<engine::Image>()) area->color = {0.12f, 0.13f, 0.16f, 1};
     engine::GameObject* holder = world.CreateObject("ServerBrowser");
     holder->SetActive(false);  // its first task starts once the references are in place
     auto* select = holder->AddComponent<ServersSelect>();
     select->scrollView = list;
     select->regionLockDropdown = BuiltComponent<engine::Dropdown>(built, "RegionDropdown");
+    for (const PopupSpec& spec : assets.popups)
+        if (spec.role == "serversTutorial") {
+            select->tutorialPrefab = MakePopupTemplate(spec);
+            world.RegisterTemplate(select->tutorialPrefab);
+        }
     ServersSelect* s = select;
     Click(built, "RefreshButton", [s] { s->RefreshServers(); });
     Click(built, "BackButton", [s] { s->ChangeScenes(mainMenuSceneIndex); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "src/scenes/HudAsset.h"
@@ -11,6 +12,8 @@ class World;
 
 namespace kestrune {
 
+struct WeaponSpec;
+
 // The controls of the main menu and of the offline lobby, read and checked before a scene loads.
 struct MenuAssets {
     std::vector<HudElement> menu;
@@ -18,6 +21,8 @@ struct MenuAssets {
     std::vector<HudElement> settings;
     std::vector<HudElement> servers;
     std::vector<PopupSpec> popups;
+    // The weapons the preview soldier can hold, by id (null in gaps).
+    std::vector<std::shared_ptr<const WeaponSpec>> weapons;
 };
 
 AssetResult<MenuAssets> LoadMenuAssets();

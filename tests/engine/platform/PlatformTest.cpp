@@ -56,6 +56,21 @@ TEST(Platform, OnlyHttpAndHttpsUrlsAreOpened) {
     Platform::Reset();
 }
 
+TEST(Platform, TheWebSiteOpenerTakesOnlyPlainHttpsUrls) {
+    std::vector<std::string> opened;
+    Platform::SetURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    EXPECT_TRUE(Platform::OpenWebSite("https://kestrune.example/"));
+    for (const char* bad :
+         {"http://kestrune.example/", "HTTPS://kestrune.example/", "https://", "https:///etc", "https://a b",
+          "https://a\nb", "https://@evil", "https://a\\b", "file:///x", "https://ex\xc3\xa4mple"})
+        EXPECT_FALSE(Platform::OpenWebSite(bad)) << bad;
+    EXPECT_EQ(opened, std::vector<std::string>{"https://kestrune.example/"});
+    Platform::Reset();
+}
+
 TEST(Platform, ClipboardWithoutWindowStaysInProcess) {
     Platform::SetClipboardText("你好 player");
     EXPECT_EQ(Platform::GetClipboardText(), "你好 player");

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/audio/AudioListener.h"
+#include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Notifications.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/ShareSheet.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
@@ -22,7 +27,9 @@
 #include "src/frontend/ModelSoldier.h"
 #include "src/frontend/SPLobbyManager.h"
 #include "src/frontend/SceneIndexes.h"
+#include "src/frontend/ServersSelect.h"
 #include "src/frontend/SettingsManager.h"
+#include "src/frontend/ShareButton.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/MatchScene.h"
@@ -61,7 +68,14 @@ protected:
                              [source](engine::World& w) { BuildOfflineLobbyScene(w, *source); });
         world->RegisterScene(settingsSceneIndex, "Settings",
                              [source](engine::World& w) { BuildSettingsScene(w, *source); });
+        world->RegisterScene(serverBrowserSceneIndex, "ServerBrowser",
+                             [source](engine::World& w) { BuildServerBrowserScene(w, *source); });
         world->RegisterScene(matchSceneIndex, "Match", [](engine::World&) {});
+        // The menu asks the web service for its notice and the browser for the list: an address
+        // nothing listens on, so these tests never meet a server another test started.
+        MyPlayerPrefs::SetString("webHost", "127.0.0.1:9");
+        for (const char* key : {"serverListHost0", "serverListHost1", "serverListHost2"})
+            MyPlayerPrefs::SetString(key, "127.0.0.1:9");
         ASSERT_TRUE(world->LoadSceneNow(index));
         // The review is asked for in Start: replace the service before the first frame.
         if (MenuManager* m = Menu()) {
@@ -151,16 +165,51 @@ TEST_F(Menus, LevelBarAndLineFollowTheProfile) {
     EXPECT_EQ(menu->levelText->text, "Level 2 (12/59)");
 }
 
-TEST_F(Menus, SideOptionsPreviewTheirSkins) {
+TEST_F(Menus, SideOptionsPreviewTheirSkinsHoldingTheChosenWeapon) {
+    MyPlayerPrefs::SetInt("mainGun", 13);
     Open(mainMenuSceneIndex);
     MenuManager* menu = Menu();
     for (const auto& [option, country] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 1}}) {
         menu->allianceDropdown->SetValue(option);
         EXPECT_EQ(menu->soldierCountry, country) << "option " << option;
         ASSERT_NE(menu->soldierModel, nullptr);
-        EXPECT_EQ(menu->soldierModel->americanRootbone->activeSelf(), country == 1) << "option " << option;
-        EXPECT_EQ(menu->soldierModel->russianRootbone->activeSelf(), country == 0) << "option " << option;
+        // The weapon shown goes first; the skin and the new weapon come in the next frame.
+        world->Step(0.02f);
+        ModelSoldier* model = menu->soldierModel;
+        EXPECT_EQ(model->americanRootbone->activeSelf(), country == 1) << "option " << option;
+        EXPECT_EQ(model->russianRootbone->activeSelf(), country == 0) << "option " << option;
+        ASSERT_TRUE(model->instantiatedGun) << "option " << option;
+        EXPECT_EQ(model->instantiatedGun->name, "PreviewM107");
+        const SoldierRig& rig = country == 1 ? model->americanRig : model->russianRig;
+        EXPECT_EQ(model->instantiatedGun->transform().parent(), rig.gunAnchor) << "option " << option;
+        // Held ahead: the barrel points where the soldier faces.
+        EXPECT_GT(engine::Vector3::Dot(model->instantiatedGun->transform().forward(), model->transform().forward()),
+                  0.95f)
+            << "option " << option;
     }
+    int held = 0;  // the weapons shown before are gone
+    for (const SoldierRig* rig : {&menu->soldierModel->russianRig, &menu->soldierModel->americanRig})
+        held += static_cast<int>(rig->gunAnchor->childCount());
+    EXPECT_EQ(held, 1);
+
+    // A drag turns the soldier about its own vertical axis; the mouse moving without a button does not.
+    engine::ScriptedInput input;
+    auto step = [&] {
+        world->input().BeginFrame(input.NextFrame(), 0.02f);
+        world->Step(0.02f);
+    };
+    ModelSoldier* model = menu->soldierModel;
+    const float before = model->transform().eulerAngles().y;
+    input.MoveMouse({50, 0});
+    step();
+    EXPECT_NEAR(model->transform().eulerAngles().y, before, 1e-3f);
+    input.SetMouseButton(0, true);
+    step();
+    input.MoveMouse({20, 0});  // "Mouse X" 2 this frame
+    step();
+    // −7 × 2 degrees about the model's own (pitched) vertical axis: a little more than 14 of yaw.
+    EXPECT_NEAR(std::fmod(model->transform().eulerAngles().y - before + 360.0f, 360.0f), 360.0f - 14.0f, 0.3f);
+    EXPECT_NEAR(model->transform().eulerAngles().x, 360.0f - 7.0f, 0.05f);
 }
 
 TEST_F(Menus, LobbyBotCounts) {
@@ -251,16 +300,156 @@ TEST_F(Menus, OnAPhoneLeavingSettingsAlwaysClearsRejoinAndHidecam) {
     engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
 }
 
+TEST_F(Menus, RemindersArePlannedOnlyOnHandheldDevicesAndKeptInTheDataFolder) {
+    const std::filesystem::path file = engine::NotificationManager::FilePath();
+    Open(mainMenuSceneIndex);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(LinesContaining("reminder"), 0);
+
+    engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
+    Open(mainMenuSceneIndex);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(LinesContaining("reminder planned for "), 1);
+    engine::NotificationManager reader;
+    const std::int64_t now = reader.Now();
+    auto pending = reader.PendingNotifications();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_GE(pending[0].deliveryTime, now + 200000 - 5);
+    EXPECT_LT(pending[0].deliveryTime, now + 350000);
+    EXPECT_EQ(pending[0].channel, "channel_1");
+    EXPECT_FALSE(pending[0].title.empty());
+    EXPECT_FALSE(pending[0].body.empty());
+
+    // The next start moves the planned reminder 4 to 8.7 days ahead and adds none.
+    Open(mainMenuSceneIndex);
+    pending = reader.PendingNotifications();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_GE(pending[0].deliveryTime, now + 350000 - 5);
+    EXPECT_LT(pending[0].deliveryTime, now + 750000 + 5);
+    EXPECT_EQ(LinesContaining("reminder moved to "), 1);
+    EXPECT_EQ(LinesContaining("reminder planned for "), 1);
+
+    // A reminder whose time has passed was delivered: a new one is planned, in Chinese now.
+    testing::WriteBytes(file, R"([{"channel": "channel_1", "title": "old", "body": "old", "deliveryTime": 5}])");
+    MyPlayerPrefs::SetString("language", "Chinese");
+    Open(mainMenuSceneIndex);
+    pending = reader.PendingNotifications();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_NE(pending[0].title, "old");
+    EXPECT_GE(static_cast<unsigned char>(pending[0].title[0]), 0xE0) << pending[0].title;  // a Chinese title
+    engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
+}
+
+TEST_F(Menus, ShareOpensTheWebSiteOffPhonesAndTheShareSheetOnThem) {
+    std::vector<std::string> opened;
+    engine::Platform::SetURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Open(mainMenuSceneIndex);
+    auto* share = engine::GameObject::Find("ShareButton")->GetComponent<ShareButton>();
+    ASSERT_NE(share, nullptr);
+    share->ClickShareButton();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::string(gameWebSite));
+    EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
+    EXPECT_NE(share->shareMessage.find("Play this shooter"), std::string::npos);
+    EXPECT_EQ(share->shareMessage.substr(share->shareMessage.size() - opened[0].size() - 2), "\n " + opened[0]);
+
+    // A phone: the picture goes to the cache folder and the sheet is asked; this one has none.
+    engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
+    std::vector<std::string> shared;
+    engine::ShareSheet::SetSheet([&](const std::string& file, const std::string& subject, const std::string& text,
+                                     engine::ShareSheet::Done done) {
+        shared = {file, subject, text};
+        done({"not available", "none"});
+    });
+    MyPlayerPrefs::SetString("language", "Chinese");
+    share->ClickShareButton();
+    EXPECT_TRUE(shared.empty());  // at the end of the frame
+    world->Step(0.02f);
+    ASSERT_EQ(shared.size(), 3u);
+    EXPECT_EQ(shared[0], engine::Platform::temporaryCachePath() + "/shared img.png");
+    EXPECT_EQ(testing::ReadBytes(shared[0]).substr(1, 3), "PNG");
+    EXPECT_EQ(shared[1], "凯斯特鲁恩");
+    EXPECT_EQ(shared[2].rfind("听说手机上", 0), 0u);
+    EXPECT_TRUE(engine::Log::Contains("Share result: not available, selected app: none"));
+    EXPECT_EQ(opened.size(), 1u);
+    engine::ShareSheet::SetSheet({});
+    engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
+}
+
+TEST_F(Menus, TheFullScreenButtonFlipsTheWindowModeAndIsGoneOnPhones) {
+    Open(mainMenuSceneIndex);
+    auto* button = engine::GameObject::Find("DesktopOnlyFullScreenButton")->GetComponent<engine::Button>();
+    ASSERT_FALSE(engine::Screen::fullScreen());
+    button->onClick.Invoke();
+    EXPECT_TRUE(engine::Screen::fullScreen());
+    button->onClick.Invoke();
+    EXPECT_FALSE(engine::Screen::fullScreen());
+
+    engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
+    Open(mainMenuSceneIndex);
+    world->Step(0.02f);
+    EXPECT_EQ(engine::GameObject::Find("DesktopOnlyFullScreenButton"), nullptr);
+    EXPECT_NE(engine::GameObject::Find("ShareButton"), nullptr);
+    engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
+}
+
+TEST_F(Menus, TheServerBrowserShowsItsTutorialOnTheFirstVisitOnly) {
+    Open(serverBrowserSceneIndex);
+    world->Step(0.02f);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("watchedTutorial"), 1);
+    engine::GameObject* tutorial = engine::GameObject::Find("ServersTutorialPopup");
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->transform().parent(), &engine::GameObject::Find("Canvas")->transform());
+    const engine::Rect box = engine::RectOf(*tutorial).pixelRect();
+    EXPECT_NEAR(box.center().x, 640, 1);
+    EXPECT_NEAR(box.center().y, 360, 1);
+    engine::GameObject::Find("Got it")->GetComponent<engine::Button>()->onClick.Invoke();
+    world->Step(0.02f);
+    EXPECT_EQ(engine::GameObject::Find("ServersTutorialPopup"), nullptr);
+
+    Open(serverBrowserSceneIndex);
+    world->Step(0.02f);
+    EXPECT_EQ(engine::GameObject::Find("ServersTutorialPopup"), nullptr);
+}
+
+TEST_F(Menus, WithoutNetworkTheBrowserShowsNothingOnTheFirstVisitAndTheStoredListLater) {
+    auto rows = [] {
+        return engine::GameObject::Find("ServerBrowser")->GetComponent<ServersSelect>()->serverbars.size();
+    };
+    Open(serverBrowserSceneIndex);
+    for (int i = 0; i < 5; ++i) world->Step(0.02f);
+    EXPECT_EQ(rows(), 0u);
+    EXPECT_EQ(MyPlayerPrefs::GetString("savedServers"), "");
+
+    MyPlayerPrefs::SetString("savedServers", "127.0.0.1:9|One+127.0.0.1:9|Two+127.0.0.1:9|Three");
+    Open(serverBrowserSceneIndex);
+    world->Step(0.02f);
+    ASSERT_EQ(rows(), 3u);
+    const auto& bars = engine::GameObject::Find("ServerBrowser")->GetComponent<ServersSelect>()->serverbars;
+    EXPECT_EQ(bars[2]->nameText->text, "Three");
+    EXPECT_EQ(bars[2]->joinTex->text, "Join (Unknown)");
+}
+
 // Every label fits its box in both languages, in the font it is drawn with, and every control stays
 // on screen at 1280 x 720 and on a 19.5:9 phone.
 TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
     for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
         for (const char* language : {"English", "Chinese"}) {
-            for (int index : {mainMenuSceneIndex, offlineLobbySceneIndex, settingsSceneIndex}) {
+            for (int index :
+                 {mainMenuSceneIndex, offlineLobbySceneIndex, settingsSceneIndex, serverBrowserSceneIndex}) {
                 engine::Screen::SetSize(width, height);
                 MyPlayerPrefs::SetString("language", language);
                 MyPlayerPrefs::SetInt("Visits", 0);
+                // The browser with its tutorial over three rows of the longest names a list may carry.
+                MyPlayerPrefs::SetInt("watchedTutorial", 0);
+                MyPlayerPrefs::SetString("savedServers",
+                                         "127.0.0.1:9|Warehouse 40579+127.0.0.1:9|Desert "
+                                         "41869+127.0.0.1:9|亚洲服务器 43545");
                 Open(index);
+                world->Step(0.02f);
                 world->Step(0.02f);
                 const std::string where = std::string(language) + " " + std::to_string(width) + "x" +
                                           std::to_string(height) + " scene " + std::to_string(index);
@@ -269,8 +458,12 @@ TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
                 for (engine::Text* text : canvas->GetComponentsInChildren<engine::Text>()) {
                     if (text->text.empty()) continue;
                     engine::RectTransform& box = engine::RectOf(text->gameObject());
+                    // A box of two lines or more (a popup's message) wraps its text as it draws it.
+                    const float size = static_cast<float>(text->fontSize);
+                    const bool lines = box.rect().height >= 2 * text->font->LineHeight(size) &&
+                                       text->horizontalOverflow == engine::HorizontalWrapMode::Wrap;
                     const engine::Vector2 need =
-                        text->font->Measure(text->text, static_cast<float>(text->fontSize), text->bold());
+                        text->font->LayOut(text->text, size, text->bold(), lines ? box.rect().width : 0).size;
                     EXPECT_LE(need.x, box.rect().width) << where << ": \"" << text->text << "\"";
                     EXPECT_LE(need.y, box.rect().height) << where << ": \"" << text->text << "\"";
                     const engine::Rect onScreen = box.pixelRect();

@@ -22,7 +22,8 @@ TEST(PopupAsset, TheMatchPopupsAreAllThereAndSpeakBothLanguages) {
     ASSERT_TRUE(specs) << specs.error;
     std::set<std::string> roles;
     for (const auto& s : *specs.value) roles.insert(s.role);
-    EXPECT_EQ(roles, (std::set<std::string>{"pause", "disconnect", "serverFull", "clientTooOld", "message"}));
+    EXPECT_EQ(roles, (std::set<std::string>{"pause", "disconnect", "serverFull", "clientTooOld", "serversTutorial",
+                                            "message"}));
 
     MyPlayerPrefs::SetString("language", "Chinese");
     engine::World world;
