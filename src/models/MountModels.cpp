@@ -1,7 +1,9 @@
 #include "src/models/MountModels.h"
 
+#include <cmath>
 #include <string>
 
+#include "engine/math/Mathf.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ModelKit.h"
 #include "src/models/SoldierModel.h"
@@ -44,8 +46,7 @@ JeepModel BuildJeepModel(engine::World& w, engine::Transform* parent) {
     kit::Part(w, t, "screenFrame", PrimitiveType::Box, {0, 1.74f, -0.68f}, {1.7f, 0.06f, 0.07f}, dark, {-12, 0, 0});
     kit::Strut(w, t, "rollBarLeft", PrimitiveType::Cylinder, {-0.78f, 1.15f, 1.35f}, {-0.78f, 2.0f, 1.35f}, 0.07f,
                dark);
-    kit::Strut(w, t, "rollBarRight", PrimitiveType::Cylinder, {0.78f, 1.15f, 1.35f}, {0.78f, 2.0f, 1.35f}, 0.07f,
-               dark);
+    kit::Strut(w, t, "rollBarRight", PrimitiveType::Cylinder, {0.78f, 1.15f, 1.35f}, {0.78f, 2.0f, 1.35f}, 0.07f, dark);
     kit::Strut(w, t, "rollBarTop", PrimitiveType::Cylinder, {-0.78f, 2.0f, 1.35f}, {0.78f, 2.0f, 1.35f}, 0.07f, dark);
     for (int side = -1; side <= 1; side += 2) {
         kit::Part(w, t, "seat", PrimitiveType::Box, {0.42f * side, 1.2f, 0.35f}, {0.6f, 0.14f, 0.55f}, seat);
@@ -73,15 +74,18 @@ TurretModel BuildTurretModel(engine::World& w, engine::Transform* parent) {
     TurretModel m;
     m.root = kit::Node(w, parent, "Turret");
     engine::Transform* t = &m.root->transform();
-    // A ring of sandbags open at the back, and the pedestal in its middle.
+    // A ring of sandbags open at the back (+Z, behind the gun), two layers high.
     for (int i = 0; i < 7; ++i) {
-        const float a = -135.0f + i * 45.0f;  // the opening faces +Z, behind the gun
-        const engine::Quaternion r = engine::Quaternion::Euler(0, a + 180, 0);
-        const Vector3 at = r * Vector3{0, 0, 1.25f};
-        kit::Part(w, t, "sandbag", PrimitiveType::Capsule, {at.x, 0.25f, at.z}, {0.5f, 0.5f, 1.05f}, bag,
+        const float a = 45.0f + i * 45.0f;
+        const Vector3 at = engine::Quaternion::Euler(0, a, 0) * Vector3{0, 0, 1.3f};
+        // A bag is a capsule lying along the ring: its length (local Y) turned onto the tangent.
+        kit::Part(w, t, "sandbag", PrimitiveType::Capsule, {at.x, 0.22f, at.z}, {0.55f, 1.05f, 0.42f}, bag,
                   {90, a + 90, 0});
-        kit::Part(w, t, "sandbag", PrimitiveType::Capsule, {at.x * 0.97f, 0.68f, at.z * 0.97f}, {0.45f, 0.45f, 0.95f},
-                  bag, {90, a + 112, 0});
+        if (i == 6) continue;
+        const float b = a + 22.5f;  // the upper layer sits over the joints of the lower one
+        const Vector3 over = engine::Quaternion::Euler(0, b, 0) * Vector3{0, 0, 1.25f};
+        kit::Part(w, t, "sandbag", PrimitiveType::Capsule, {over.x, 0.58f, over.z}, {0.5f, 0.95f, 0.38f}, bag,
+                  {90, b + 90, 0});
     }
     kit::Part(w, t, "pedestal", PrimitiveType::Cylinder, {0, 0.5f, 0}, {0.3f, 1.0f, 0.3f}, steel);
     kit::Part(w, t, "foot", PrimitiveType::Cylinder, {0, 0.06f, 0}, {0.8f, 0.12f, 0.8f}, steel);
@@ -90,7 +94,8 @@ TurretModel BuildTurretModel(engine::World& w, engine::Transform* parent) {
     kit::Part(w, m.head, "yoke", PrimitiveType::Box, {0, 0.15f, 0}, {0.7f, 0.12f, 0.5f}, steel);
     kit::Part(w, m.head, "yokeLeft", PrimitiveType::Box, {-0.3f, 0.38f, 0}, {0.08f, 0.45f, 0.3f}, steel);
     kit::Part(w, m.head, "yokeRight", PrimitiveType::Box, {0.3f, 0.38f, 0}, {0.08f, 0.45f, 0.3f}, steel);
-    kit::Part(w, m.head, "shield", PrimitiveType::Box, {0, 0.6f, -0.55f}, {1.3f, 0.9f, 0.06f}, steel, {-8, 0, 0});
+    // A low shield with the barrel over it, so the gunner's view stays clear.
+    kit::Part(w, m.head, "shield", PrimitiveType::Box, {0, 0.4f, -0.55f}, {1.2f, 0.5f, 0.06f}, steel, {-8, 0, 0});
     kit::Part(w, m.head, "handles", PrimitiveType::Box, {0, 0.45f, 0.7f}, {0.6f, 0.06f, 0.06f}, dark);
 
     m.gun = &kit::Node(w, m.head, "gun", {0, 0.55f, 0})->transform();
@@ -103,7 +108,7 @@ TurretModel BuildTurretModel(engine::World& w, engine::Transform* parent) {
     kit::Strut(w, m.slide, "muzzleBrake", PrimitiveType::Cylinder, {0, 0, -2.05f}, {0, 0, -2.25f}, 0.18f, dark);
     kit::Part(w, m.slide, "ammoBox", PrimitiveType::Box, {-0.3f, -0.1f, 0.1f}, {0.28f, 0.3f, 0.42f}, steel);
     kit::Part(w, m.slide, "sight", PrimitiveType::Box, {0, 0.22f, -0.1f}, {0.05f, 0.12f, 0.05f}, dark);
-    engine::GameObject* cam = kit::Node(w, m.gun, "cam", {0, 0.75f, 3.0f}, {8, 180, 0});
+    engine::GameObject* cam = kit::Node(w, m.gun, "cam", {0, 1.5f, 4.4f}, {13, 180, 0});
     m.cam = cam->AddComponent<engine::Camera>();
     m.cam->fieldOfView = 60;
     m.cam->SetEnabled(false);
@@ -133,8 +138,7 @@ engine::GameObject* BuildStationaryGunModel(engine::World& w, engine::Transform*
     }
     for (int i = 0; i < 3; ++i) {
         const float x = -0.55f + i * 0.55f;
-        kit::Part(w, stand, "sandbag", PrimitiveType::Capsule, {x, 0.2f, 0.85f}, {0.4f, 0.4f, 0.62f}, bag,
-                  {90, 90, 0});
+        kit::Part(w, stand, "sandbag", PrimitiveType::Capsule, {x, 0.2f, 0.85f}, {0.4f, 0.4f, 0.62f}, bag, {90, 90, 0});
         kit::Part(w, stand, "sandbag", PrimitiveType::Capsule, {x + 0.27f * (i < 2 ? 1.0f : -1.0f), 0.52f, 0.85f},
                   {0.36f, 0.36f, 0.58f}, bag, {90, 90, 0});
     }
@@ -149,14 +153,23 @@ ParachuteModel BuildParachuteModel(engine::World& w, engine::Transform* parent) 
     engine::Transform* t = &m.root->transform();
     // Child 0: the canopy, a wide flattened dome over the soldier, with its lines to the harness.
     m.canopy = &kit::Node(w, t, "canopy", {0, 5.2f, 0})->transform();
-    kit::Part(w, m.canopy, "dome", PrimitiveType::Sphere, {0, 0, 0}, {6.4f, 1.5f, 3.8f}, cloth);
-    for (int i = -2; i <= 2; ++i)
-        kit::Part(w, m.canopy, "cell", PrimitiveType::Box, {i * 1.15f, 0.62f, 0}, {0.5f, 0.12f, 3.0f},
-                  i % 2 == 0 ? stripe : cloth, {0, 0, -i * 9.0f});
+    // A ram-air wing: a row of cells along an arc whose ends droop towards the soldier.
+    constexpr float radius = 4.2f;
+    for (int i = -3; i <= 3; ++i) {
+        const float a = i * 13.0f * engine::Mathf::Deg2Rad;
+        kit::Part(w, m.canopy, "cell", PrimitiveType::Box, {std::sin(a) * radius, std::cos(a) * radius - radius, 0},
+                  {0.95f, 0.32f, 2.6f}, i % 2 == 0 ? stripe : cloth, {0, 0, -i * 13.0f});
+    }
+    kit::Part(w, m.canopy, "leadingEdge", PrimitiveType::Box, {0, 0.08f, 1.32f}, {6.2f, 0.18f, 0.08f}, line);
     for (int side = -1; side <= 1; side += 2)
-        for (float z : {-1.2f, 1.2f})
-            kit::Strut(w, m.canopy, "line", PrimitiveType::Cylinder, {side * 2.7f, -0.2f, z},
-                       {side * 0.25f, -3.7f, z * 0.1f}, 0.025f, line);
+        for (float z : {-1.0f, 1.0f}) {
+            const float a = side * 39.0f * engine::Mathf::Deg2Rad;
+            const Vector3 tip{std::sin(a) * radius, std::cos(a) * radius - radius - 0.15f, z};
+            kit::Strut(w, m.canopy, "line", PrimitiveType::Cylinder, tip, {side * 0.25f, -3.7f, z * 0.1f}, 0.025f,
+                       line);
+            kit::Strut(w, m.canopy, "line", PrimitiveType::Cylinder, {side * 1.0f, -0.2f, z},
+                       {side * 0.25f, -3.7f, z * 0.1f}, 0.02f, line);
+        }
 
     // The soldier hanging under it, hands on the lines; shown only while someone rides it.
     engine::GameObject* hanging = kit::Node(w, t, "hangingSoldier");

@@ -190,8 +190,8 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
             BuildTank(world, &root->transform(), at.position(), at.eulerAngles().y, static_cast<int>(i)));
     }
     for (const MapPlace& place : data.stationaryGuns)
-        map->stationaryGuns.emplace_back(BuildStationaryGun(world, &root->transform(),
-                                                            root->transform().TransformPoint(place.position), place.yaw));
+        map->stationaryGuns.emplace_back(
+            BuildStationaryGun(world, &root->transform(), root->transform().TransformPoint(place.position), place.yaw));
     return root;
 }
 

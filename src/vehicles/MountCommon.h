@@ -16,5 +16,4 @@ void MountHideCursor(bool& hideCursor);
 // Makes `rider` a child of `slot` at the slot's position and switches it off.
 void SeatRider(engine::GameObject& rider, engine::GameObject* slot);
 
-
 }  // namespace kestrune

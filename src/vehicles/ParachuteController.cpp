@@ -105,8 +105,8 @@ void ParachuteController::OnTriggerEnter(engine::Collider& other) {
     player->transform().SetParent(nullptr);
     // Upright, facing where the parachute faced.
     const Vector3 f = transform().forward();
-    const float yaw = (f.x * f.x + f.z * f.z) > 1e-8f ? std::atan2(f.x, f.z) * engine::Mathf::Rad2Deg
-                                                      : transform().eulerAngles().y;
+    const float yaw =
+        (f.x * f.x + f.z * f.z) > 1e-8f ? std::atan2(f.x, f.z) * engine::Mathf::Rad2Deg : transform().eulerAngles().y;
     player->transform().SetRotation(Quaternion::Euler(0, yaw, 0));
     if (auto* soldier = player->GetComponent<kestrune::SoldierController>()) soldier->canMove = true;
     for (const auto& ref : disabledColliders)

@@ -30,7 +30,6 @@ inline constexpr float kStationaryGunTakeReach = 1.7f;
 inline constexpr float kStationaryGunReleaseReach = 2.7f;
 
 // A mounted gun on its tripod placed at `position` (standing on it) turned by `yaw`.
-StationaryGun* BuildStationaryGun(engine::World& world, engine::Transform* parent, engine::Vector3 position,
-                                  float yaw);
+StationaryGun* BuildStationaryGun(engine::World& world, engine::Transform* parent, engine::Vector3 position, float yaw);
 
 }  // namespace kestrune

@@ -24,10 +24,10 @@ class World;
 namespace kestrune {
 
 struct WeaponSetUp {
-    float speed = 1;  // kept with the scene; nothing reads it
-    float turnSpeed = 180;  // degrees per second at full input
-    float headRot = 2;      // kept with the scene; nothing reads it
-    float turretRot = 2;    // tilt factor
+    float speed = 1;                            // kept with the scene; nothing reads it
+    float turnSpeed = 180;                      // degrees per second at full input
+    float headRot = 2;                          // kept with the scene; nothing reads it
+    float turretRot = 2;                        // tilt factor
     engine::Ref<engine::GameObject> GunHead;    // turns about the vertical axis
     engine::Ref<engine::GameObject> GunTurret;  // tilts; its child 0's child 0 is the muzzle
     engine::Template bullet;

@@ -30,8 +30,14 @@ struct MountCase {
 };
 
 const MountCase kMounts[] = {
-    {"jeep", [](engine::World& w) { return &BuildJeep(w, nullptr, {0, 0.05f, 0}, 0)->gameObject(); }},
-    {"turret", [](engine::World& w) { return &BuildTurret(w, nullptr, {0, 0, 0}, 0, false)->gameObject(); }},
+    {"jeep",
+     [](engine::World& w) {
+         return &BuildJeep(w, nullptr, {0, 0.05f, 0}, 0)->gameObject();
+     }},
+    {"turret",
+     [](engine::World& w) {
+         return &BuildTurret(w, nullptr, {0, 0, 0}, 0, false)->gameObject();
+     }},
 };
 
 TEST(ClassicMounts, TheVolumeOffersTheMountToAClassicSoldierOnlyAndWithdrawsItWhenHeLeaves) {
@@ -146,9 +152,9 @@ TEST(Jeep, DrivesBonnetFirstTurnsWithTheKeysAndLooksAroundWithTheMouse) {
     // Full input for the last two thirds of the second at 9 units per second, eased in before.
     EXPECT_LT(moved.z, -5.0f) << "the bonnet is along -Z";
     EXPECT_LT(std::fabs(moved.x), 0.05f);
-    EXPECT_LT(Vector3::Distance(w.soldierObject->transform().position(),
-                                car->carSetUp.playerSlot->transform().position()),
-              1e-3f)
+    EXPECT_LT(
+        Vector3::Distance(w.soldierObject->transform().position(), car->carSetUp.playerSlot->transform().position()),
+        1e-3f)
         << "the driver goes along";
 
     w.Step(50);  // the axis eases back to rest

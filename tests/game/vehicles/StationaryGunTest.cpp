@@ -69,8 +69,12 @@ TEST_F(StationaryGunMatch, TakenWithinReachKeptUntilAMetreBeyondItAndThePrimaryC
         bool user;
         int held;  // -1: the primary
     };
-    const Step walk[] = {{2.1f, false, -1}, {1.6f, true, kStationaryGunWeaponId}, {2.6f, true, kStationaryGunWeaponId},
-                         {2.8f, false, -1}, {2.1f, false, -1},                    {1.0f, true, kStationaryGunWeaponId}};
+    const Step walk[] = {{2.1f, false, -1},
+                         {1.6f, true, kStationaryGunWeaponId},
+                         {2.6f, true, kStationaryGunWeaponId},
+                         {2.8f, false, -1},
+                         {2.1f, false, -1},
+                         {1.0f, true, kStationaryGunWeaponId}};
     for (const Step& s : walk) {
         SCOPED_TRACE("at " + std::to_string(s.distance));
         Put(me, Behind(s.distance));
