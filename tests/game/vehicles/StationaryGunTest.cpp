@@ -3,13 +3,16 @@
 #include <string>
 
 #include "engine/log/Log.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "src/match/Map.h"
+#include "src/scenes/MapAsset.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/StationaryGun.h"
 #include "src/weapons/Gun.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
+#include "tests/game/soldier/SoldierTestWorld.h"
 
 namespace kestrune::test {
 namespace {
@@ -35,7 +38,7 @@ protected:
         ASSERT_NE(me, nullptr);
         for (SoldierAnimator* s : world.FindObjectsOfType<SoldierAnimator>()) {
             s->stopMovements = true;
-            if (s != me) Put(s, Behind(40));
+            if (s != me) Put(s, {-18, 0.05f, 18});  // the far corner of the map
         }
         Put(me, Behind(8));
         Settle();
@@ -110,6 +113,61 @@ TEST_F(StationaryGunMatch, OfflineABotStandingAtItNeverTakesIt) {
     Settle();
     EXPECT_EQ(gun->toolsUser.get(), nullptr);
     EXPECT_TRUE(ModelShown());
+}
+
+TEST(StationaryGunPlaces, EveryMapBuildsItsGunsAtTheirPlacesInTheOpenAndAwayFromTheSpawnPoints) {
+    auto maps = LoadMatchMaps();
+    ASSERT_TRUE(maps) << maps.error;
+    std::size_t total = 0;
+    for (const MapData& data : *maps.value) {
+        SCOPED_TRACE(data.name);
+        engine::World world;
+        engine::GameObject* root = BuildMapObject(world, data);
+        Map* map = root->GetComponent<Map>();
+        ASSERT_EQ(map->stationaryGuns.size(), data.stationaryGuns.size());
+        total += data.stationaryGuns.size();
+        engine::Physics::SyncTransforms();
+        for (std::size_t i = 0; i < data.stationaryGuns.size(); ++i) {
+            const StationaryGun* gun = map->stationaryGuns[i].get();
+            ASSERT_NE(gun, nullptr);
+            const Vector3 at = gun->transform().position();
+            EXPECT_LT(Vector3::Distance(at, data.origin + data.stationaryGuns[i].position), 1e-3f);
+            EXPECT_NEAR(gun->transform().eulerAngles().y, std::fmod(data.stationaryGuns[i].yaw + 360, 360.0f), 0.01f);
+            EXPECT_TRUE(gun->transform().GetChild(0)->gameObject().activeSelf());
+            // Where its user stands, behind it, there is room for a soldier.
+            const Vector3 user = at - gun->transform().forward() * 0.9f;
+            for (float h : {0.5f, 1.2f})
+                for (engine::Collider* c : engine::Physics::OverlapSphere(user + Vector3{0, h, 0}, 0.3f))
+                    if (c->gameObject().GetComponent<MapBlock>()) ADD_FAILURE() << "inside " << c->gameObject().name;
+            // A soldier spawning is never handed the mounted gun before he has moved.
+            for (const MapPlace& spawn : data.spawnpoints)
+                EXPECT_GT(Vector3::Distance(data.origin + spawn.position, at), kStationaryGunReleaseReach + 1);
+        }
+    }
+    EXPECT_GE(total, 1u);
+}
+
+TEST(StationaryGunOnline, ARemoteSoldierTakesItOnlyItsModelIsHiddenHisWeaponComesWithHisRecord) {
+    SoldierTestWorld w;
+    w.master->isSinglePlayer = false;
+    StationaryGun* gun = BuildStationaryGun(w.world, nullptr, {0, 0, 10}, 0);
+    SoldierAnimator* remote = w.Bot(3, {0, 0, 30});
+    remote->stopMovements = true;
+    w.Step(60);
+    const int held = remote->instantiatedGun ? remote->instantiatedGun->gunId : -1;
+    ASSERT_NE(held, kStationaryGunWeaponId);
+    if (remote->rb) remote->rb->SetPosition({0, 0.05f, 9.2f});
+    remote->transform().SetPosition({0, 0.05f, 9.2f});
+    w.Step(60);
+    EXPECT_EQ(gun->toolsUser.get(), remote);
+    EXPECT_FALSE(gun->transform().GetChild(0)->gameObject().activeSelf());
+    EXPECT_EQ(remote->instantiatedGun ? remote->instantiatedGun->gunId : -1, held) << "no swap on this device";
+    EXPECT_FALSE(engine::Log::Contains("set gun"));
+
+    engine::Destroy(&remote->gameObject());
+    w.Step(2);
+    EXPECT_EQ(gun->toolsUser.get(), nullptr) << "a soldier who left the match no longer holds it";
+    EXPECT_TRUE(gun->transform().GetChild(0)->gameObject().activeSelf());
 }
 
 }  // namespace
