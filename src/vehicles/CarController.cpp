@@ -45,7 +45,9 @@ void CarController::FixedUpdate() {
 
 void CarController::OnTriggerEnter(engine::Collider& other) { OfferMount(other, gameObject()); }
 
-void CarController::OnTriggerExit(engine::Collider& other) { WithdrawMount(other); }
+void CarController::OnTriggerStay(engine::Collider& other) { KeepOffering(other, gameObject()); }
+
+void CarController::OnTriggerExit(engine::Collider& other) { WithdrawMount(other, gameObject()); }
 
 void CarController::SortPlayer(engine::GameObject& player) {
     // One driver at a time; a second one is turned away.

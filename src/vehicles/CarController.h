@@ -56,6 +56,7 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerStay(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
 
     void SortPlayer(engine::GameObject& player) override;
@@ -73,7 +74,9 @@ public:
 SoldierController* ClassicSoldierOf(engine::Collider& other);
 // The mounts' trigger volumes: a classic soldier entering may use `mount`, leaving may not.
 void OfferMount(engine::Collider& other, engine::GameObject& mount);
-void WithdrawMount(engine::Collider& other);
+void WithdrawMount(engine::Collider& other, engine::GameObject& mount);
+// A soldier still inside whom no mount is offered (he left an overlapping volume) is offered this one.
+void KeepOffering(engine::Collider& other, engine::GameObject& mount);
 
 // A complete jeep from the model kit (body, colliders, volume, camera, engine sound) placed at
 // `position` turned by `yaw`, under `parent` (or at the root).

@@ -22,8 +22,16 @@ void OfferMount(engine::Collider& other, engine::GameObject& mount) {
     }
 }
 
-void WithdrawMount(engine::Collider& other) {
-    if (SoldierController* s = ClassicSoldierOf(other)) {
+void KeepOffering(engine::Collider& other, engine::GameObject& mount) {
+    SoldierController* s = ClassicSoldierOf(other);
+    if (s && !s->interactingObject) OfferMount(other, mount);
+}
+
+void WithdrawMount(engine::Collider& other, engine::GameObject& mount) {
+    SoldierController* s = ClassicSoldierOf(other);
+    // Leaving one volume while standing in another one's (a jeep parked by a turret) keeps the
+    // other's offer: only the mount that made the offer takes it back.
+    if (s && (!s->interactingObject || s->interactingObject.get() == &mount)) {
         s->canInteract = false;
         s->interactingObject = nullptr;
     }

@@ -48,7 +48,9 @@ void TurretController::FixedUpdate() {
 
 void TurretController::OnTriggerEnter(engine::Collider& other) { OfferMount(other, gameObject()); }
 
-void TurretController::OnTriggerExit(engine::Collider& other) { WithdrawMount(other); }
+void TurretController::OnTriggerStay(engine::Collider& other) { KeepOffering(other, gameObject()); }
+
+void TurretController::OnTriggerExit(engine::Collider& other) { WithdrawMount(other, gameObject()); }
 
 void TurretController::SortPlayer(engine::GameObject& player) {
     if (interactingWith) return;  // one gunner at a time

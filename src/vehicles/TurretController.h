@@ -61,6 +61,7 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerStay(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
 
     void SortPlayer(engine::GameObject& player) override;

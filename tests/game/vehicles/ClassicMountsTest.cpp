@@ -74,6 +74,26 @@ TEST(ClassicMounts, TheVolumeOffersTheMountToAClassicSoldierOnlyAndWithdrawsItWh
     }
 }
 
+TEST(ClassicMounts, LeavingOneVolumeInsideAnotherKeepsTheOtherMountsOffer) {
+    ClassicMountWorld w;
+    CarController* car = BuildJeep(w.world, nullptr, {0, 0.05f, 0}, 0);
+    TurretController* turret = BuildTurret(w.world, nullptr, {0, 0, 4.5f}, 0, false);
+    w.Place(w.soldierObject, {0, 0, 2.6f});  // in both volumes: the one entered last offers itself
+    w.Step(2);
+    ASSERT_TRUE(w.soldier->canInteract);
+    engine::GameObject* offered = w.soldier->interactingObject.get();
+    ASSERT_TRUE(offered == &car->gameObject() || offered == &turret->gameObject());
+    // Out of the jeep's volume, still in the turret's.
+    w.Place(w.soldierObject, {0, 0, 6.3f});
+    w.Step(2);
+    EXPECT_TRUE(w.soldier->canInteract);
+    EXPECT_EQ(w.soldier->interactingObject.get(), &turret->gameObject());
+    w.Place(w.soldierObject, {0, 0, 40});
+    w.Step(2);
+    EXPECT_FALSE(w.soldier->canInteract);
+    EXPECT_EQ(w.soldier->interactingObject.get(), nullptr);
+}
+
 TEST(ClassicMounts, BoardingHidesTheSoldierUnderTheSlotAndLeavingSwitchesTheMountCameraOff) {
     for (const MountCase& m : kMounts) {
         SCOPED_TRACE(m.name);

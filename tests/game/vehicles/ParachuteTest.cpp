@@ -132,6 +132,10 @@ TEST(Parachute, TheForwardKeyEasesVerticalInAndTheMouseTurnsAndTilts) {
     EXPECT_LT(p->vertical, 0.64f);
     EXPECT_EQ(p->anim->GetFloat("Vertical"), p->vertical);
     EXPECT_EQ(p->anim->GetFloat("Horizontal"), p->horizontal);
+    // With the axis at 1 all along, one more second covers 63 % of what is left.
+    const float from = p->vertical;
+    w.Step(60);
+    EXPECT_NEAR((p->vertical - from) / (1 - from), 1 - std::pow(59.0f / 60, 60), 1e-3f);
     w.input.Release(KeyCode::W);
 
     const float yaw = YawOf(p->transform());
