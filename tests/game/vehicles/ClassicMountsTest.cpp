@@ -207,6 +207,10 @@ TEST(Turret, AClickFiresAShellOutOfTheBarrelThatBlowsUpWhereItHits) {
     std::vector<Bullets*> shells = w.world.FindObjectsOfType<Bullets>();
     ASSERT_EQ(shells.size(), 1u);
     EXPECT_EQ(turret->shotsFired, 1);
+    EXPECT_TRUE(turret->GetComponent<engine::AudioSource>()->isPlaying()) << "the shot is heard";
+    EXPECT_TRUE(turret->anim->GetCurrentAnimatorStateInfo(0).IsName("Fire") ||
+                turret->anim->GetNextAnimatorStateInfo(0).IsName("Fire"))
+        << "the gun kicks back";
     EXPECT_EQ(shells[0]->transform().parent(), nullptr);
     EXPECT_EQ(shells[0]->owner.get(), nullptr);
     const Vector3 muzzleForward = turret->Muzzle()->forward();
