@@ -31,6 +31,7 @@
 #include "src/scenes/MatchScene.h"
 #include "src/scenes/MenuScene.h"
 #include "src/soldier/SoldierTemplate.h"
+#include "src/vehicles/ParachuteController.h"
 
 namespace kestrune {
 
@@ -57,6 +58,8 @@ void RegisterGame(engine::World& world) {
     RegisterMatchScene(world);
     RegisterLoadoutScene(world);
     RegisterControlsEditorScene(world);
+    // Spawned by name wherever a rider bails out of a plane, in every scene.
+    RegisterParachuteTemplate(world);
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {

@@ -16,6 +16,7 @@ namespace kestrune {
 
 class TankController;
 class PlaneController;
+class StationaryGun;
 
 // One map of the match scene: where soldiers appear and which vehicles it holds. The index of a
 // vehicle in `tanks` or `airplanes` is the vehicle number both ends of the wire speak.
@@ -25,6 +26,7 @@ public:
     std::vector<engine::Ref<engine::GameObject>> spawnpoints;
     std::vector<engine::Ref<TankController>> tanks;
     std::vector<engine::Ref<PlaneController>> airplanes;
+    std::vector<engine::Ref<StationaryGun>> stationaryGuns;
 
     // Where the map data puts its vehicles, until the vehicles themselves are built there.
     std::vector<engine::Ref<engine::GameObject>> tankPlaces;

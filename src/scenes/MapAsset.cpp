@@ -12,6 +12,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/match/Map.h"
+#include "src/vehicles/StationaryGun.h"
 #include "src/vehicles/TankController.h"
 
 namespace kestrune {
@@ -121,6 +122,7 @@ AssetResult<MapData> ParseMapData(const nlohmann::json& root, const std::string&
     if (r.ok() && data.spawnpoints.empty()) r.Fail("/spawnpoints", "a map needs at least one spawn point");
     data.tanks = ReadPlaces(r, root, "tanks", false);
     data.planes = ReadPlaces(r, root, "planes", false);
+    data.stationaryGuns = ReadPlaces(r, root, "stationaryGuns", false);
     if (!r.ok()) return {std::nullopt, r.message()};
     return {std::move(data), {}};
 }
@@ -187,6 +189,9 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
         map->tanks.emplace_back(
             BuildTank(world, &root->transform(), at.position(), at.eulerAngles().y, static_cast<int>(i)));
     }
+    for (const MapPlace& place : data.stationaryGuns)
+        map->stationaryGuns.emplace_back(
+            BuildStationaryGun(world, &root->transform(), root->transform().TransformPoint(place.position), place.yaw));
     return root;
 }
 

@@ -38,6 +38,7 @@ struct MapData {
     std::vector<MapPlace> spawnpoints;
     std::vector<MapPlace> tanks;
     std::vector<MapPlace> planes;
+    std::vector<MapPlace> stationaryGuns;
 };
 
 // The size and colour of a map block, kept for the collider and the model that draw and stop it.
