@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Runner.h"
 #include "engine/platform/Screen.h"
@@ -31,7 +33,10 @@
 #include "src/match/NativeWebsocket.h"
 #include "src/match/NetworkManager.h"
 #include "src/match/WireFormat.h"
+#include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/weapons/Gun.h"
+#include "src/weapons/Hitbox.h"
 #include "tests/game/match/TestSettings.h"
 
 namespace kestrune {
@@ -157,6 +162,33 @@ protected:
         }
         return done();
     }
+    // Starts the server with a configuration of its own (a short countdown) and returns the address
+    // of its first match.
+    std::string StartServer(std::optional<Child>& server) {
+        const std::filesystem::path config = dir / "server.json";
+        std::ofstream(config) << R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 1}]})";
+        server.emplace(std::vector<std::string>{KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads",
+                                                "2", "--config", config.string()},
+                       true);
+        const auto first = server->FirstLine();
+        if (!first) return {};
+        std::smatch m;
+        if (!std::regex_search(*first, m, std::regex(R"(match ports ([0-9]+))"))) return {};
+        return "127.0.0.1:" + m[1].str();
+    }
+    // Loads the match scene as a quick start would, with this process's client named `name`.
+    bool JoinAs(const std::string& address, const std::string& name) {
+        LaunchOptions options;
+        options.headless = true;
+        options.connect = address;
+        options.name = name;
+        options.seed = 7;
+        RegisterGame(world);
+        const int scene = PrepareLaunch(world, options);
+        if (scene != 1 || !world.LoadSceneNow(scene)) return false;
+        nm = FindNetworkManager(world);
+        return nm && nm->player;
+    }
     int RemoteWithSoldier() const {
         for (const auto& [key, record] : nm->playerInformation)
             if (record.player) return key;
@@ -265,6 +297,103 @@ TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
     int lostLines = 0;
     for (const std::string& line : engine::Log::Lines()) lostLines += line == "connection lost";
     EXPECT_EQ(lostLines, 1);
+}
+
+// One shot of the local player's weapon from just beside the target's chest at it, as the weapon fires
+// any shot (the sight is put where the player would hold it).
+void ShootAt(SoldierAnimator& shooter, SoldierAnimator& target, int side) {
+    Gun* gun = shooter.instantiatedGun.get();
+    if (!gun || !gun->aimAnchor) return;
+    engine::Vector3 chest = target.transform().position() + engine::Vector3{0, 1.2f, 0};
+    for (Hitbox* box : target.gameObject().GetComponentsInChildren<Hitbox>()) {
+        if (!box->isBody) continue;
+        auto* collider = box->GetComponent<engine::BoxCollider>();
+        chest = box->transform().TransformPoint(collider ? collider->center() : engine::Vector3::zero());
+        break;
+    }
+    // From each side in turn: a wall close behind one side does not stop them all.
+    static const engine::Vector3 offsets[] = {{0, 0.05f, -1.5f}, {1.5f, 0.05f, 0}, {0, 0.05f, 1.5f}, {-1.5f, 0.05f, 0}};
+    const engine::Vector3 from = chest + offsets[side % 4];
+    gun->spread = 0;
+    gun->shootDelay = 0;
+    gun->magBullets = std::max(gun->magBullets, 1);
+    gun->aimAnchor->transform().SetPosition(from);
+    gun->aimAnchor->transform().SetRotation(engine::Quaternion::LookRotation(chest - from));
+    gun->ShootAmmo(true);
+}
+
+TEST_F(OnlineMatch, AKillThroughTheServerReachesTheVictimTheFeedTheScoresAndTheKillersProfile) {
+    std::optional<Child> server;
+    const std::string address = StartServer(server);
+    ASSERT_FALSE(address.empty()) << "the server printed no port line";
+
+    const std::filesystem::path bobLog = dir / "bob" / "console.log";
+    const std::filesystem::path bobSummary = dir / "bob" / "summary.json";
+    Child bob({KESTRUNE_CLIENT_BINARY, "--headless", "--connect", address, "--name", "Bob", "--alliance", "2",
+               "--bot-player", "--data-dir", (dir / "bob").string(), "--log", bobLog.string(), "--summary",
+               bobSummary.string(), "--seconds", "25"},
+              false);
+    ASSERT_TRUE(JoinAs(address, "Ann"));
+    ASSERT_NE(nm->localData, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return RemoteWithSoldier() != -1 && nm->gameTimer > 0; }, 20s))
+        << "Bob never appeared, or the game never started";
+    // Every client respawns its player as a game starts: a hit before that respawn is healed by it.
+    StepUntil([] { return false; }, 3s);
+    const int bobId = RemoteWithSoldier();
+    SoldierAnimator* bobSoldier = nm->playerInformation[bobId].player.get();
+    ASSERT_NE(bobSoldier, nullptr);
+    ASSERT_NE(bobSoldier->playerTeam, nm->player->playerTeam);
+    const int xpBefore = nm->localData->myData.xp;
+
+    // Ann fires at Bob's soldier as her client shows it until the server credits her with the kill.
+    int shot = 0;
+    const bool credited = StepUntil(
+        [&] {
+            if (bobSoldier && !bobSoldier->dying) ShootAt(*nm->player, *bobSoldier, shot++);
+            return nm->player->counters.kills > 0;
+        },
+        15s);
+    ASSERT_TRUE(credited) << "no kill was credited after " << shot << " shots; feed: " << nm->messageBox->text;
+    EXPECT_GT(nm->player->counters.hits, 0);
+    // The kill reaches Ann's feed and scoreboard, and her profile gains the kill's experience once (body
+    // hits earn none of their own).
+    EXPECT_TRUE(StepUntil([&] { return nm->messageBox->text.find("Ann killed Bob") != std::string::npos; }, 5s))
+        << nm->messageBox->text;
+    EXPECT_EQ(nm->totalScore1, 1);
+    EXPECT_EQ(nm->totalScore2, 0);
+    EXPECT_NE(nm->score2->text.find("1\n"), std::string::npos) << nm->score2->text;
+    EXPECT_EQ(nm->localData->myData.xp, xpBefore + 5);
+    // Ann's client saw Bob's soldier fall and come back as he reported it.
+    EXPECT_TRUE(StepUntil([&] { return bobSoldier && bobSoldier->counters.respawns > 0; }, 10s));
+    EXPECT_GE(bobSoldier->counters.deaths, 1);
+
+    // Bob's client: the damage came through his own record, his soldier died, the feed and the
+    // scores show Ann's kill, and Ann's shots were replayed on her remote soldier.
+    const int shotsByAnn = nm->player->counters.shotsFired;
+    ASSERT_TRUE(StepUntil([&] { return ::waitpid(bob.pid, nullptr, WNOHANG) == bob.pid; }, 40s))
+        << "Bob's client did not stop by itself";
+    bob.pid = -1;
+    const std::string bobConsole = ReadFile(bobLog);
+    EXPECT_NE(bobConsole.find("damaged: "), std::string::npos);
+    EXPECT_NE(bobConsole.find(" by Ann"), std::string::npos);
+    const nlohmann::json summary = nlohmann::json::parse(ReadFile(bobSummary), nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << ReadFile(bobSummary);
+    const nlohmann::json& match = summary["match"];
+    EXPECT_EQ(match["online"]["snapshotsDropped"], 0);
+    EXPECT_GT(match["online"]["snapshotsReceived"].get<int>(), 100);
+    nlohmann::json ann, self;
+    for (const nlohmann::json& p : match["players"]) (p["name"] == "Ann" ? ann : self) = p;
+    ASSERT_TRUE(ann.is_object() && self.is_object()) << match.dump();
+    EXPECT_EQ(self["id"], bobId);
+    EXPECT_GE(self["deaths"].get<int>(), 1) << match.dump();
+    EXPECT_GE(self["respawns"].get<int>(), 1);
+    EXPECT_EQ(ann["score"], 1);
+    EXPECT_GE(match["teams"][0]["score"].get<int>(), 1);
+    EXPECT_GT(ann["shotsFired"].get<int>(), 0);
+    EXPECT_LE(ann["shotsFired"].get<int>(), shotsByAnn);
+    bool feedShowsKill = false;
+    for (const nlohmann::json& line : match["online"]["feed"]) feedShowsKill |= line == "Ann killed Bob";
+    EXPECT_TRUE(feedShowsKill) << match["online"]["feed"].dump();
 }
 
 }  // namespace
