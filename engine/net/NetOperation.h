@@ -3,6 +3,7 @@
 #include "engine/task/Task.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,10 +28,13 @@ template <class T>
 struct NetOperationState {
     AsyncOperation done;
     T result;
+    // Told of the result before the waiting tasks resume (a recording keeps it).
+    std::function<void(const T&)> observer;
     // Main thread only, at most once: stores the result and resumes the tasks waiting for it.
     void Complete(T value) {
         if (done.isDone()) return;
         result = std::move(value);
+        if (observer) observer(result);
         done.Complete();
     }
 };

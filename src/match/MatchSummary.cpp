@@ -28,9 +28,8 @@ nlohmann::json Position(engine::Vector3 p) { return nlohmann::json::array({p.x, 
 void MatchTracker::Sample(engine::World& world) {
     NetworkManager* nm = FindNetworkManager(world);
     if (!nm) return;
-    for (const auto& [id, record] : nm->playerInformation) {
-        const SoldierAnimator* soldier = record.player.get();
-        if (!soldier) continue;
+    auto sample = [&](int id, const SoldierAnimator* soldier) {
+        if (!soldier) return;
         const engine::Vector3 now = soldier->transform().position();
         auto [it, first] = tracks.try_emplace(id);
         Track& t = it->second;
@@ -41,7 +40,11 @@ void MatchTracker::Sample(engine::World& world) {
         }
         t.last = now;
         t.respawns = soldier->counters.respawns;
-    }
+    };
+    // Online the player table holds only the others.
+    if (!nm->isSinglePlayer && nm->playerId >= 0 && !nm->playerInformation.contains(nm->playerId))
+        sample(nm->playerId, nm->player.get());
+    for (const auto& [id, record] : nm->playerInformation) sample(id, record.player.get());
 }
 
 double MatchTracker::DistanceWalked(int id) const {
