@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -164,9 +166,11 @@ protected:
     }
     // Starts the server with a configuration of its own (a short countdown) and returns the address
     // of its first match.
-    std::string StartServer(std::optional<Child>& server) {
+    std::string StartServer(
+        std::optional<Child>& server,
+        const std::string& json = R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 1}]})") {
         const std::filesystem::path config = dir / "server.json";
-        std::ofstream(config) << R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 1}]})";
+        std::ofstream(config) << json;
         server.emplace(std::vector<std::string>{KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads",
                                                 "2", "--config", config.string()},
                        true);
@@ -394,6 +398,127 @@ TEST_F(OnlineMatch, AKillThroughTheServerReachesTheVictimTheFeedTheScoresAndTheK
     bool feedShowsKill = false;
     for (const nlohmann::json& line : match["online"]["feed"]) feedShowsKill |= line == "Ann killed Bob";
     EXPECT_TRUE(feedShowsKill) << match["online"]["feed"].dump();
+}
+
+// Waits (bounded in wall time) for a child to exit by itself; its exit status, or -1 after the time-out.
+int WaitForExit(Child& child, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            child.pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+}
+
+nlohmann::json ReadJson(const std::filesystem::path& p) { return nlohmann::json::parse(ReadFile(p), nullptr, false); }
+
+// The players of a summary by name.
+std::map<std::string, nlohmann::json> PlayersByName(const nlohmann::json& summary) {
+    std::map<std::string, nlohmann::json> out;
+    for (const nlohmann::json& p : summary["match"]["players"]) out[p["name"].get<std::string>()] = p;
+    return out;
+}
+
+bool FeedHas(const nlohmann::json& summary, const std::string& text) {
+    for (const nlohmann::json& line : summary["match"]["online"]["feed"])
+        if (line.get<std::string>().find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Two client processes on a small map, each steered by the bot logic and driven by an input script
+// that chats: each sees the other, the fight ends in kills on both screens, and the recording of one
+// of them replays to the same summary after the server has gone.
+TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAndAKillAndOneRecordingReplaysWithoutTheServer) {
+    ::setenv("XDG_DATA_HOME", (dir / "xdg-data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (dir / "xdg-cache").c_str(), 1);
+    std::optional<Child> server;
+    const std::string address =
+        StartServer(server, R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 0, "mode": 1}]})");
+    ASSERT_FALSE(address.empty()) << "the server printed no port line";
+    auto client = [&](const std::string& name, const std::string& alliance, const std::string& script, bool record) {
+        std::vector<std::string> args{KESTRUNE_CLIENT_BINARY,
+                                      "--headless",
+                                      "--connect",
+                                      address,
+                                      "--name",
+                                      name,
+                                      "--alliance",
+                                      alliance,
+                                      "--bot-player",
+                                      "--seconds",
+                                      "60",
+                                      "--input",
+                                      std::string(KESTRUNE_TEST_DATA) + "/input/" + script,
+                                      "--data-dir",
+                                      (dir / name).string(),
+                                      "--log",
+                                      (dir / (name + ".log")).string(),
+                                      "--summary",
+                                      (dir / (name + ".json")).string()};
+        if (record) {
+            args.push_back("--record");
+            args.push_back((dir / "ann.krec").string());
+        }
+        return std::make_unique<Child>(std::move(args), false);
+    };
+    std::unique_ptr<Child> annProcess = client("Ann", "1", "online-ann.txt", true);
+    std::unique_ptr<Child> bobProcess = client("Bob", "2", "online-bob.txt", false);
+    EXPECT_EQ(WaitForExit(*annProcess, 90s), 0) << "Ann's client did not end by itself\n" << ReadFile(dir / "Ann.log");
+    EXPECT_EQ(WaitForExit(*bobProcess, 30s), 0) << "Bob's client did not end by itself\n" << ReadFile(dir / "Bob.log");
+    server->Stop(SIGTERM);
+
+    const nlohmann::json ann = ReadJson(dir / "Ann.json"), bob = ReadJson(dir / "Bob.json");
+    ASSERT_TRUE(ann.is_object() && bob.is_object()) << ReadFile(dir / "Ann.json") << ReadFile(dir / "Bob.json");
+    const auto annSees = PlayersByName(ann), bobSees = PlayersByName(bob);
+    ASSERT_TRUE(annSees.contains("Ann") && annSees.contains("Bob")) << ann["match"].dump();
+    ASSERT_TRUE(bobSees.contains("Ann") && bobSees.contains("Bob")) << bob["match"].dump();
+    for (const auto* view : {&ann, &bob}) {
+        const nlohmann::json& online = (*view)["match"]["online"];
+        SCOPED_TRACE(online.dump());
+        EXPECT_EQ(online["snapshotsDropped"], 0);
+        EXPECT_GT(online["snapshotsReceived"].get<int>(), 500);
+        EXPECT_FALSE(online["gameStopped"].get<bool>());
+        // The scripted chat of both, through the server.
+        EXPECT_TRUE(FeedHas(*view, "Ann: hello from Ann"));
+        EXPECT_TRUE(FeedHas(*view, "Bob: hi Ann"));
+        // At least one kill: on the feed, in the server's scores, and as a death seen on this screen.
+        EXPECT_TRUE(FeedHas(*view, " killed ")) << "no kill in 60 s";
+        const int scored =
+            (*view)["match"]["teams"][0]["score"].get<int>() + (*view)["match"]["teams"][1]["score"].get<int>();
+        EXPECT_GE(scored, 1);
+        EXPECT_GE((*view)["match"]["teams"][0]["deaths"].get<int>() + (*view)["match"]["teams"][1]["deaths"].get<int>(),
+                  1);
+    }
+    // Each client shows the other as a soldier that walked and fired (shots replayed from the reports).
+    for (const nlohmann::json* remote : {&annSees.at("Bob"), &bobSees.at("Ann")}) {
+        SCOPED_TRACE(remote->dump());
+        EXPECT_GT((*remote)["distanceWalked"].get<double>(), 5.0);
+        EXPECT_GT((*remote)["shotsFired"].get<int>(), 0);
+        EXPECT_FALSE((*remote)["botControls"].get<bool>());
+    }
+    EXPECT_EQ(annSees.at("Ann")["team"], 1);
+    EXPECT_EQ(bobSees.at("Bob")["team"], 2);
+    // Both screens agree on who scored what, give or take the kill of the last snapshot.
+    EXPECT_NEAR(annSees.at("Ann")["score"].get<int>(), bobSees.at("Ann")["score"].get<int>(), 1);
+    EXPECT_NEAR(annSees.at("Bob")["score"].get<int>(), bobSees.at("Bob")["score"].get<int>(), 1);
+    // The own soldier's deaths are the other screen's deaths of its remote soldier.
+    EXPECT_NEAR(annSees.at("Ann")["deaths"].get<int>(), bobSees.at("Ann")["deaths"].get<int>(), 1);
+
+    // Ann's recording plays back the match without the server: the same summary, the same console.
+    Child replay({KESTRUNE_CLIENT_BINARY, "--headless", "--replay", (dir / "ann.krec").string(), "--summary",
+                  (dir / "replay.json").string(), "--log", (dir / "replay.log").string()},
+                 false);
+    ASSERT_EQ(WaitForExit(replay, 60s), 0);
+    nlohmann::json recorded = ann, replayed = ReadJson(dir / "replay.json");
+    ASSERT_TRUE(replayed.is_object());
+    recorded.erase("wallSeconds");
+    replayed.erase("wallSeconds");
+    EXPECT_EQ(recorded, replayed) << nlohmann::json::diff(recorded, replayed).dump();
+    EXPECT_EQ(ReadFile(dir / "replay.log"), ReadFile(dir / "Ann.log"));
 }
 
 }  // namespace
