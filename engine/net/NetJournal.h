@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/net/NetOperation.h"
+#include "engine/net/NetEvents.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -22,16 +22,8 @@ namespace engine {
 class NetJournal final : public WorldSystem {
 public:
     enum class Mode : std::uint8_t { Off, Record, Replay };
-    enum class Op : std::uint8_t { Connect, Send, Receive, Close };
-    struct Event {
-        std::uint32_t socket = 0;  // sockets are numbered in the order they are made
-        Op op = Op::Connect;
-        NetStatus status = NetStatus::Ok;
-        std::string error;
-        std::string text;  // a received piece
-        bool endOfMessage = true;
-        bool operator==(const Event&) const = default;
-    };
+    using Op = NetOp;
+    using Event = NetEvent;
 
     explicit NetJournal(World& world) : world(world) {}
     SystemOrder order() const override { return SystemOrder::NetJournal; }
@@ -53,9 +45,10 @@ public:
     void Deliver(std::string_view frame);
     long mismatches() const { return missed; }
 
-    static std::string Encode(const std::vector<Event>& events);
-    // False with `error` when the bytes are not a list of events.
-    static bool Decode(std::string_view bytes, std::vector<Event>& events, std::string& error);
+    static std::string Encode(const std::vector<Event>& events) { return EncodeNetEvents(events); }
+    static bool Decode(std::string_view bytes, std::vector<Event>& events, std::string& error) {
+        return DecodeNetEvents(bytes, events, error);
+    }
 
 private:
     void Complete(const std::vector<Event>& events);

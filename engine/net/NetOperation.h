@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/net/NetStatus.h"
 #include "engine/task/Task.h"
 
 #include <cstdint>
@@ -9,12 +10,6 @@
 #include <utility>
 
 namespace engine {
-
-enum class NetStatus : std::uint8_t {
-    Ok,
-    Error,   // the operation failed; error says why
-    Closed,  // the connection is closed (by the peer, by us, or it never opened)
-};
 
 struct NetResult {
     NetStatus status = NetStatus::Ok;
