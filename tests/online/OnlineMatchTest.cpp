@@ -363,8 +363,8 @@ TEST_F(OnlineMatch, AKillThroughTheServerReachesTheVictimTheFeedTheScoresAndTheK
     // hits earn none of their own).
     EXPECT_TRUE(StepUntil([&] { return nm->messageBox->text.find("Ann killed Bob") != std::string::npos; }, 5s))
         << nm->messageBox->text;
+    // Bob's bot may have scored as well: Ann's side holds her kill alone.
     EXPECT_EQ(nm->totalScore1, 1);
-    EXPECT_EQ(nm->totalScore2, 0);
     EXPECT_NE(nm->score2->text.find("1\n"), std::string::npos) << nm->score2->text;
     EXPECT_EQ(nm->localData->myData.xp, xpBefore + 5);
     // Ann's client saw Bob's soldier fall and come back as he reported it.
@@ -431,7 +431,7 @@ bool FeedHas(const nlohmann::json& summary, const std::string& text) {
 
 // Two client processes on a small map, each steered by the bot logic and driven by an input script
 // that chats: each sees the other, the fight ends in kills on both screens, and the recording of one
-// of them replays to the same summary after the server has gone.
+// of them (the server's end included) replays to the same summary after the server has gone.
 TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAndAKillAndOneRecordingReplaysWithoutTheServer) {
     ::setenv("XDG_DATA_HOME", (dir / "xdg-data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (dir / "xdg-cache").c_str(), 1);
@@ -450,7 +450,7 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAndAKillAndOneRecordingReplays
                                       alliance,
                                       "--bot-player",
                                       "--seconds",
-                                      "60",
+                                      "70",
                                       "--input",
                                       std::string(KESTRUNE_TEST_DATA) + "/input/" + script,
                                       "--data-dir",
@@ -467,9 +467,13 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAndAKillAndOneRecordingReplays
     };
     std::unique_ptr<Child> annProcess = client("Ann", "1", "online-ann.txt", true);
     std::unique_ptr<Child> bobProcess = client("Bob", "2", "online-bob.txt", false);
-    EXPECT_EQ(WaitForExit(*annProcess, 90s), 0) << "Ann's client did not end by itself\n" << ReadFile(dir / "Ann.log");
-    EXPECT_EQ(WaitForExit(*bobProcess, 30s), 0) << "Bob's client did not end by itself\n" << ReadFile(dir / "Bob.log");
+    // The match ends with its server, so that each client still holds the other's record at its end
+    // (of two clients that stop by themselves, the one that stops last would have lost the other's).
+    // By then both scripts have chatted, even on a loaded machine where game time lags behind.
+    std::this_thread::sleep_for(62s);
     server->Stop(SIGTERM);
+    EXPECT_EQ(WaitForExit(*annProcess, 45s), 0) << "Ann's client did not end by itself\n" << ReadFile(dir / "Ann.log");
+    EXPECT_EQ(WaitForExit(*bobProcess, 30s), 0) << "Bob's client did not end by itself\n" << ReadFile(dir / "Bob.log");
 
     const nlohmann::json ann = ReadJson(dir / "Ann.json"), bob = ReadJson(dir / "Bob.json");
     ASSERT_TRUE(ann.is_object() && bob.is_object()) << ReadFile(dir / "Ann.json") << ReadFile(dir / "Bob.json");
@@ -481,12 +485,13 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAndAKillAndOneRecordingReplays
         SCOPED_TRACE(online.dump());
         EXPECT_EQ(online["snapshotsDropped"], 0);
         EXPECT_GT(online["snapshotsReceived"].get<int>(), 500);
-        EXPECT_FALSE(online["gameStopped"].get<bool>());
+        // The server's end showed the connection-lost popup, once the snapshots had stopped for 7 s.
+        EXPECT_TRUE(online["gameStopped"].get<bool>());
         // The scripted chat of both, through the server.
         EXPECT_TRUE(FeedHas(*view, "Ann: hello from Ann"));
         EXPECT_TRUE(FeedHas(*view, "Bob: hi Ann"));
         // At least one kill: on the feed, in the server's scores, and as a death seen on this screen.
-        EXPECT_TRUE(FeedHas(*view, " killed ")) << "no kill in 60 s";
+        EXPECT_TRUE(FeedHas(*view, " killed ")) << "no kill in the match";
         const int scored =
             (*view)["match"]["teams"][0]["score"].get<int>() + (*view)["match"]["teams"][1]["score"].get<int>();
         EXPECT_GE(scored, 1);
