@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/input/InputRecording.h"
+#include "engine/net/NetEvents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     engine::RecordingReader reader;
@@ -23,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t pos = 0;
         if (decoder.Decode(bytes, pos, again, error) != engine::FrameDecoder::Status::Frame) std::abort();
         if (again.input.keys != frame.input.keys || again.input.typed != frame.input.typed ||
-            again.input.touches.size() != frame.input.touches.size() || again.screenWidth != frame.screenWidth)
+            again.input.touches.size() != frame.input.touches.size() || again.screenWidth != frame.screenWidth ||
+            again.network != frame.network)
+            std::abort();
+        // A frame's network results: read whole or refused, and what is read writes back the same.
+        std::vector<engine::NetEvent> events;
+        if (engine::DecodeNetEvents(frame.network, events, error) && engine::EncodeNetEvents(events) != frame.network)
             std::abort();
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "engine/input/InputScript.h"
 #include "engine/log/Log.h"
 #include "engine/math/Random.h"
+#include "engine/net/NetJournal.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/RunDrivers.h"
 #include "engine/platform/Runner.h"
@@ -157,6 +158,13 @@ int main(int argc, char** argv) {
         }
         ~ClockSource() { kestrune::TimeSource::SetCurrent(nullptr); }
     } clockSource{world, options.replay.empty()};
+    // A recording keeps what the game server said, frame by frame; its replay plays that back
+    // instead of connecting, so an online run replays without its server.
+    engine::NetJournal& netJournal = world.Service<engine::NetJournal>();
+    if (!options.replay.empty())
+        netJournal.SetMode(engine::NetJournal::Mode::Replay);
+    else if (!options.record.empty())
+        netJournal.SetMode(engine::NetJournal::Mode::Record);
     kestrune::RegisterGame(world);
     world.input().mouseAsTouch = options.handheld;
     int scene = options.demo ? kestrune::RegisterDemoScene(world) : kestrune::PrepareLaunch(world, options);
@@ -170,7 +178,10 @@ int main(int argc, char** argv) {
     std::optional<engine::RecordingFrameDriver> recordDriver;
     auto stackDrivers = [&](engine::FrameDriver& base, engine::Window* window) -> engine::FrameDriver& {
         engine::FrameDriver* top = &base;
-        if (!options.replay.empty()) top = &replayDriver.emplace(replay, window ? &base : nullptr);
+        if (!options.replay.empty()) {
+            top = &replayDriver.emplace(replay, window ? &base : nullptr);
+            replayDriver->deliverNetwork = [&netJournal](const std::string& bytes) { netJournal.Deliver(bytes); };
+        }
         if (script) {
             top = &scriptDriver.emplace(std::move(*script), world, *top, referenceCanvasWidth);
             if (window)
@@ -178,7 +189,10 @@ int main(int argc, char** argv) {
                     return window->SaveScreenshot(path, error);
                 };
         }
-        if (recording.isOpen()) top = &recordDriver.emplace(recording, *top);
+        if (recording.isOpen()) {
+            top = &recordDriver.emplace(recording, *top);
+            recordDriver->takeNetwork = [&netJournal] { return netJournal.TakeFrame(); };
+        }
         return *top;
     };
     kestrune::MatchTracker tracker;
@@ -205,7 +219,8 @@ int main(int argc, char** argv) {
         limits.frames = options.frames;
         // A server keeps wall-clock time (its game timer, its replies): an online run is held to it, so
         // that its send ticks and its connection timeout mean what they do in a window.
-        const bool online = !options.connect.empty();
+        // A replay takes the server's messages from the recording, at their frames: it runs flat out.
+        const bool online = !options.connect.empty() && options.replay.empty();
         const auto start = std::chrono::steady_clock::now();
         const auto frame = std::chrono::duration<double>(options.frameTime);
         limits.afterFrame = [&, online, start, frame, paced = 0L]() mutable {

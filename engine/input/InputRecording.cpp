@@ -33,6 +33,7 @@ enum Bits : std::uint8_t {
 enum ExtendedBits : std::uint8_t {
     Text = 1 << 0,
     ScreenSize = 1 << 1,
+    Network = 1 << 2,
 };
 
 constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
@@ -136,6 +137,7 @@ void FrameEncoder::Encode(const RecordedFrame& f, std::string& out) {
     if (!SameTouches(now.touches, was.touches)) mask |= Touches;
     if (!now.typed.empty()) extended |= Text;
     if (f.screenWidth != previous.screenWidth || f.screenHeight != previous.screenHeight) extended |= ScreenSize;
+    if (!f.network.empty()) extended |= Network;
     if (extended) mask |= Extended;
 
     payload.push_back(static_cast<char>(mask));
@@ -177,6 +179,10 @@ void FrameEncoder::Encode(const RecordedFrame& f, std::string& out) {
         PutVarint(payload, static_cast<std::uint32_t>(f.screenWidth));
         PutVarint(payload, static_cast<std::uint32_t>(f.screenHeight));
     }
+    if (extended & Network) {
+        PutVarint(payload, f.network.size());
+        payload.append(f.network);
+    }
 
     PutVarint(out, payload.size());
     out.append(payload);
@@ -215,6 +221,7 @@ bool FrameDecoder::DecodePayload(std::string_view payload, RecordedFrame& f, std
     in.mouseDelta = {};
     in.scroll = 0;
     in.typed.clear();
+    next.network.clear();
 
     ByteReader c{payload};
     const std::uint8_t mask = c.U8();
@@ -267,6 +274,11 @@ bool FrameDecoder::DecodePayload(std::string_view payload, RecordedFrame& f, std
     if (extended & ScreenSize) {
         next.screenWidth = static_cast<int>(c.Varint() & 0x7FFFFFFF);
         next.screenHeight = static_cast<int>(c.Varint() & 0x7FFFFFFF);
+    }
+    if (extended & Network) {
+        const std::uint64_t n = c.Varint();
+        next.network = std::string(c.Bytes(static_cast<std::size_t>(std::min<std::uint64_t>(n, payload.size()))));
+        if (n > payload.size()) c.ok = false;
     }
     if (!c.ok || c.pos != payload.size()) {
         error = "record contents do not parse";

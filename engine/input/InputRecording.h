@@ -19,7 +19,8 @@ namespace engine {
 //   frames:  varint payload length, payload, u32 CRC-32 of the payload
 //
 // A frame stores only what changed since the frame before (frame time, toggled keys, buttons,
-// pointer, wheel, touches, text, screen size), so a frame that changed nothing costs six bytes.
+// pointer, wheel, touches, text, screen size) and the network results of the frame, so a frame that
+// changed nothing costs six bytes.
 // The per-frame length and CRC let a reader stop cleanly at the last whole frame of a file cut
 // short by a crash or a kill. Little-endian throughout.
 inline constexpr std::uint32_t recordingFormatVersion = 1;
@@ -35,6 +36,8 @@ struct RecordedFrame {
     RawInput input;
     // The screen the frame was laid out on; the HUD and pointer mapping depend on it.
     int screenWidth = 0, screenHeight = 0;
+    // Opaque to the recording: what the network delivered during this frame (empty for none).
+    std::string network;
 };
 
 // Frame records without the file around them (the writer, the reader and the benchmark share them).

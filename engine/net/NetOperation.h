@@ -1,19 +1,15 @@
 #pragma once
 
+#include "engine/net/NetStatus.h"
 #include "engine/task/Task.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
 namespace engine {
-
-enum class NetStatus : std::uint8_t {
-    Ok,
-    Error,   // the operation failed; error says why
-    Closed,  // the connection is closed (by the peer, by us, or it never opened)
-};
 
 struct NetResult {
     NetStatus status = NetStatus::Ok;
@@ -27,10 +23,13 @@ template <class T>
 struct NetOperationState {
     AsyncOperation done;
     T result;
+    // Told of the result before the waiting tasks resume (a recording keeps it).
+    std::function<void(const T&)> observer;
     // Main thread only, at most once: stores the result and resumes the tasks waiting for it.
     void Complete(T value) {
         if (done.isDone()) return;
         result = std::move(value);
+        if (observer) observer(result);
         done.Complete();
     }
 };

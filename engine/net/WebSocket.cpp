@@ -1,6 +1,7 @@
 #include "engine/net/WebSocket.h"
 
 #include "engine/net/NetCore.h"  // first of the Boost includes: it brings <utility> ahead of them
+#include "engine/net/NetJournal.h"
 #include "engine/net/Url.h"
 #include "engine/scene/World.h"
 
@@ -11,6 +12,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace engine {
 namespace asio = boost::asio;
@@ -41,6 +43,16 @@ struct WebSocket::Impl final : detail::NetIoObject, std::enable_shared_from_this
     };
 
     Impl(std::weak_ptr<detail::NetCore> c, WebSocketOptions o) : core(std::move(c)), options(o) {}
+
+    // Main thread: a recording keeps every result; a replay takes them from the recording instead
+    // of the network.
+    NetJournal* journal = nullptr;
+    std::uint32_t serial = 0;
+    bool replaying() const { return journal && journal->mode() == NetJournal::Mode::Replay; }
+    template <class T>
+    void Observe(NetJournal::Op kind, const std::shared_ptr<OpState<T>>& op);
+    template <class T>
+    void Replay(NetJournal::Op kind, const std::shared_ptr<OpState<T>>& op);
 
     // Main thread.
     std::weak_ptr<detail::NetCore> core;
@@ -320,8 +332,54 @@ void WebSocket::Impl::Abandon() {
     });
 }
 
+template <class T>
+void WebSocket::Impl::Observe(NetJournal::Op kind, const std::shared_ptr<OpState<T>>& op) {
+    if (!journal || journal->mode() != NetJournal::Mode::Record) return;
+    op->observer = [journal = journal, weakCore = core, serial = serial, kind](const T& result) {
+        if (weakCore.expired()) return;  // the world and its journal are gone
+        NetJournal::Event e;
+        e.socket = serial;
+        e.op = kind;
+        e.status = result.status;
+        e.error = result.error;
+        if constexpr (std::is_same_v<T, WebSocketMessage>) {
+            e.text = result.text;
+            e.endOfMessage = result.endOfMessage;
+        }
+        journal->Record(std::move(e));
+    };
+}
+
+template <class T>
+void WebSocket::Impl::Replay(NetJournal::Op kind, const std::shared_ptr<OpState<T>>& op) {
+    // The socket's state follows the recorded results as it followed the real ones.
+    if (kind == NetJournal::Op::Connect && state == WebSocketState::None) state = WebSocketState::Connecting;
+    if (kind == NetJournal::Op::Close && state == WebSocketState::Open) state = WebSocketState::Closing;
+    journal->Expect(serial, kind, [self = weak_from_this(), op, kind](const NetJournal::Event& e) {
+        T result;
+        result.status = e.status;
+        result.error = e.error;
+        if constexpr (std::is_same_v<T, WebSocketMessage>) {
+            result.text = e.text;
+            result.endOfMessage = e.endOfMessage;
+        }
+        if (auto s = self.lock()) {
+            if (kind == NetJournal::Op::Connect)
+                s->state = result.ok() ? WebSocketState::Open : WebSocketState::Closed;
+            else if (kind == NetJournal::Op::Close || !result.ok())
+                s->state = WebSocketState::Closed;
+        }
+        op->Complete(std::move(result));
+    });
+}
+
 WebSocket::WebSocket(World& world, WebSocketOptions options)
-    : impl(std::make_shared<Impl>(detail::NetCoreOf(world), options)) {}
+    : impl(std::make_shared<Impl>(detail::NetCoreOf(world), options)) {
+    if (NetJournal* journal = world.FindService<NetJournal>(); journal && journal->mode() != NetJournal::Mode::Off) {
+        impl->journal = journal;
+        impl->serial = journal->NextSocket();
+    }
+}
 
 WebSocket::~WebSocket() {
     if (impl) impl->Abandon();
@@ -349,6 +407,11 @@ NetOperation<T> Failed(T value) {
 NetOperation<NetResult> WebSocket::Connect(std::string_view url) {
     if (!impl) return Failed(Failure("moved-from socket"));
     auto op = std::make_shared<OpState<NetResult>>();
+    if (impl->replaying()) {
+        impl->Replay(NetJournal::Op::Connect, op);
+        return NetOperation<NetResult>(op);
+    }
+    impl->Observe(NetJournal::Op::Connect, op);
     impl->Connect(url, op);
     return NetOperation<NetResult>(op);
 }
@@ -356,6 +419,11 @@ NetOperation<NetResult> WebSocket::Connect(std::string_view url) {
 NetOperation<NetResult> WebSocket::Send(std::string text) {
     if (!impl) return Failed(Failure("moved-from socket"));
     auto op = std::make_shared<OpState<NetResult>>();
+    if (impl->replaying()) {
+        impl->Replay(NetJournal::Op::Send, op);
+        return NetOperation<NetResult>(op);
+    }
+    impl->Observe(NetJournal::Op::Send, op);
     impl->Send(std::move(text), op);
     return NetOperation<NetResult>(op);
 }
@@ -368,6 +436,11 @@ NetOperation<WebSocketMessage> WebSocket::Receive(std::size_t maxBytes) {
         return Failed(std::move(m));
     }
     auto op = std::make_shared<OpState<WebSocketMessage>>();
+    if (impl->replaying()) {
+        impl->Replay(NetJournal::Op::Receive, op);
+        return NetOperation<WebSocketMessage>(op);
+    }
+    impl->Observe(NetJournal::Op::Receive, op);
     impl->Receive(maxBytes, op);
     return NetOperation<WebSocketMessage>(op);
 }
@@ -375,6 +448,11 @@ NetOperation<WebSocketMessage> WebSocket::Receive(std::size_t maxBytes) {
 NetOperation<NetResult> WebSocket::Close() {
     if (!impl) return Failed(Failure("moved-from socket"));
     auto op = std::make_shared<OpState<NetResult>>();
+    if (impl->replaying()) {
+        impl->Replay(NetJournal::Op::Close, op);
+        return NetOperation<NetResult>(op);
+    }
+    impl->Observe(NetJournal::Op::Close, op);
     impl->Close(op);
     return NetOperation<NetResult>(op);
 }

@@ -8,16 +8,26 @@
 namespace engine {
 
 bool RecordingFrameDriver::NextFrame(RawInput& input, float& frameTime) {
+    WriteHeld();
     if (!inner.NextFrame(input, frameTime)) return false;
     frame.frameTime = frameTime;
     frame.input = input;
     frame.screenWidth = Screen::width();
     frame.screenHeight = Screen::height();
-    writer.Append(frame);
+    held = true;
+    if (!takeNetwork) WriteHeld();
     return true;
 }
 
+void RecordingFrameDriver::WriteHeld() {
+    if (!held) return;
+    frame.network = takeNetwork ? takeNetwork() : std::string();
+    writer.Append(frame);
+    held = false;
+}
+
 void RecordingFrameDriver::Finish() {
+    WriteHeld();
     inner.Finish();
     writer.Flush();
 }
@@ -33,6 +43,7 @@ bool ReplayFrameDriver::NextFrame(RawInput& input, float& frameTime) {
     if (frame.screenWidth > 0 && frame.screenHeight > 0) Screen::SetSize(frame.screenWidth, frame.screenHeight);
     input = frame.input;
     frameTime = frame.frameTime;
+    if (deliverNetwork) deliverNetwork(frame.network);
     return true;
 }
 

@@ -12,17 +12,22 @@ namespace engine {
 
 class World;
 
-// Records what the inner driver delivered (frame time, input, screen size) frame by frame.
+// Records what the inner driver delivered (frame time, input, screen size) frame by frame. With
+// `takeNetwork` set, each frame also keeps what the network delivered while it ran: the record is
+// written once the frame is over, when the next one starts or the run finishes.
 class RecordingFrameDriver final : public FrameDriver {
 public:
     RecordingFrameDriver(RecordingWriter& writer, FrameDriver& inner) : writer(writer), inner(inner) {}
+    std::function<std::string()> takeNetwork;
     bool NextFrame(RawInput& input, float& frameTime) override;
     void Finish() override;
 
 private:
+    void WriteHeld();
     RecordingWriter& writer;
     FrameDriver& inner;
     RecordedFrame frame;
+    bool held = false;
 };
 
 // Plays a recording: its frame times, its input and its screen size. In a window the window's own
@@ -32,6 +37,8 @@ class ReplayFrameDriver final : public FrameDriver {
 public:
     explicit ReplayFrameDriver(RecordingReader& reader, FrameDriver* window = nullptr)
         : reader(reader), window(window) {}
+    // Handed each frame's network results before the frame runs.
+    std::function<void(const std::string&)> deliverNetwork;
     bool NextFrame(RawInput& input, float& frameTime) override;
 
 private:

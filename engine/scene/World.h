@@ -30,6 +30,7 @@ enum class SystemOrder : int {
     Renderer,        // draws the frame once late updates have moved everything
     Audio,           // hands the voices to the backend at the end of the frame
     Network,         // owns the network I/O thread; its completions come through Post
+    NetJournal,      // records or plays back network results (no work of its own in the frame)
 };
 
 // A part of the engine that takes part in the frame (physics, animation, rendering, audio). Created on

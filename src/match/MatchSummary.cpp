@@ -1,11 +1,13 @@
 #include "src/match/MatchSummary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Text.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/MyPlayerPrefs.h"
@@ -26,9 +28,8 @@ nlohmann::json Position(engine::Vector3 p) { return nlohmann::json::array({p.x, 
 void MatchTracker::Sample(engine::World& world) {
     NetworkManager* nm = FindNetworkManager(world);
     if (!nm) return;
-    for (const auto& [id, record] : nm->playerInformation) {
-        const SoldierAnimator* soldier = record.player.get();
-        if (!soldier) continue;
+    auto sample = [&](int id, const SoldierAnimator* soldier) {
+        if (!soldier) return;
         const engine::Vector3 now = soldier->transform().position();
         auto [it, first] = tracks.try_emplace(id);
         Track& t = it->second;
@@ -39,7 +40,11 @@ void MatchTracker::Sample(engine::World& world) {
         }
         t.last = now;
         t.respawns = soldier->counters.respawns;
-    }
+    };
+    // Online the player table holds only the others.
+    if (!nm->isSinglePlayer && nm->playerId >= 0 && !nm->playerInformation.contains(nm->playerId))
+        sample(nm->playerId, nm->player.get());
+    for (const auto& [id, record] : nm->playerInformation) sample(id, record.player.get());
 }
 
 double MatchTracker::DistanceWalked(int id) const {
@@ -73,19 +78,28 @@ std::string MatchSummaryJson(engine::World& world, const MatchTracker& tracker, 
     struct Totals {
         int players = 0, score = 0, kills = 0, deaths = 0;
     } totals[2];
-    for (const auto& [id, record] : nm->playerInformation) {
-        const SoldierAnimator* soldier = record.player.get();
+    // Online the server keeps the scores; the player table holds only the other players, so the
+    // local soldier is listed first on its own.
+    std::map<int, int> serverScores;
+    for (const auto& block : nm->onlineScores)
+        for (const auto& [key, value] : block) serverScores[key] = value;
+    auto add = [&](int id, const SoldierAnimator* soldier, const std::string& name, int recordScore) {
         // The soldier's own id decides the side, as the scoreboard does.
         const int sideId = soldier ? soldier->playerId : id;
         const int team = sideId % 2 == 0 ? 1 : 2;
         const SoldierCounters counters = soldier ? soldier->counters : SoldierCounters{};
+        int score = recordScore;
+        if (!nm->isSinglePlayer) {
+            auto it = serverScores.find(id);
+            score = it == serverScores.end() ? 0 : it->second;
+        }
         json p;
         p["id"] = id;
-        p["name"] = id == nm->playerId ? MyPlayerPrefs::GetString("playerName") : record.playerName;
+        p["name"] = name;
         p["team"] = team;
         p["bot"] = soldier && soldier->isLocalBot;
         p["botControls"] = soldier && soldier->useBotControls;
-        p["score"] = record.score;
+        p["score"] = score;
         p["kills"] = counters.kills;
         p["deaths"] = counters.deaths;
         p["respawns"] = counters.respawns;
@@ -98,23 +112,43 @@ std::string MatchSummaryJson(engine::World& world, const MatchTracker& tracker, 
         players.push_back(std::move(p));
         Totals& t = totals[team - 1];
         ++t.players;
-        t.score += record.score;
+        t.score += score;
         t.kills += counters.kills;
         t.deaths += counters.deaths;
-    }
+    };
+    const std::string ownName = MyPlayerPrefs::GetString("playerName");
+    if (!nm->isSinglePlayer && nm->player && nm->playerId >= 0 && !nm->playerInformation.contains(nm->playerId))
+        add(nm->playerId, nm->player.get(), ownName, 0);
+    for (const auto& [id, record] : nm->playerInformation)
+        add(id, record.player.get(), id == nm->playerId ? ownName : record.playerName, record.score);
     match["players"] = std::move(players);
     json teams = json::array();
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
+        // Online the team totals are the server's (they count players that have left as well).
+        const int score = nm->isSinglePlayer ? totals[i].score : (i == 0 ? nm->totalScore1 : nm->totalScore2);
         teams.push_back({{"team", i + 1},
                          {"players", totals[i].players},
-                         {"score", totals[i].score},
+                         {"score", score},
                          {"kills", totals[i].kills},
                          {"deaths", totals[i].deaths}});
+    }
     match["teams"] = std::move(teams);
     if (!nm->isSinglePlayer) {
-        // The transport adds its snapshot counts here once online play exists.
-        match["online"] = {
-            {"server", MyPlayerPrefs::GetString("ip")}, {"snapshotsReceived", 0}, {"snapshotsDropped", 0}};
+        json feed = json::array();
+        if (nm->messageBox) {
+            const std::string& text = nm->messageBox->text;
+            for (std::size_t start = 0; start < text.size();) {
+                const std::size_t end = std::min(text.find('\n', start), text.size());
+                feed.push_back(text.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+        match["online"] = {{"server", MyPlayerPrefs::GetString("ip")},
+                           {"snapshotsReceived", nm->snapshotsReceived},
+                           {"snapshotsDropped", nm->snapshotsDropped},
+                           {"gameTimer", nm->gameTimer},
+                           {"feed", std::move(feed)},
+                           {"gameStopped", nm->gameStopped}};
     }
     out["match"] = std::move(match);
     return out.dump(2) + "\n";

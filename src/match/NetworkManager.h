@@ -104,6 +104,8 @@ public:
     float deltaLatency = 0;
     int gameTimer = 0;
     int deltaGameTimer = 0;
+    // Online, for the run's summary: snapshots applied, and those dropped at a grammar error.
+    long snapshotsReceived = 0, snapshotsDropped = 0;
 
     // The creation is split: Awake reads the settings (the local player's own Start, which runs
     // next, needs useBotControls), Start runs the set-up once every soldier of the scene has made

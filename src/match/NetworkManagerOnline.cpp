@@ -179,6 +179,8 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     }
 
     const SnapshotPlan plan = UpdatePlayersPlan(str, model, CustomFunctions::TranslateText);
+    ++snapshotsReceived;
+    if (plan.error) ++snapshotsDropped;
 
     if (local) local->health = model.local.health;
     killerId = model.killerId;

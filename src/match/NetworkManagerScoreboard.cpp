@@ -86,7 +86,11 @@ void NetworkManager::IterateKeyValuePair(const std::vector<std::pair<int, int>>&
                 score1->text += OwnRowName(label);
                 score1->text += '\n';
             }
-            if (!isSinglePlayer && value > deltaPlayerScore && localData) localData->AddMatchExperience(5);
+            if (!isSinglePlayer && value > deltaPlayerScore) {
+                if (localData) localData->AddMatchExperience(5);
+                // Online the server scores the kills; the own soldier counts what it was credited.
+                if (player) player->counters.kills += value - deltaPlayerScore;
+            }
             deltaPlayerScore = value;
         } else if (!label.empty() && score1) {
             score1->text += label + "\n";

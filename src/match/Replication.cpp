@@ -15,6 +15,10 @@ void SoldierData::UpdatePlayer(float pollTime, bool firstTime) {
     SoldierAnimator* soldier = player.get();
     if (!soldier) return;
     soldier->dying = dying;
+    // A remote soldier's own life cycle never sees its health: its deaths and respawns are the
+    // reported flag's changes.
+    if (dying && !deltaDying) ++soldier->counters.deaths;
+    if (deltaDying && !dying) ++soldier->counters.respawns;
     float duration = pollTime;
     if (deltaDying && !dying) {
         // A respawn: shown at the spawn point at once, not as a slide across the map.

@@ -6,11 +6,14 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -20,6 +23,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Runner.h"
 #include "engine/platform/Screen.h"
@@ -31,7 +35,10 @@
 #include "src/match/NativeWebsocket.h"
 #include "src/match/NetworkManager.h"
 #include "src/match/WireFormat.h"
+#include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/weapons/Gun.h"
+#include "src/weapons/Hitbox.h"
 #include "tests/game/match/TestSettings.h"
 
 namespace kestrune {
@@ -157,6 +164,35 @@ protected:
         }
         return done();
     }
+    // Starts the server with a configuration of its own (a short countdown) and returns the address
+    // of its first match.
+    std::string StartServer(
+        std::optional<Child>& server,
+        const std::string& json = R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 1}]})") {
+        const std::filesystem::path config = dir / "server.json";
+        std::ofstream(config) << json;
+        server.emplace(std::vector<std::string>{KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads",
+                                                "2", "--config", config.string()},
+                       true);
+        const auto first = server->FirstLine();
+        if (!first) return {};
+        std::smatch m;
+        if (!std::regex_search(*first, m, std::regex(R"(match ports ([0-9]+))"))) return {};
+        return "127.0.0.1:" + m[1].str();
+    }
+    // Loads the match scene as a quick start would, with this process's client named `name`.
+    bool JoinAs(const std::string& address, const std::string& name) {
+        LaunchOptions options;
+        options.headless = true;
+        options.connect = address;
+        options.name = name;
+        options.seed = 7;
+        RegisterGame(world);
+        const int scene = PrepareLaunch(world, options);
+        if (scene != 1 || !world.LoadSceneNow(scene)) return false;
+        nm = FindNetworkManager(world);
+        return nm && nm->player;
+    }
     int RemoteWithSoldier() const {
         for (const auto& [key, record] : nm->playerInformation)
             if (record.player) return key;
@@ -265,6 +301,229 @@ TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
     int lostLines = 0;
     for (const std::string& line : engine::Log::Lines()) lostLines += line == "connection lost";
     EXPECT_EQ(lostLines, 1);
+}
+
+// One shot of the local player's weapon from just beside the target's chest at it, as the weapon fires
+// any shot (the sight is put where the player would hold it).
+void ShootAt(SoldierAnimator& shooter, SoldierAnimator& target, int side) {
+    Gun* gun = shooter.instantiatedGun.get();
+    if (!gun || !gun->aimAnchor) return;
+    engine::Vector3 chest = target.transform().position() + engine::Vector3{0, 1.2f, 0};
+    for (Hitbox* box : target.gameObject().GetComponentsInChildren<Hitbox>()) {
+        if (!box->isBody) continue;
+        auto* collider = box->GetComponent<engine::BoxCollider>();
+        chest = box->transform().TransformPoint(collider ? collider->center() : engine::Vector3::zero());
+        break;
+    }
+    // From each side in turn: a wall close behind one side does not stop them all.
+    static const engine::Vector3 offsets[] = {{0, 0.05f, -1.5f}, {1.5f, 0.05f, 0}, {0, 0.05f, 1.5f}, {-1.5f, 0.05f, 0}};
+    const engine::Vector3 from = chest + offsets[side % 4];
+    gun->spread = 0;
+    gun->shootDelay = 0;
+    gun->magBullets = std::max(gun->magBullets, 1);
+    gun->aimAnchor->transform().SetPosition(from);
+    gun->aimAnchor->transform().SetRotation(engine::Quaternion::LookRotation(chest - from));
+    gun->ShootAmmo(true);
+}
+
+TEST_F(OnlineMatch, AKillThroughTheServerReachesTheVictimTheFeedTheScoresAndTheKillersProfile) {
+    std::optional<Child> server;
+    const std::string address = StartServer(server);
+    ASSERT_FALSE(address.empty()) << "the server printed no port line";
+
+    const std::filesystem::path bobLog = dir / "bob" / "console.log";
+    const std::filesystem::path bobSummary = dir / "bob" / "summary.json";
+    Child bob({KESTRUNE_CLIENT_BINARY, "--headless", "--connect", address, "--name", "Bob", "--alliance", "2",
+               "--bot-player", "--data-dir", (dir / "bob").string(), "--log", bobLog.string(), "--summary",
+               bobSummary.string(), "--seconds", "25"},
+              false);
+    ASSERT_TRUE(JoinAs(address, "Ann"));
+    ASSERT_NE(nm->localData, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return RemoteWithSoldier() != -1 && nm->gameTimer > 0; }, 20s))
+        << "Bob never appeared, or the game never started";
+    // Every client respawns its player as a game starts: a hit before that respawn is healed by it.
+    StepUntil([] { return false; }, 3s);
+    const int bobId = RemoteWithSoldier();
+    SoldierAnimator* bobSoldier = nm->playerInformation[bobId].player.get();
+    ASSERT_NE(bobSoldier, nullptr);
+    ASSERT_NE(bobSoldier->playerTeam, nm->player->playerTeam);
+    const int xpBefore = nm->localData->myData.xp;
+
+    // Ann fires at Bob's soldier as her client shows it until the server credits her with the kill.
+    int shot = 0;
+    const bool credited = StepUntil(
+        [&] {
+            if (bobSoldier && !bobSoldier->dying) ShootAt(*nm->player, *bobSoldier, shot++);
+            return nm->player->counters.kills > 0;
+        },
+        15s);
+    ASSERT_TRUE(credited) << "no kill was credited after " << shot << " shots; feed: " << nm->messageBox->text;
+    EXPECT_GT(nm->player->counters.hits, 0);
+    // The kill reaches Ann's feed and scoreboard, and her profile gains the kill's experience once (body
+    // hits earn none of their own).
+    EXPECT_TRUE(StepUntil([&] { return nm->messageBox->text.find("Ann killed Bob") != std::string::npos; }, 5s))
+        << nm->messageBox->text;
+    // Bob's bot may have scored as well: Ann's side holds her kill alone.
+    EXPECT_EQ(nm->totalScore1, 1);
+    EXPECT_NE(nm->score2->text.find("1\n"), std::string::npos) << nm->score2->text;
+    EXPECT_EQ(nm->localData->myData.xp, xpBefore + 5);
+    // Ann's client saw Bob's soldier fall and come back as he reported it.
+    EXPECT_TRUE(StepUntil([&] { return bobSoldier && bobSoldier->counters.respawns > 0; }, 10s));
+    EXPECT_GE(bobSoldier->counters.deaths, 1);
+
+    // Bob's client: the damage came through his own record, his soldier died, the feed and the
+    // scores show Ann's kill, and Ann's shots were replayed on her remote soldier.
+    const int shotsByAnn = nm->player->counters.shotsFired;
+    ASSERT_TRUE(StepUntil([&] { return ::waitpid(bob.pid, nullptr, WNOHANG) == bob.pid; }, 40s))
+        << "Bob's client did not stop by itself";
+    bob.pid = -1;
+    const std::string bobConsole = ReadFile(bobLog);
+    EXPECT_NE(bobConsole.find("damaged: "), std::string::npos);
+    EXPECT_NE(bobConsole.find(" by Ann"), std::string::npos);
+    const nlohmann::json summary = nlohmann::json::parse(ReadFile(bobSummary), nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << ReadFile(bobSummary);
+    const nlohmann::json& match = summary["match"];
+    EXPECT_EQ(match["online"]["snapshotsDropped"], 0);
+    EXPECT_GT(match["online"]["snapshotsReceived"].get<int>(), 100);
+    nlohmann::json ann, self;
+    for (const nlohmann::json& p : match["players"]) (p["name"] == "Ann" ? ann : self) = p;
+    ASSERT_TRUE(ann.is_object() && self.is_object()) << match.dump();
+    EXPECT_EQ(self["id"], bobId);
+    EXPECT_GE(self["deaths"].get<int>(), 1) << match.dump();
+    EXPECT_GE(self["respawns"].get<int>(), 1);
+    EXPECT_EQ(ann["score"], 1);
+    EXPECT_GE(match["teams"][0]["score"].get<int>(), 1);
+    EXPECT_GT(ann["shotsFired"].get<int>(), 0);
+    EXPECT_LE(ann["shotsFired"].get<int>(), shotsByAnn);
+    bool feedShowsKill = false;
+    for (const nlohmann::json& line : match["online"]["feed"]) feedShowsKill |= line == "Ann killed Bob";
+    EXPECT_TRUE(feedShowsKill) << match["online"]["feed"].dump();
+}
+
+// Waits (bounded in wall time) for a child to exit by itself; its exit status, or -1 after the time-out.
+int WaitForExit(Child& child, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            child.pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+}
+
+nlohmann::json ReadJson(const std::filesystem::path& p) { return nlohmann::json::parse(ReadFile(p), nullptr, false); }
+
+// The players of a summary by name.
+std::map<std::string, nlohmann::json> PlayersByName(const nlohmann::json& summary) {
+    std::map<std::string, nlohmann::json> out;
+    for (const nlohmann::json& p : summary["match"]["players"]) out[p["name"].get<std::string>()] = p;
+    return out;
+}
+
+bool FeedHas(const nlohmann::json& summary, const std::string& text) {
+    for (const nlohmann::json& line : summary["match"]["online"]["feed"])
+        if (line.get<std::string>().find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Two client processes on a small map, each steered by the bot logic and driven by an input script
+// that chats: each sees the other, the fight ends in kills on both screens, and the recording of one
+// of them (the server's end included) replays to the same summary after the server has gone.
+TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAndAKillAndOneRecordingReplaysWithoutTheServer) {
+    ::setenv("XDG_DATA_HOME", (dir / "xdg-data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (dir / "xdg-cache").c_str(), 1);
+    std::optional<Child> server;
+    const std::string address =
+        StartServer(server, R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 0, "mode": 1}]})");
+    ASSERT_FALSE(address.empty()) << "the server printed no port line";
+    auto client = [&](const std::string& name, const std::string& alliance, const std::string& script, bool record) {
+        std::vector<std::string> args{KESTRUNE_CLIENT_BINARY,
+                                      "--headless",
+                                      "--connect",
+                                      address,
+                                      "--name",
+                                      name,
+                                      "--alliance",
+                                      alliance,
+                                      "--bot-player",
+                                      "--seconds",
+                                      "70",
+                                      "--input",
+                                      std::string(KESTRUNE_TEST_DATA) + "/input/" + script,
+                                      "--data-dir",
+                                      (dir / name).string(),
+                                      "--log",
+                                      (dir / (name + ".log")).string(),
+                                      "--summary",
+                                      (dir / (name + ".json")).string()};
+        if (record) {
+            args.push_back("--record");
+            args.push_back((dir / "ann.krec").string());
+        }
+        return std::make_unique<Child>(std::move(args), false);
+    };
+    std::unique_ptr<Child> annProcess = client("Ann", "1", "online-ann.txt", true);
+    std::unique_ptr<Child> bobProcess = client("Bob", "2", "online-bob.txt", false);
+    // The match ends with its server, so that each client still holds the other's record at its end
+    // (of two clients that stop by themselves, the one that stops last would have lost the other's).
+    // By then both scripts have chatted, even on a loaded machine where game time lags behind.
+    std::this_thread::sleep_for(62s);
+    server->Stop(SIGTERM);
+    EXPECT_EQ(WaitForExit(*annProcess, 45s), 0) << "Ann's client did not end by itself\n" << ReadFile(dir / "Ann.log");
+    EXPECT_EQ(WaitForExit(*bobProcess, 30s), 0) << "Bob's client did not end by itself\n" << ReadFile(dir / "Bob.log");
+
+    const nlohmann::json ann = ReadJson(dir / "Ann.json"), bob = ReadJson(dir / "Bob.json");
+    ASSERT_TRUE(ann.is_object() && bob.is_object()) << ReadFile(dir / "Ann.json") << ReadFile(dir / "Bob.json");
+    const auto annSees = PlayersByName(ann), bobSees = PlayersByName(bob);
+    ASSERT_TRUE(annSees.contains("Ann") && annSees.contains("Bob")) << ann["match"].dump();
+    ASSERT_TRUE(bobSees.contains("Ann") && bobSees.contains("Bob")) << bob["match"].dump();
+    for (const auto* view : {&ann, &bob}) {
+        const nlohmann::json& online = (*view)["match"]["online"];
+        SCOPED_TRACE(online.dump());
+        EXPECT_EQ(online["snapshotsDropped"], 0);
+        EXPECT_GT(online["snapshotsReceived"].get<int>(), 500);
+        // The server's end showed the connection-lost popup, once the snapshots had stopped for 7 s.
+        EXPECT_TRUE(online["gameStopped"].get<bool>());
+        // The scripted chat of both, through the server.
+        EXPECT_TRUE(FeedHas(*view, "Ann: hello from Ann"));
+        EXPECT_TRUE(FeedHas(*view, "Bob: hi Ann"));
+        // At least one kill: on the feed, in the server's scores, and as a death seen on this screen.
+        EXPECT_TRUE(FeedHas(*view, " killed ")) << "no kill in the match";
+        const int scored =
+            (*view)["match"]["teams"][0]["score"].get<int>() + (*view)["match"]["teams"][1]["score"].get<int>();
+        EXPECT_GE(scored, 1);
+        EXPECT_GE((*view)["match"]["teams"][0]["deaths"].get<int>() + (*view)["match"]["teams"][1]["deaths"].get<int>(),
+                  1);
+    }
+    // Each client shows the other as a soldier that walked and fired (shots replayed from the reports).
+    for (const nlohmann::json* remote : {&annSees.at("Bob"), &bobSees.at("Ann")}) {
+        SCOPED_TRACE(remote->dump());
+        EXPECT_GT((*remote)["distanceWalked"].get<double>(), 5.0);
+        EXPECT_GT((*remote)["shotsFired"].get<int>(), 0);
+        EXPECT_FALSE((*remote)["botControls"].get<bool>());
+    }
+    EXPECT_EQ(annSees.at("Ann")["team"], 1);
+    EXPECT_EQ(bobSees.at("Bob")["team"], 2);
+    // Both screens agree on who scored what, give or take the kill of the last snapshot.
+    EXPECT_NEAR(annSees.at("Ann")["score"].get<int>(), bobSees.at("Ann")["score"].get<int>(), 1);
+    EXPECT_NEAR(annSees.at("Bob")["score"].get<int>(), bobSees.at("Bob")["score"].get<int>(), 1);
+    // The own soldier's deaths are the other screen's deaths of its remote soldier.
+    EXPECT_NEAR(annSees.at("Ann")["deaths"].get<int>(), bobSees.at("Ann")["deaths"].get<int>(), 1);
+
+    // Ann's recording plays back the match without the server: the same summary, the same console.
+    Child replay({KESTRUNE_CLIENT_BINARY, "--headless", "--replay", (dir / "ann.krec").string(), "--summary",
+                  (dir / "replay.json").string(), "--log", (dir / "replay.log").string()},
+                 false);
+    ASSERT_EQ(WaitForExit(replay, 60s), 0);
+    nlohmann::json recorded = ann, replayed = ReadJson(dir / "replay.json");
+    ASSERT_TRUE(replayed.is_object());
+    recorded.erase("wallSeconds");
+    replayed.erase("wallSeconds");
+    EXPECT_EQ(recorded, replayed) << nlohmann::json::diff(recorded, replayed).dump();
+    EXPECT_EQ(ReadFile(dir / "replay.log"), ReadFile(dir / "Ann.log"));
 }
 
 }  // namespace

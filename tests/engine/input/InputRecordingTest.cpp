@@ -35,6 +35,8 @@ std::vector<RecordedFrame> VariedFrames() {
         f.frameTime = i < 200 ? 1.0f / 60.0f : 0.0123f + static_cast<float>(i) * 1e-5f;
         f.screenWidth = i < 250 ? 1280 : 800;
         f.screenHeight = i < 250 ? 720 : 600;
+        // Network results on some frames only: a frame without any must read back as empty.
+        if (i % 40 == 3) f.network = std::string("\0\x01net", 5) + std::to_string(i);
         frames.push_back(f);
     }
     return frames;
@@ -50,6 +52,7 @@ void ExpectSameFrame(const RecordedFrame& a, const RecordedFrame& b) {
     EXPECT_EQ(a.input.mouseDelta, b.input.mouseDelta);
     EXPECT_EQ(a.input.scroll, b.input.scroll);
     EXPECT_EQ(a.input.typed, b.input.typed);
+    EXPECT_EQ(a.network, b.network);
     ASSERT_EQ(a.input.touches.size(), b.input.touches.size());
     for (std::size_t i = 0; i < a.input.touches.size(); ++i) {
         EXPECT_EQ(a.input.touches[i].fingerId, b.input.touches[i].fingerId);
