@@ -100,7 +100,6 @@ void Gun::Start() {
     }
 
     if (isGrenade) {
-        if (o && o->gunAnchor && transform().parent() == &o->gunAnchor->transform()) grip = transform().localRotation();
         cookingTimer = kFuse;
         sender = o ? o->playerId : 0;
     }
@@ -406,10 +405,8 @@ void Gun::LateUpdate() {
             return;
         }
         if (!thrown && o->gunAnchor) {
-            // The hand's own axes are not the aim's; the grip the soldier gave the grenade (its
-            // turn under the hand) keeps its forward on the aim, so the throw goes where one looks.
             transform().SetPosition(o->gunAnchor->transform().position());
-            transform().SetRotation(o->gunAnchor->transform().rotation() * grip);
+            transform().SetRotation(o->gunAnchor->transform().rotation());
         }
         cookingTimer -= dt;
         if (cookingTimer < 0) {
