@@ -307,6 +307,7 @@ void Gun::FirePellet(int index, bool localShot) {
                     tank->health -= dmg;
                     if (tank->health <= 0) {
                         if (SoldierData* record = m ? m->FindRecord(o->playerId) : nullptr) record->score += 1;
+                        ++o->counters.kills;
                         if (o->isPlayer && m && m->localData) m->localData->AddMatchExperience(difficulty + 1);
                     }
                 }
