@@ -95,6 +95,10 @@ std::string MatchSummaryJson(engine::World& world, const MatchTracker& tracker, 
         p["distanceWalked"] = tracker.DistanceWalked(id);
         p["shotsFired"] = counters.shotsFired;
         p["hits"] = counters.hits;
+        p["reloads"] = counters.reloads;
+        p["weaponSwaps"] = counters.weaponSwaps;
+        p["scopedAims"] = counters.scopedAims;
+        p["grenadesThrown"] = counters.grenadesThrown;
         p["vehiclesBoarded"] = counters.vehiclesBoarded;
         p["vehiclesDestroyed"] = counters.vehiclesDestroyed;
         players.push_back(std::move(p));

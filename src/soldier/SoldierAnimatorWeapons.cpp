@@ -103,6 +103,7 @@ void SoldierAnimator::SetGun(const engine::Template& requested, bool resetAmmo) 
         engine::Destroy(&instantiatedGun->gameObject());
         instantiatedGun = nullptr;
         StartTask(DelayedSetGun(*gun, -1, resetAmmo));
+        if (!resetAmmo) ++counters.weaponSwaps;
         if (isPlayer) PlayWeaponSound(SwapSound);
         return;
     }
@@ -285,6 +286,7 @@ engine::Task SoldierAnimator::Reload() {
     }
     reloadRotation = 0;
     if (Gun* still = held.get(); still && !stopReloading && (isPlayer || isLocalBot)) {
+        ++counters.reloads;
         const int missing = still->magSize - still->magBullets;
         if (still->totalBullets < missing) {
             still->magBullets += still->totalBullets;
@@ -341,6 +343,7 @@ engine::Task SoldierAnimator::ToggleAim(float aimTime) {
             mainCam->transform().SetPosition(g->aimAnchor->transform().position());
             if (cam) cam->fieldOfView = kRestFieldOfView / g->zoomingTimes;
             if (g->scoped) {
+                ++counters.scopedAims;
                 if (m && m->scopeDisplay) {
                     // The overlay is drawn once for this screen: clear lens, reticle, dark rim.
                     if (!m->scopeDisplay->sprite.texture && engine::Screen::height() > 0)

@@ -372,7 +372,10 @@ void Gun::EjectProjectile() {
     thrown = true;
     engine::Log::Write("thrown");
     SoldierAnimator* o = owner.get();
-    if (o) o->grenades -= 1;
+    if (o) {
+        o->grenades -= 1;
+        ++o->counters.grenadesThrown;
+    }
     NetworkManager* m = ManagerOf(o);
     transform().SetParent(m ? &m->transform() : nullptr, true);
     if (o && o->gunAnchor) transform().SetPosition(o->gunAnchor->transform().position());
