@@ -61,19 +61,20 @@ HoldingTargets HoldingTargetsFor(const WeaponSpec& spec) {
     const WeaponModelSpec& m = spec.model;
     HoldingTargets t;
     if (m.kind == "pistol") {
-        // Out in front in both hands, the left hand cupping the right.
-        t.grip = {0.06f, 1.39f, 0.40f};
+        // Out in front at chin height in both hands, the left hand cupping the right: in the
+        // lower middle of the player's own view.
+        t.grip = {0.06f, 1.52f, 0.44f};
         t.support = t.grip + Vector3{-0.04f, -0.035f, -0.005f};
         t.supportHand = Quaternion::Euler(-15, 35, -30);
     } else if (m.kind == "knife") {
-        // Low and forward, blade ahead; the free hand up in guard.
-        t.grip = {0.2f, 1.16f, 0.36f};
-        t.support = {-0.14f, 1.3f, 0.3f};
+        // Forward at the chest, blade ahead; the free hand up in guard.
+        t.grip = {0.16f, 1.45f, 0.44f};
+        t.support = {-0.14f, 1.35f, 0.3f};
         t.supportHand = Quaternion::Euler(-75, 0, 20);
     } else if (m.kind == "grenade") {
-        // Raised at the shoulder, ready to throw; the free arm points ahead.
-        t.grip = {0.22f, 1.4f, 0.2f};
-        t.support = {-0.14f, 1.32f, 0.36f};
+        // Raised to the right of the face, ready to throw; the free arm points ahead.
+        t.grip = {0.2f, 1.48f, 0.48f};
+        t.support = {-0.14f, 1.35f, 0.36f};
         t.supportHand = Quaternion::Euler(-80, 0, 10);
     } else if (m.kind == "mounted") {
         // Both handles of the heavy gun, low at the belly.
