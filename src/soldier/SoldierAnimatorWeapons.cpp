@@ -174,6 +174,7 @@ engine::Task SoldierAnimator::EnableCamera(engine::Ref<engine::GameObject> paren
 // Every bone takes the pose of its place in the weapon's posed copy of the bone tree. A magazine
 // left in the hand by an interrupted reload goes too.
 void SoldierAnimator::ResetBones(const engine::Template& gun) {
+    if (animator) animator->transform().SetLocalRotation(Quaternion::identity());
     if (!bodyPartsParent) return;
     for (Magazine* m : bodyPartsParent->GetComponentsInChildren<Magazine>(true))
         if (!(instantiatedGun && m->transform().IsChildOf(instantiatedGun->transform())))
@@ -195,7 +196,6 @@ void SoldierAnimator::ResetBones(const engine::Template& gun) {
             ++index;
         }
     }
-    if (animator) animator->transform().SetLocalRotation(Quaternion::identity());
 }
 
 // The holding pose the bones now stand in, taken with the soldier unturned: UpdateRotations keeps
