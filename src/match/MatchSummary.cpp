@@ -18,8 +18,10 @@ namespace kestrune {
 namespace {
 
 // A soldier that moved farther than this in one frame was placed, not walked (a respawn, a
-// scene that moves it); no run or fall comes close at any frame time the engine allows.
-constexpr float teleportDistance = 10.0f;
+// scene that moves it): at 1/60 s a frame that is 180 units per second, and even a frame of the
+// longest time the engine allows (1/3 s) is faster than a run. A death can end in two placements a few frames apart
+// (the dying countdown and the respawn timer each respawn the soldier), and the second one may land near the first.
+constexpr float teleportDistance = 3.0f;
 
 nlohmann::json Position(engine::Vector3 p) { return nlohmann::json::array({p.x, p.y, p.z}); }
 
@@ -107,6 +109,10 @@ std::string MatchSummaryJson(engine::World& world, const MatchTracker& tracker, 
         p["distanceWalked"] = tracker.DistanceWalked(id);
         p["shotsFired"] = counters.shotsFired;
         p["hits"] = counters.hits;
+        p["reloads"] = counters.reloads;
+        p["weaponSwaps"] = counters.weaponSwaps;
+        p["scopedAims"] = counters.scopedAims;
+        p["grenadesThrown"] = counters.grenadesThrown;
         p["vehiclesBoarded"] = counters.vehiclesBoarded;
         p["vehiclesDestroyed"] = counters.vehiclesDestroyed;
         players.push_back(std::move(p));

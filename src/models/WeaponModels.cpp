@@ -202,11 +202,14 @@ WeaponModelNodes BuildWeaponModel(engine::World& w, Transform* parent, const Wea
         return n;
     }
     if (s.kind == "grenade") {
-        kit::Part(w, t, "body", PrimitiveType::Sphere, {0, 0, 0}, {0.07f, 0.09f, 0.07f}, {0.25f, 0.32f, 0.2f, 1});
-        kit::Part(w, t, "fuse", PrimitiveType::Cylinder, {0, 0.055f, 0}, {0.025f, 0.025f, 0.025f}, kSteel);
-        kit::Part(w, t, "lever", PrimitiveType::Box, {0.02f, 0.035f, 0}, {0.008f, 0.06f, 0.018f}, kSteel, {0, 0, -15});
-        kit::Part(w, t, "pin", PrimitiveType::Cylinder, {-0.025f, 0.055f, 0}, {0.025f, 0.004f, 0.025f}, kSteel,
-                  {0, 0, 90});
+        // Held out in the fingers ahead of the grip point, where the fist does not hide it.
+        const Vector3 g{0, 0.02f, 0.07f};
+        kit::Part(w, t, "body", PrimitiveType::Sphere, g, {0.07f, 0.09f, 0.07f}, {0.25f, 0.32f, 0.2f, 1});
+        kit::Part(w, t, "fuse", PrimitiveType::Cylinder, g + Vector3{0, 0.055f, 0}, {0.025f, 0.025f, 0.025f}, kSteel);
+        kit::Part(w, t, "lever", PrimitiveType::Box, g + Vector3{0.02f, 0.035f, 0}, {0.008f, 0.06f, 0.018f}, kSteel,
+                  {0, 0, -15});
+        kit::Part(w, t, "pin", PrimitiveType::Cylinder, g + Vector3{-0.025f, 0.055f, 0}, {0.025f, 0.004f, 0.025f},
+                  kSteel, {0, 0, 90});
         n.aimAnchor = kit::Node(w, t, "aimAnchor", {0, 0.05f, -0.1f});
         return n;
     }

@@ -234,7 +234,7 @@ private:
     // The template at a weapon id, or null when the list has none there.
     const engine::Template* WeaponTemplate(int id) const;
     int HeldId() const;
-    void CaptureHoldingPose(int id);
+    void CaptureHoldingPose();
     void UpdateCrosshair();
     void PlayWeaponSound(int which);
     // The touch step's vehicle inputs; the tank and the plane controllers supply them.

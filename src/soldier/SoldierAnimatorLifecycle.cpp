@@ -3,6 +3,9 @@
 #include <limits>
 
 #include "engine/render/TextMesh.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Text.h"
 #include "src/frontend/MeshOrganizer.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
@@ -313,8 +316,14 @@ void SoldierAnimator::UpdateHealthDisplay() {
 
 void SoldierAnimator::UpdateNameTag() {
     if (!avatar) return;
-    avatar->SetActive(true);
     NetworkManager* m = masterController.get();
+    // The HUD stays on top: a name tag is world text, and under a see-through panel (the
+    // scoreboard, the big map, a popup) it would read as part of the panel, name over name.
+    auto shown = [](const auto& c) { return c && c->isActiveAndEnabled(); };
+    const bool covered =
+        m && (m->paused || m->gameStopped || shown(m->scoreBackground) || shown(m->score1) || shown(m->bigMap));
+    avatar->SetActive(!covered);
+    if (covered) return;
     SoldierAnimator* local = m ? m->player.get() : nullptr;
     if (local && local->mainCam) avatar->transform().SetRotation(local->mainCam->transform().rotation());
     if (avatar->transform().childCount() < 2) return;

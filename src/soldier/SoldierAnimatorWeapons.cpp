@@ -8,6 +8,7 @@
 #include "src/weapons/Explosion.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/SoldierWeaponsManager.h"
+#include "src/weapons/WeaponPoses.h"
 
 namespace kestrune {
 
@@ -102,6 +103,7 @@ void SoldierAnimator::SetGun(const engine::Template& requested, bool resetAmmo) 
         engine::Destroy(&instantiatedGun->gameObject());
         instantiatedGun = nullptr;
         StartTask(DelayedSetGun(*gun, -1, resetAmmo));
+        if (!resetAmmo) ++counters.weaponSwaps;
         if (isPlayer) PlayWeaponSound(SwapSound);
         return;
     }
@@ -109,21 +111,13 @@ void SoldierAnimator::SetGun(const engine::Template& requested, bool resetAmmo) 
     const float yaw = transform().eulerAngles().y;
     transform().SetEulerAngles(Vector3::zero());
     ResetBones(*gun);
+    CaptureHoldingPose();
 
     engine::GameObject* made = gunAnchor ? gameObject().world().Instantiate(*gun, &gunAnchor->transform()) : nullptr;
     if (made) {
         made->transform().SetLocalPosition(Vector3::zero());
+        made->transform().SetLocalRotation(Quaternion::identity());
         made->transform().SetLocalScale(Vector3::one());
-        // The hand's own turn in the holding pose is undone, so that the weapon points along the
-        // aim (the arm's pitch) and aiming down its sight looks where the head looks.
-        Quaternion hand = Quaternion::identity();
-        if (rightArm && rightArm->transform().childCount() > 0) {
-            const Quaternion swung =
-                Quaternion::AngleAxis(armRotation, Vector3::right()) * Quaternion::Euler(originalRightArmRotation);
-            hand = Quaternion::Euler(swung.eulerAngles()) * Quaternion::Euler(originalRightLowerArmRotation) *
-                   Quaternion::Euler(originalRightHandRotation) * gunAnchor->transform().localRotation();
-        }
-        made->transform().SetLocalRotation(Quaternion::Inverse(hand) * Quaternion::Euler(armRotation, 0, 0));
         instantiatedGun = made->GetComponent<Gun>();
     }
     Gun* g = instantiatedGun.get();
@@ -177,29 +171,47 @@ engine::Task SoldierAnimator::EnableCamera(engine::Ref<engine::GameObject> paren
     mainCam->transform().SetLocalPosition(Vector3::zero());
 }
 
-// The arms take the weapon's holding pose. A magazine left in the hand by an interrupted reload
-// goes too.
+// Every bone takes the pose of its place in the weapon's posed copy of the bone tree. A magazine
+// left in the hand by an interrupted reload goes too.
 void SoldierAnimator::ResetBones(const engine::Template& gun) {
-    if (bodyPartsParent)
-        for (Magazine* m : bodyPartsParent->GetComponentsInChildren<Magazine>(true))
-            if (!(instantiatedGun && m->transform().IsChildOf(instantiatedGun->transform())))
-                engine::Destroy(&m->gameObject(), 0.1f);
+    if (animator) animator->transform().SetLocalRotation(Quaternion::identity());
+    if (!bodyPartsParent) return;
+    for (Magazine* m : bodyPartsParent->GetComponentsInChildren<Magazine>(true))
+        if (!(instantiatedGun && m->transform().IsChildOf(instantiatedGun->transform())))
+            engine::Destroy(&m->gameObject(), 0.1f);
     int id = -1;
     for (int i = 0; i < static_cast<int>(weapons.size()); ++i)
         if (weapons[static_cast<std::size_t>(i)].name == gun.name) id = i;
-    CaptureHoldingPose(id);
-    if (animator) animator->transform().SetLocalRotation(Quaternion::identity());
+    const WeaponSpec* spec = weaponsManager ? weaponsManager->Spec(id) : nullptr;
+    engine::GameObject* posed = spec ? PosedBoneTreesFor(gameObject().world(), *spec).wielder : nullptr;
+    if (posed) {
+        const std::vector<engine::Transform*> pose = BoneWalk(posed->transform());
+        std::size_t index = 0;
+        for (engine::Transform* node : BoneWalk(bodyPartsParent->transform())) {
+            if (index >= pose.size()) break;
+            if (!node->gameObject().CompareTag(kSkipSkinAssignTag)) {
+                node->SetLocalPosition(pose[index]->localPosition());
+                node->SetLocalRotation(pose[index]->localRotation());
+            }
+            ++index;
+        }
+    }
 }
 
-void SoldierAnimator::CaptureHoldingPose(int id) {
-    const WeaponSpec* spec = weaponsManager ? weaponsManager->Spec(id) : nullptr;
-    if (!spec) return;
-    originalRightArmRotation = spec->pose.rightArm;
-    originalLeftArmRotation = spec->pose.leftArm;
-    originalRightLowerArmRotation = spec->pose.rightLowerArm;
-    originalLeftLowerArmRotation = spec->pose.leftLowerArm;
-    originalRightHandRotation = spec->pose.rightHand;
-    originalLeftHandRotation = spec->pose.leftHand;
+// The holding pose the bones now stand in, taken with the soldier unturned: UpdateRotations keeps
+// the arms in it every frame.
+void SoldierAnimator::CaptureHoldingPose() {
+    auto child = [](const engine::Ref<engine::GameObject>& arm, int depth) -> engine::Transform* {
+        engine::Transform* t = arm ? &arm->transform() : nullptr;
+        for (int i = 0; i < depth && t; ++i) t = t->childCount() > 0 ? t->GetChild(0) : nullptr;
+        return t;
+    };
+    if (engine::Transform* t = child(rightArm, 0)) originalRightArmRotation = t->eulerAngles();
+    if (engine::Transform* t = child(leftArm, 0)) originalLeftArmRotation = t->eulerAngles();
+    if (engine::Transform* t = child(rightArm, 1)) originalRightLowerArmRotation = t->localEulerAngles();
+    if (engine::Transform* t = child(leftArm, 1)) originalLeftLowerArmRotation = t->localEulerAngles();
+    if (engine::Transform* t = child(rightArm, 2)) originalRightHandRotation = t->localEulerAngles();
+    if (engine::Transform* t = child(leftArm, 2)) originalLeftHandRotation = t->localEulerAngles();
 }
 
 void SoldierAnimator::ResetAllBullets() {
@@ -274,6 +286,7 @@ engine::Task SoldierAnimator::Reload() {
     }
     reloadRotation = 0;
     if (Gun* still = held.get(); still && !stopReloading && (isPlayer || isLocalBot)) {
+        ++counters.reloads;
         const int missing = still->magSize - still->magBullets;
         if (still->totalBullets < missing) {
             still->magBullets += still->totalBullets;
@@ -330,6 +343,7 @@ engine::Task SoldierAnimator::ToggleAim(float aimTime) {
             mainCam->transform().SetPosition(g->aimAnchor->transform().position());
             if (cam) cam->fieldOfView = kRestFieldOfView / g->zoomingTimes;
             if (g->scoped) {
+                ++counters.scopedAims;
                 if (m && m->scopeDisplay) {
                     // The overlay is drawn once for this screen: clear lens, reticle, dark rim.
                     if (!m->scopeDisplay->sprite.texture && engine::Screen::height() > 0)

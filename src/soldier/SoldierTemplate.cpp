@@ -15,6 +15,7 @@
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierLayers.h"
 #include "src/weapons/Hitbox.h"
+#include "src/weapons/WeaponPoses.h"
 
 namespace kestrune {
 
@@ -68,6 +69,12 @@ MeshOrganizer* BuildSkin(engine::World& world, const SoldierSkin& look, GameObje
     AddLimbZones(rig.rightLeg, soldier, 0.17f, 0.43f, 0.42f);
     AddLimbZones(rig.leftLeg, soldier, 0.17f, 0.43f, 0.42f);
     if (rig.gunAnchor) rig.gunAnchor->gameObject().tag = "Gun";
+    // The visible parts keep their own place when the bones take a weapon's pose: only the bones
+    // are posed, and the two skins' parts differ.
+    if (rig.rootSpine)
+        for (engine::MeshRenderer* part :
+             rig.rootSpine->gameObject().GetComponentsInChildren<engine::MeshRenderer>(true))
+            part->gameObject().tag = kSkipSkinAssignTag;
 
     auto* animator = skin->AddComponent<engine::Animator>();
     animator->SetController(assets.controller);
@@ -156,15 +163,6 @@ WeaponSpec ReadWeapon(AssetReader& r, const nlohmann::json& w, const std::string
         s.sound.thumpLevel = r.Number(*snd, at, "thumpLevel", s.sound.thumpLevel, false);
         s.sound.pitch = r.Number(*snd, at, "pitch", 1, false);
         s.sound.volume = r.Number(*snd, at, "volume", 1, false);
-    }
-    if (const nlohmann::json* pose = r.Member(w, place, "pose", false)) {
-        const std::string at = place + "/pose";
-        s.pose.rightArm = r.Vector(*pose, at, "rightArm", s.pose.rightArm, false);
-        s.pose.leftArm = r.Vector(*pose, at, "leftArm", s.pose.leftArm, false);
-        s.pose.rightLowerArm = r.Vector(*pose, at, "rightLowerArm", s.pose.rightLowerArm, false);
-        s.pose.leftLowerArm = r.Vector(*pose, at, "leftLowerArm", s.pose.leftLowerArm, false);
-        s.pose.rightHand = r.Vector(*pose, at, "rightHand", s.pose.rightHand, false);
-        s.pose.leftHand = r.Vector(*pose, at, "leftHand", s.pose.leftHand, false);
     }
     if (r.ok() && (s.id < 0 || s.id > 255)) r.Fail(place + "/id", "weapon ids run from 0 to 255");
     if (r.ok() && (s.magSize < 0 || s.totalBullets < 0)) r.Fail(place, "counts must not be negative");

@@ -234,6 +234,9 @@ void TankController::BlowUp() {
         rider->nearbyTank = nullptr;
         if (Explosion* e = spawned ? spawned->GetComponent<Explosion>() : nullptr) {
             e->owner = rider;
+            // Named in the kill notice of whoever the blast kills: the rider, not whatever player id
+            // the effect template happens to hold.
+            e->sender = rider->playerId;
             e->damage = 350;
         }
         rider->diedFromVehicle = true;

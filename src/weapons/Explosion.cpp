@@ -10,11 +10,20 @@
 #include "engine/scene/World.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/MyPlayerPrefs.h"
+#include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierLayers.h"
 #include "src/vehicles/TankController.h"
 
 namespace kestrune {
+
+// An offline kill by this blast: the score in the player table (2 for a ridden vehicle), the kill in
+// the match summary, and for the local player the experience a shot's kill gives.
+void Explosion::CreditKill(NetworkManager& m, SoldierAnimator& credited, int score) {
+    if (SoldierData* record = m.FindRecord(credited.playerId)) record->score += score;
+    ++credited.counters.kills;
+    if (credited.isPlayer && m.localData) m.localData->AddMatchExperience(MyPlayerPrefs::GetInt("difficulty") + 1);
+}
 
 void Explosion::Start() {
     if (auto* sound = GetComponent<engine::AudioSource>()) sound->Play();
@@ -42,7 +51,7 @@ void Explosion::Start() {
                 tank->health -= LossAt(damage, engine::Vector3::Distance(rider->transform().position(), centre));
                 if (offline && before > 0 && tank->health <= 0 && credited &&
                     rider->playerId % 2 != credited->playerId % 2)
-                    if (SoldierData* record = m->FindRecord(credited->playerId)) record->score += 2;
+                    CreditKill(*m, *credited, 2);
             }
             continue;
         }
@@ -54,11 +63,8 @@ void Explosion::Start() {
         const float before = victim->health;
         victim->health -= LossAt(damage, d);
         // No team check on the damage itself: the thrower and team-mates are hurt too.
-        if (offline && before > 0 && victim->health <= 0 && credited &&
-            victim->playerId % 2 != credited->playerId % 2) {
-            if (SoldierData* record = m->FindRecord(credited->playerId)) record->score += 1;
-            ++credited->counters.kills;
-        }
+        if (offline && before > 0 && victim->health <= 0 && credited && victim->playerId % 2 != credited->playerId % 2)
+            CreditKill(*m, *credited, 1);
         if (!offline && m && victim->health <= 0) {
             const std::string name = MyPlayerPrefs::GetString("playerName");
             if (credited && credited->isPlayer) {

@@ -5,6 +5,7 @@
 
 namespace kestrune {
 
+class NetworkManager;
 class SoldierAnimator;
 
 // Area damage of grenades, shells and vehicle blow-ups, dealt once when the effect starts.
@@ -19,6 +20,9 @@ public:
 
     // Damage at `distance` from the centre: linear, reaching zero at 12.7 (beyond the radius).
     static float LossAt(float damage, float distance) { return damage * (12.7f - distance) * 0.035f; }
+
+private:
+    static void CreditKill(NetworkManager& m, SoldierAnimator& credited, int score);
 };
 
 // The look of a blast over its short life: the fireball swells and cools to smoke. Visual only.

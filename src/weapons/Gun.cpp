@@ -100,7 +100,6 @@ void Gun::Start() {
     }
 
     if (isGrenade) {
-        if (o && o->gunAnchor && transform().parent() == &o->gunAnchor->transform()) grip = transform().localRotation();
         cookingTimer = kFuse;
         sender = o ? o->playerId : 0;
     }
@@ -308,6 +307,7 @@ void Gun::FirePellet(int index, bool localShot) {
                     tank->health -= dmg;
                     if (tank->health <= 0) {
                         if (SoldierData* record = m ? m->FindRecord(o->playerId) : nullptr) record->score += 1;
+                        ++o->counters.kills;
                         if (o->isPlayer && m && m->localData) m->localData->AddMatchExperience(difficulty + 1);
                     }
                 }
@@ -372,7 +372,10 @@ void Gun::EjectProjectile() {
     thrown = true;
     engine::Log::Write("thrown");
     SoldierAnimator* o = owner.get();
-    if (o) o->grenades -= 1;
+    if (o) {
+        o->grenades -= 1;
+        ++o->counters.grenadesThrown;
+    }
     NetworkManager* m = ManagerOf(o);
     transform().SetParent(m ? &m->transform() : nullptr, true);
     if (o && o->gunAnchor) transform().SetPosition(o->gunAnchor->transform().position());
@@ -406,10 +409,8 @@ void Gun::LateUpdate() {
             return;
         }
         if (!thrown && o->gunAnchor) {
-            // The hand's own axes are not the aim's; the grip the soldier gave the grenade (its
-            // turn under the hand) keeps its forward on the aim, so the throw goes where one looks.
             transform().SetPosition(o->gunAnchor->transform().position());
-            transform().SetRotation(o->gunAnchor->transform().rotation() * grip);
+            transform().SetRotation(o->gunAnchor->transform().rotation());
         }
         cookingTimer -= dt;
         if (cookingTimer < 0) {

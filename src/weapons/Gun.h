@@ -99,7 +99,6 @@ private:
     int perk = 0;
     int difficulty = 0;
     bool settingsRead = false;
-    engine::Quaternion grip = engine::Quaternion::identity();
 
     void ReadSettings();
     void FirePellet(int index, bool localShot);

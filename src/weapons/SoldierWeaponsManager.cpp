@@ -14,6 +14,7 @@
 #include "src/soldier/SoldierLayers.h"
 #include "src/weapons/Explosion.h"
 #include "src/weapons/Gun.h"
+#include "src/weapons/WeaponPoses.h"
 
 namespace kestrune {
 
@@ -85,6 +86,9 @@ GameObject* BuildWeapon(engine::World& world, const WeaponSpec& s) {
     g->silencer = nodes.silencer;
     g->acogAimAnchor = nodes.acog;
     g->redDotAimAnchor = nodes.redDot;
+    const PosedBoneTrees trees = PosedBoneTreesFor(world, s);
+    g->wielderBodyPartsParent = trees.wielder;
+    g->poseWielderBodyPartsParent = trees.menuPose;
     if (nodes.muzzle) g->muzzleAnchor = nodes.muzzle->GetComponent<engine::SpriteRenderer>();
     g->muzzles = MuzzleFlashSprites();
     if (const engine::Template* t = world.FindTemplate(kBulletHoleTemplate)) g->bulletHolePrefab = *t;

@@ -27,14 +27,6 @@ struct WeaponModelSpec {
     engine::Color body{0.16f, 0.16f, 0.17f, 1};
 };
 
-// The arms' holding pose for this weapon: upper arms in world angles of the unrotated soldier,
-// lower arms and hands in local angles.
-struct WeaponPose {
-    engine::Vector3 rightArm{-80, 0, -8}, leftArm{-75, 25, 0};
-    engine::Vector3 rightLowerArm{-20, 0, 0}, leftLowerArm{-25, 0, 0};
-    engine::Vector3 rightHand, leftHand;
-};
-
 // The shot's sound: the parameters of a generated blast, and the weapon source's pitch and volume.
 struct WeaponSoundSpec {
     float seconds = 0.45f;
@@ -72,7 +64,6 @@ struct WeaponSpec {
     bool silencer = false;
     float explosionDamage = 100;  // a grenade's blast
     WeaponModelSpec model;
-    WeaponPose pose;
     WeaponSoundSpec sound;
     std::shared_ptr<const engine::AudioClip> clip;  // made once from `sound` when the list is built
 };

@@ -127,6 +127,54 @@ TEST_F(MatchScene, NameTagsStayReadableNearAndFar) {
     }
 }
 
+// The HUD stays on top of the world's text: a team-mate's name tag in the middle of the view is
+// hidden while the scoreboard, the big map or the pause popup covers it, and back once it is gone.
+TEST_F(MatchScene, NameTagsGiveWayToTheScoreboardTheBigMapAndThePause) {
+    Load(Offline(3));
+    Step(3);
+    SoldierAnimator* mate = nm->FindRecord(2)->player.get();
+    ASSERT_TRUE(mate && mate->avatar);
+    mate->stopMovements = true;
+    const auto* name = mate->avatar->transform().GetChild(1)->gameObject().GetComponent<engine::TextMesh>();
+    auto placeAhead = [&] {
+        engine::Vector3 ahead = engine::Camera::main()->transform().forward();
+        ahead.y = 0;
+        mate->transform().SetPosition(nm->player->transform().position() + ahead.normalized() * 6);
+        mate->rb->SetVelocity({});
+    };
+    auto tagShown = [&] { return name->isActiveAndEnabled() && name->IsVisibleTo(*engine::Camera::main()); };
+    placeAhead();
+    Step();
+    ASSERT_TRUE(tagShown()) << "the tag is not in view to begin with";
+    struct Case {
+        const char* name;
+        engine::KeyCode key;
+        bool hold;  // held (Tab) or tapped on and off again (M, Escape)
+    };
+    for (Case c : {Case{"scoreboard", engine::KeyCode::Tab, true}, Case{"big map", engine::KeyCode::M, false},
+                   Case{"pause", engine::KeyCode::Escape, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.hold) {
+            input.Press(c.key);
+            Step();
+        } else {
+            Tap(c.key);
+        }
+        placeAhead();
+        Step();
+        EXPECT_FALSE(tagShown());
+        if (c.hold) {
+            input.Release(c.key);
+            Step();
+        } else {
+            Tap(c.key);
+        }
+        placeAhead();
+        Step(2);
+        EXPECT_TRUE(tagShown());
+    }
+}
+
 TEST_F(MatchScene, TheFrameRateReadoutCoversNoButton) {
     engine::Platform::SetDeviceType(engine::DeviceType::Handheld);  // where the on-screen buttons show
     Load(Offline(2));

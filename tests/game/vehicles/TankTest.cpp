@@ -7,6 +7,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "src/profile/PlayerDatas.h"
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
@@ -185,6 +187,69 @@ TEST(Tank, ExactlyZeroHealthKeepsTheTankAndBelowZeroBlowsItUpNextFrame) {
         EXPECT_LT(Vector3::Distance(w.tank->transform().position(), start), 0.05f);
         w.Step();  // the blast starts
         EXPECT_TRUE(s->dying || s->health < s->maxHealth) << "the rider was next to the blast";
+    }
+}
+
+// Offline, what a rider's shell or his tank's blow-up kills is his: score, the summary's kill and,
+// for the local player, the experience a kill gives; the blow-up names him in kill notices. A
+// blast that destroys a ridden tank gives its owner 2 and one kill.
+TEST(Tank, TheRiderIsCreditedWithWhatHisShellAndHisBlowUpKill) {
+    struct Case {
+        const char* name;
+        bool blowUp;
+    };
+    for (Case c : {Case{"shell", false}, Case{"blow-up", true}}) {
+        SCOPED_TRACE(c.name);
+        TankWorld w;
+        MyPlayerPrefs::SetInt("difficulty", 2);
+        auto* datas = w.master->gameObject().AddComponent<PlayerDatas>();
+        w.master->localData = datas;
+        SoldierAnimator* rider = w.PlayerBesideTank();
+        w.Tap(KeyCode::F);
+        ASSERT_TRUE(rider->isVehicle);
+        SoldierAnimator* enemy = w.Bot(1);
+        w.master->playerInformation[1].player = enemy;
+        w.Step(70);  // the bot's own spawn, then past its protection
+        enemy->stopMovements = true;
+        const int xp = datas->myData.xp;
+        engine::Transform* gun = &w.tank->tankSetUp.tankTurret->transform();
+        engine::Transform* muzzle = gun->childCount() > 0 ? gun->GetChild(0) : gun;
+        const Vector3 at = c.blowUp ? w.tank->transform().position() + Vector3{3, 0, 0}
+                                    : muzzle->position() + muzzle->forward() * 7.0f - Vector3{0, 0.9f, 0};
+        enemy->transform().SetPosition(at);
+        enemy->rb->SetPosition(at);
+        enemy->rb->SetVelocity({});
+        enemy->health = 1;
+        if (c.blowUp)
+            w.tank->health = -1;
+        else
+            w.Click();
+        for (int i = 0; i < 120 && !enemy->dying; ++i) w.Step();
+        ASSERT_TRUE(enemy->dying) << "the blast missed the enemy";
+        EXPECT_EQ(w.master->playerInformation[0].score, 1);
+        EXPECT_EQ(rider->counters.kills, 1);
+        EXPECT_EQ(datas->myData.xp, xp + 3);  // difficulty 2 + 1
+        if (c.blowUp) {
+            ASSERT_NE(w.AnyExplosion(), nullptr);
+            EXPECT_EQ(w.AnyExplosion()->sender, rider->playerId);
+        }
+    }
+    {
+        SCOPED_TRACE("a blast destroys the ridden tank");
+        TankWorld w;
+        SoldierAnimator* rider = w.PlayerBesideTank();
+        w.Tap(KeyCode::F);
+        SoldierAnimator* enemy = w.Bot(1);
+        w.master->playerInformation[1].player = enemy;
+        w.Step(3);
+        w.tank->health = 1;
+        engine::GameObject* o =
+            w.world.Instantiate(MakeExplosionTemplate(100), rider->transform().position(), Quaternion::identity());
+        o->GetComponent<Explosion>()->owner = enemy;
+        o->GetComponent<Explosion>()->sender = enemy->playerId;
+        w.Step();
+        EXPECT_EQ(w.master->playerInformation[1].score, 2);
+        EXPECT_EQ(enemy->counters.kills, 1);
     }
 }
 

@@ -41,6 +41,14 @@ void FireAt(SoldierAnimator* shooter, Vector3 from, Vector3 at) {
     g->ShootAmmo(true);
 }
 
+// A point `distance` behind the soldier, level with `target` on it: a shot from there meets the
+// back of the zone, with no held weapon or arm in the way.
+Vector3 Behind(SoldierAnimator* s, Vector3 target, float distance) {
+    Vector3 back = s->transform().forward() * -1.0f;
+    back.y = 0;
+    return target + back.normalized() * distance + Vector3{0, 0.02f, 0};
+}
+
 // Holds weapon `id` now, set up as a swap would leave it.
 Gun* Hold(SoldierTestWorld& w, SoldierAnimator* s, int id) {
     s->SetGun(s->weapons[static_cast<std::size_t>(id)], false);
@@ -123,7 +131,7 @@ TEST(Gun, DamageByZoneDifficultyPerkAndShooter) {
         shooter->instantiatedGun->damage = 30;
         victim->health = 1000;
         const Vector3 target = ZoneCentre(victim, c.zone);
-        FireAt(shooter, target + Vector3{0, 0.02f, -1.5f}, target);
+        FireAt(shooter, Behind(victim, target, 1.5f), target);
         EXPECT_NEAR(1000 - victim->health, c.expected, 1e-3f);
     }
     EXPECT_NEAR(30 * 0.65f * 1.97f, 38.415f, 1e-4f);
@@ -231,7 +239,7 @@ TEST(Gun, OnlinePelletsOnOneVictimSumInOneEntry) {
     g->damage = 10;
     const float health = m.bot1->health;
     const Vector3 body = ZoneCentre(m.bot1, Zone::Body);
-    FireAt(m.player, body + Vector3{0, 0, -2}, body);
+    FireAt(m.player, Behind(m.bot1, body, 2), body);
     ASSERT_EQ(m.player->damagedTargets.size(), 1u);
     EXPECT_NEAR(m.player->damagedTargets[1], 2 * 10 * 1.25f, 1e-4f);
     EXPECT_FLOAT_EQ(m.bot1->health, health);  // the server applies it
