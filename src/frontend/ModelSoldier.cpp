@@ -9,6 +9,7 @@
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
 #include "src/weapons/SoldierWeaponsManager.h"
+#include "src/weapons/WeaponPoses.h"
 
 namespace kestrune {
 
@@ -58,7 +59,7 @@ void ModelSoldier::UpdateSkinAndWeapon() {
             gameObject().world().Instantiate(weaponsManager->weapons[static_cast<std::size_t>(weapon)], rig.gunAnchor);
         if (made) {
             made->transform().SetLocalPosition(engine::Vector3::zero());
-            made->transform().SetRotation(engine::Quaternion::identity());
+            made->transform().SetLocalRotation(engine::Quaternion::identity());
             made->transform().SetLocalScale(engine::Vector3::one());
             instantiatedGun = made;
         }
@@ -76,18 +77,10 @@ engine::Task ModelSoldier::CallInFrame() {
 
 void ModelSoldier::ResetBones(int weaponId) {
     const WeaponSpec* spec = weaponsManager ? weaponsManager->Spec(weaponId) : nullptr;
-    if (!spec) return;
     const SoldierRig& rig = ShownRig();
-    auto pose = [](engine::Transform* arm, engine::Vector3 upper, engine::Vector3 lower, engine::Vector3 hand) {
-        if (!arm) return;
-        arm->SetEulerAngles(upper);
-        if (arm->childCount() == 0) return;
-        engine::Transform* lowerArm = arm->GetChild(0);
-        lowerArm->SetLocalEulerAngles(lower);
-        if (lowerArm->childCount() > 0) lowerArm->GetChild(0)->SetLocalEulerAngles(hand);
-    };
-    pose(rig.rightArm, spec->pose.rightArm, spec->pose.rightLowerArm, spec->pose.rightHand);
-    pose(rig.leftArm, spec->pose.leftArm, spec->pose.leftLowerArm, spec->pose.leftHand);
+    if (!spec || !rig.rootSpine) return;
+    if (engine::GameObject* posed = PosedBoneTreesFor(gameObject().world(), *spec).menuPose)
+        ApplyPosedBones(*rig.rootSpine, posed->transform());
     headRotation = 0;
     if (headParent) headParent->SetLocalRotation(engine::Quaternion::identity());
 }

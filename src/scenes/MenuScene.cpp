@@ -43,6 +43,7 @@
 #include "src/scenes/MatchScene.h"
 #include "src/soldier/SoldierTemplate.h"
 #include "src/weapons/SoldierWeaponsManager.h"
+#include "src/weapons/WeaponPoses.h"
 
 namespace kestrune {
 
@@ -161,6 +162,10 @@ ModelSoldier* BuildPreview(engine::World& world, engine::RawImage* picture,
     model->weaponsManager = list;
     SoldierRig russian = BuildSoldierSkin(world, &root->transform(), SoldierSkin::Russian());
     SoldierRig american = BuildSoldierSkin(world, &root->transform(), SoldierSkin::American());
+    for (SoldierRig* rig : {&russian, &american}) {
+        if (rig->gunAnchor) rig->gunAnchor->gameObject().tag = "Gun";
+        if (rig->rootSpine) TagVisibleParts(*rig->rootSpine);
+    }
     model->russianRig = russian;
     model->americanRig = american;
     model->russianRootbone = russian.skin;

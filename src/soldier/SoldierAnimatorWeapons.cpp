@@ -184,18 +184,7 @@ void SoldierAnimator::ResetBones(const engine::Template& gun) {
         if (weapons[static_cast<std::size_t>(i)].name == gun.name) id = i;
     const WeaponSpec* spec = weaponsManager ? weaponsManager->Spec(id) : nullptr;
     engine::GameObject* posed = spec ? PosedBoneTreesFor(gameObject().world(), *spec).wielder : nullptr;
-    if (posed) {
-        const std::vector<engine::Transform*> pose = BoneWalk(posed->transform());
-        std::size_t index = 0;
-        for (engine::Transform* node : BoneWalk(bodyPartsParent->transform())) {
-            if (index >= pose.size()) break;
-            if (!node->gameObject().CompareTag(kSkipSkinAssignTag)) {
-                node->SetLocalPosition(pose[index]->localPosition());
-                node->SetLocalRotation(pose[index]->localRotation());
-            }
-            ++index;
-        }
-    }
+    if (posed) ApplyPosedBones(bodyPartsParent->transform(), posed->transform());
 }
 
 // The holding pose the bones now stand in, taken with the soldier unturned: UpdateRotations keeps

@@ -71,10 +71,7 @@ MeshOrganizer* BuildSkin(engine::World& world, const SoldierSkin& look, GameObje
     if (rig.gunAnchor) rig.gunAnchor->gameObject().tag = "Gun";
     // The visible parts keep their own place when the bones take a weapon's pose: only the bones
     // are posed, and the two skins' parts differ.
-    if (rig.rootSpine)
-        for (engine::MeshRenderer* part :
-             rig.rootSpine->gameObject().GetComponentsInChildren<engine::MeshRenderer>(true))
-            part->gameObject().tag = kSkipSkinAssignTag;
+    if (rig.rootSpine) TagVisibleParts(*rig.rootSpine);
 
     auto* animator = skin->AddComponent<engine::Animator>();
     animator->SetController(assets.controller);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/models/SoldierModel.h"
@@ -111,6 +112,24 @@ std::vector<Transform*> BoneWalk(Transform& root) {
     };
     walk(walk, root);
     return out;
+}
+
+void TagVisibleParts(Transform& rootSpine) {
+    for (engine::MeshRenderer* part : rootSpine.gameObject().GetComponentsInChildren<engine::MeshRenderer>(true))
+        part->gameObject().tag = kSkipSkinAssignTag;
+}
+
+void ApplyPosedBones(Transform& bones, Transform& posed) {
+    const std::vector<Transform*> pose = BoneWalk(posed);
+    std::size_t index = 0;
+    for (Transform* node : BoneWalk(bones)) {
+        if (index >= pose.size()) break;
+        if (!node->gameObject().CompareTag(kSkipSkinAssignTag)) {
+            node->SetLocalPosition(pose[index]->localPosition());
+            node->SetLocalRotation(pose[index]->localRotation());
+        }
+        ++index;
+    }
 }
 
 engine::GameObject* BuildPosedBoneTree(engine::World& world, Transform* parent, const HoldingTargets& targets) {

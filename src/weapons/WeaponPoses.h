@@ -45,6 +45,13 @@ std::vector<engine::Transform*> BoneWalk(engine::Transform& root);
 
 // A copy of the soldier's bone tree (rootSpine and below, as a soldier skin builds it) under
 // `parent`, with both arms posed to hold the weapon at `targets`. Returns the copy's rootSpine.
+// Tags the visible parts below a skin's rootSpine, so that a pose moves only its bones.
+void TagVisibleParts(engine::Transform& rootSpine);
+
+// Gives the bones below `bones` (a skin's rootSpine) the local places and turns of the posed copy,
+// node by node along both walks; the visible parts keep their own.
+void ApplyPosedBones(engine::Transform& bones, engine::Transform& posed);
+
 engine::GameObject* BuildPosedBoneTree(engine::World& world, engine::Transform* parent, const HoldingTargets& targets);
 
 // The two posed copies of one weapon template (holding it, and the menu preview's pose), made once
