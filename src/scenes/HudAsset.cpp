@@ -17,6 +17,7 @@
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/CustomFunctions.h"
 #include "src/frontend/Translator.h"
+#include "src/scenes/TouchSprites.h"
 
 namespace kestrune {
 
@@ -115,6 +116,18 @@ AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& root
         e.raycast = r.Bool(j, place, "raycast", true, false);
         e.characterLimit = r.Integer(j, place, "characterLimit", 0, false);
         e.range = Pair(r, j, place, "range").value_or(engine::Vector2{0, 1});
+        e.sprite = r.String(j, place, "sprite", {}, false);
+        if (r.ok() && !e.sprite.empty() && !IsTouchSprite(e.sprite))
+            r.Fail(place + "/sprite", "unknown sprite \"" + e.sprite + "\"");
+        e.textColor = r.Colour(j, place, "textColor", engine::Color::black());
+        if (const nlohmann::json* a = r.Member(j, place, "textArea", false)) {
+            if (!a->is_array() || a->size() != 4 ||
+                !std::all_of(a->begin(), a->end(), [](const auto& v) { return v.is_number(); }))
+                r.Fail(place + "/textArea", "expected an array of 4 numbers (left, bottom, right, top)");
+            else
+                e.textArea = engine::Rect{(*a)[0].get<float>(), (*a)[1].get<float>(), (*a)[2].get<float>(),
+                                          (*a)[3].get<float>()};
+        }
         if (const nlohmann::json* options = r.Member(j, place, "options", false)) {
             if (!options->is_array() || options->size() > maxElements)
                 r.Fail(place + "/options", "expected an array of entries");
@@ -153,7 +166,7 @@ std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& c
                 o = &engine::ui::MakeObject(parent, e.id, layout)->gameObject();
                 break;
             case HudElement::Kind::Image: {
-                auto* image = engine::ui::MakeImage(parent, e.id, layout, e.color);
+                auto* image = engine::ui::MakeImage(parent, e.id, layout, e.color, TouchSprite(e.sprite));
                 image->raycastTarget = e.raycast;
                 main = image;
                 break;
@@ -174,7 +187,19 @@ std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& c
             }
             case HudElement::Kind::Button: {
                 auto* button = engine::ui::MakeButton(parent, e.id, layout, e.text, {}, e.fontSize);
-                AddChinese(engine::ui::LabelOf(button->gameObject()), e.chinese);
+                if (auto* face = button->gameObject().GetComponent<engine::Image>()) {
+                    face->color = e.color;
+                    face->sprite = TouchSprite(e.sprite);
+                }
+                engine::Text* label = engine::ui::LabelOf(button->gameObject());
+                if (label) {
+                    label->color = e.textColor;
+                    if (e.textArea) {
+                        const engine::Rect a = *e.textArea;
+                        engine::RectOf(label->gameObject()).Stretch(a.x, a.y, a.width, a.height);
+                    }
+                }
+                AddChinese(label, e.chinese);
                 main = button;
                 break;
             }

@@ -6,8 +6,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "src/frontend/MyButton.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/TankController.h"
 #include "src/weapons/Gun.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
 
@@ -46,6 +48,37 @@ protected:
         g->magBullets = 30;
         g->shootDelay = 0;
         return g;
+    }
+    // The centre of a control on screen.
+    Vector2 CentreOf(const char* name) {
+        engine::GameObject* o = world.Find(name);
+        if (!o) {
+            ADD_FAILURE() << name << " is not in the scene";
+            return {};
+        }
+        const engine::Rect r = o->GetComponent<engine::RectTransform>()->pixelRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    void TapAt(Vector2 at, int finger = 5) {
+        input.BeginTouch(finger, at);
+        Step();
+        input.EndTouch(finger);
+        Step();
+    }
+    // The map's first tank, with the local player standing at its get-out point, offered to him.
+    TankController* StandBesideATank() {
+        auto tanks = world.FindObjectsOfType<TankController>();
+        if (tanks.empty()) {
+            ADD_FAILURE() << "the map has no tank";
+            return nullptr;
+        }
+        TankController* tank = tanks.front();
+        const Vector3 at = tank->tankSetUp.getOutPoint->transform().position();
+        player->rb->SetPosition(at);
+        player->transform().SetPosition(at);
+        Step(3);
+        EXPECT_EQ(player->nearbyTank.get(), tank);
+        return tank;
     }
     // Fires with the gun made ready again every frame; the shots counted by the magazine.
     int ShotsWhile(Gun* g, int frames) {
@@ -111,8 +144,10 @@ TEST_F(MatchTouch, TheJoystickMovesAlongTheDragAndReleasingStopsAtOnce) {
         // The arrow on the pad points along the drag: screen x is the soldier's right, y its front.
         const Vector3 pad = nm->ballRoller->transform().position();
         const Vector3 tip = world.Find("JoystickArrow")->transform().position();
-        EXPECT_NEAR((tip.x - pad.x) / 58, c.direction.x, 0.02f);
-        EXPECT_NEAR((tip.y - pad.y) / 58, c.direction.z, 0.02f);
+        const float arm = std::hypot(tip.x - pad.x, tip.y - pad.y);
+        ASSERT_GT(arm, 1);
+        EXPECT_NEAR((tip.x - pad.x) / arm, c.direction.x, 0.02f);
+        EXPECT_NEAR((tip.y - pad.y) / arm, c.direction.z, 0.02f);
 
         // A 5-pixel drag keeps the direction the arrow last pointed in, at the short drag's speed.
         input.MoveTouch(3, {centre.x + 5, centre.y});
@@ -274,6 +309,95 @@ TEST_F(MatchTouch, TheSoldierButtonsActOnTheLocalPlayer) {
     tapButton("JumpButton");
     Step(10);
     EXPECT_GT(player->transform().position().y, y + 0.2f) << "the jump button does not jump";
+}
+
+TEST_F(MatchTouch, BesideAFreeTankTheFireButtonStillShootsTheRifleAndTheLookTurnsTheSoldier) {
+    LoadHandheld();
+    TankController* tank = StandBesideATank();
+    ASSERT_NE(tank, nullptr);
+    ASSERT_FALSE(player->isVehicle);
+    Gun* g = ReadyGun(true);
+    ASSERT_NE(g, nullptr);
+    input.BeginTouch(2, nm->fireRightPoint);
+    EXPECT_GT(ShotsWhile(g, 3), 0) << "standing beside a tank is not riding it";
+    input.EndTouch(2);
+    Step();
+    const float yaw = Yaw();
+    input.BeginTouch(1, {900, 500});
+    Step();
+    input.MoveTouch(1, {970, 500});
+    Step();
+    EXPECT_NEAR(std::remainder(Yaw() - yaw, 360.0f), player->sensitivity * 10, 0.05f);
+    input.EndTouch(1);
+    Step();
+}
+
+TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerTapAndGetOutLeaves) {
+    LoadHandheld();
+    TankController* tank = StandBesideATank();
+    ASSERT_NE(tank, nullptr);
+    ASSERT_TRUE(nm->vehicleRidingButton->gameObject().activeInHierarchy());
+    TapAt(CentreOf("GetInButton"));
+    ASSERT_TRUE(player->isVehicle) << "the get-in button boards";
+    Step();
+    // Riding, the buttons of a soldier on foot go; the joystick, the fire buttons and get-out stay.
+    for (const char* name : {"JumpButton", "CrouchButton", "ReloadButton", "AimButton", "GrenadeButton"})
+        EXPECT_EQ(world.Find(name), nullptr) << name << " is still shown";
+    for (const char* name : {"Joystick", "FireRight", "FireLeft", "GetInButton"})
+        EXPECT_NE(world.Find(name), nullptr) << name << " is gone";
+    auto* label = nm->vehicleRidingButton->GetComponentInChildren<engine::Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Get out");
+
+    // Ahead on the joystick: the tank moves along its front, which is its negative forward axis.
+    const Vector3 start = tank->transform().position();
+    const Vector3 front = tank->transform().forward() * -1.0f;
+    input.BeginTouch(3, {160, 300});
+    Step();
+    input.MoveTouch(3, {160, 500});
+    Step(30);
+    const Vector3 moved = tank->transform().position() - start;
+    EXPECT_GT(Vector3::Dot(moved, front), 0.5f) << "the tank did not drive ahead";
+    EXPECT_LT(tank->myVertical, 0);
+    input.EndTouch(3);
+    Step();
+
+    // A rightward look swings the head right, a downward one lowers the gun.
+    const float head = tank->tankSetUp.tankHead->transform().localEulerAngles().y;
+    input.BeginTouch(1, {900, 500});
+    Step();
+    input.MoveTouch(1, {970, 500});
+    Step();
+    const float turned = std::remainder(tank->tankSetUp.tankHead->transform().localEulerAngles().y - head, 360.0f);
+    EXPECT_NEAR(turned, player->sensitivity * 10 * 0.17f * tank->tankSetUp.headRot, 0.05f);
+    const float tilt = tank->GunTilt();
+    input.MoveTouch(1, {970, 430});
+    Step();
+    EXPECT_LT(tank->GunTilt(), tilt) << "the gun did not follow the look down, as the mouse lowers it";
+    input.EndTouch(1);
+    Step();
+
+    // One shell per tap, held or not; the hand weapon's empty magazine does not hold it back.
+    if (Gun* g = player->instantiatedGun.get()) {
+        g->magBullets = 0;
+        g->shootDelay = 0.5f;
+    }
+    tank->shootDelay = 0;
+    const int shots = player->counters.shotsFired;
+    input.BeginTouch(2, nm->fireRightPoint);
+    Step(20);
+    EXPECT_EQ(player->counters.shotsFired, shots + 1);
+    input.EndTouch(2);
+    Step();
+    tank->shootDelay = 0;
+    TapAt(nm->fireRightPoint, 2);
+    EXPECT_EQ(player->counters.shotsFired, shots + 2);
+
+    TapAt(CentreOf("GetInButton"));
+    EXPECT_FALSE(player->isVehicle) << "get out leaves the tank";
+    Step();
+    EXPECT_NE(world.Find("JumpButton"), nullptr) << "on foot again, the soldier's buttons come back";
+    EXPECT_EQ(label->text, "Get in");
 }
 
 // Alpha of the drawn label text.
