@@ -28,7 +28,7 @@
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/ControlsEditorScene.h"
 #include "src/scenes/TouchSprites.h"
-#include "src/soldier/MobileRideLayout.h"
+#include "src/soldier/MobileHudState.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierLayers.h"
 #include "src/soldier/SoldierTemplate.h"
@@ -118,7 +118,7 @@ const HudRole hudRoles[] = {
 };
 
 // The phone's soldier buttons: each calls its operation on the local player of the moment.
-// Buttons for a soldier on foot go away while he rides a vehicle (MobileRideLayout).
+// Buttons for a soldier on foot go away while he rides a vehicle (MobileHudState).
 struct SoldierButtonRole {
     const char* id;
     void (SoldierAnimator::*onClick)();
@@ -160,7 +160,7 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
         if (auto* button = ComponentOf<engine::Button>(it->second); button && role.onClick)
             button->onClick.AddListener([manager, action = role.onClick] { (manager->*action)(); });
     }
-    auto* ride = canvas.gameObject().AddComponent<MobileRideLayout>();
+    auto* ride = canvas.gameObject().AddComponent<MobileHudState>();
     ride->manager = manager;
     ride->getInIcon = TouchSprite("getin");
     ride->getOutIcon = TouchSprite("getout");
@@ -168,6 +168,11 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
         ride->rideLabel = engine::ui::LabelOf(*it->second);
         ride->rideIcon = IconOf(*it->second);
     }
+    auto face = [&](const char* id) { return BuiltComponent<engine::Image>(built, id); };
+    ride->weapon1Face = face("Weapon1Button");
+    ride->weapon2Face = face("Weapon2Button");
+    ride->meleeFace = face("MeleeButton");
+    ride->grenadeFace = face("GrenadeButton");
     for (const SoldierButtonRole& role : soldierButtons) {
         auto it = built.find(role.id);
         if (it == built.end()) continue;

@@ -5,9 +5,11 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "src/frontend/MyButton.h"
+#include "src/soldier/MobileHudState.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Gun.h"
@@ -398,6 +400,21 @@ TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerT
     Step();
     EXPECT_NE(world.Find("JumpButton"), nullptr) << "on foot again, the soldier's buttons come back";
     EXPECT_EQ(label->text, "Get in");
+}
+
+TEST_F(MatchTouch, TheSlotOfTheWeaponInHandIsLit) {
+    LoadHandheld();
+    auto lit = [&](const char* slot) {
+        return world.Find(slot)->GetComponent<engine::Image>()->color == MobileHudState::heldSlot;
+    };
+    EXPECT_TRUE(lit("Weapon1Button"));
+    EXPECT_FALSE(lit("Weapon2Button"));
+    TapAt(CentreOf("Weapon2Button"));
+    Step();
+    ASSERT_EQ(player->instantiatedGun->gunId, player->gun2Prefab);
+    EXPECT_FALSE(lit("Weapon1Button"));
+    EXPECT_TRUE(lit("Weapon2Button"));
+    EXPECT_FALSE(lit("MeleeButton"));
 }
 
 // Alpha of the drawn label text.
