@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/platform/Platform.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
@@ -116,6 +117,15 @@ AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& root
         e.raycast = r.Bool(j, place, "raycast", true, false);
         e.characterLimit = r.Integer(j, place, "characterLimit", 0, false);
         e.range = Pair(r, j, place, "range").value_or(engine::Vector2{0, 1});
+        if (const nlohmann::json* h = r.Member(j, place, "handheld", false)) {
+            if (!h->is_object()) {
+                r.Fail(place + "/handheld", "expected an object with anchor, pivot, position or size");
+            } else {
+                const std::string hplace = place + "/handheld";
+                e.handheld = HudElement::Placement{Pair(r, *h, hplace, "anchor"), Pair(r, *h, hplace, "pivot"),
+                                                   Pair(r, *h, hplace, "position"), Pair(r, *h, hplace, "size")};
+            }
+        }
         e.sprite = r.String(j, place, "sprite", {}, false);
         if (r.ok() && !e.sprite.empty() && !IsTouchSprite(e.sprite))
             r.Fail(place + "/sprite", "unknown sprite \"" + e.sprite + "\"");
@@ -155,7 +165,21 @@ AssetResult<std::vector<HudElement>> LoadHudAsset(const std::string& path) {
 std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& canvas,
                                                             const std::vector<HudElement>& elements) {
     std::map<std::string, engine::GameObject*> built;
-    for (const HudElement& e : elements) {
+    const bool handheld = engine::Platform::deviceType() == engine::DeviceType::Handheld;
+    for (const HudElement& listed : elements) {
+        HudElement placed;
+        if (handheld && listed.handheld) {
+            placed = listed;
+            const HudElement::Placement& h = *listed.handheld;
+            if (h.anchor) {
+                placed.anchor = *h.anchor;
+                placed.fill = false;
+            }
+            if (h.pivot) placed.pivot = h.pivot;
+            if (h.position) placed.position = *h.position;
+            if (h.size) placed.size = *h.size;
+        }
+        const HudElement& e = handheld && listed.handheld ? placed : listed;
         engine::Transform& parent = e.parent.empty() ? canvas : built.at(e.parent)->transform();
         const engine::ui::Layout layout = LayoutOf(e);
         const auto align = static_cast<engine::TextAnchor>(e.align);

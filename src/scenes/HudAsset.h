@@ -50,6 +50,12 @@ struct HudElement {
     // A button's label: its colour and where it sits (insets from the left, bottom, right and top).
     engine::Color textColor = engine::Color::black();
     std::optional<engine::Rect> textArea;
+    // Where the control goes instead on a handheld, whose thumbs need some places free; each part
+    // left out keeps the element's own.
+    struct Placement {
+        std::optional<engine::Vector2> anchor, pivot, position, size;
+    };
+    std::optional<Placement> handheld;
 };
 
 AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& json, const std::string& file);

@@ -3,6 +3,8 @@
 #include "src/scenes/MatchScene.h"
 #include "src/scenes/TouchSprites.h"
 
+#include "engine/platform/Platform.h"
+#include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
@@ -65,6 +67,32 @@ TEST(HudAsset, AButtonTakesItsFaceColourSpriteAndLabelPlace) {
     EXPECT_FLOAT_EQ(area.height, 17);
 }
 
+// On a handheld a control can sit elsewhere (the chat bar leaves the joystick's corner); the rest of
+// the element stays as written, and a desktop keeps the element's own place.
+TEST(HudAsset, AHandheldPlacementMovesTheControlOnlyOnAHandheld) {
+    auto parsed = ParseHudElements(nlohmann::json::parse(R"({"elements": [
+        {"id": "Bar", "kind": "object", "anchor": [0, 0], "position": [20, 80], "size": [420, 40],
+         "handheld": {"anchor": [0, 1], "position": [310, -60]}}]})"),
+                                   "hud.json");
+    ASSERT_TRUE(parsed) << parsed.error;
+    engine::Screen::SetSize(1280, 720);
+    struct Case {
+        engine::DeviceType device;
+        engine::Rect expected;
+    } cases[] = {{engine::DeviceType::Desktop, {20, 80, 420, 40}}, {engine::DeviceType::Handheld, {310, 620, 420, 40}}};
+    for (const Case& c : cases) {
+        engine::Platform::SetDeviceType(c.device);
+        engine::World world;
+        engine::Canvas* canvas = engine::ui::MakeCanvas(world, "Canvas");
+        const auto built = BuildHudElements(canvas->transform(), *parsed.value);
+        const engine::Rect r = built.at("Bar")->GetComponent<engine::RectTransform>()->pixelRect();
+        EXPECT_EQ(r.x, c.expected.x);
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.width, c.expected.width);
+    }
+    engine::Platform::Reset();
+}
+
 // Every picture the phone's HUD names is drawn: some of it solid, its corners clear, and the same
 // texture each time it is asked for.
 TEST(HudAsset, EveryPictureTheHudNamesIsDrawn) {
@@ -102,6 +130,10 @@ TEST(HudAsset, MistakesAreNamedWithTheirPlace) {
          "hud.json: /elements/0/align: unknown alignment \"Middle\""},
         {R"({"elements": [{"id": "A", "kind": "image", "sprite": "../icon.png"}]})",
          "hud.json: /elements/0/sprite: unknown sprite \"../icon.png\""},
+        {R"({"elements": [{"id": "A", "kind": "object", "handheld": [0, 1]}]})",
+         "hud.json: /elements/0/handheld: expected an object"},
+        {R"({"elements": [{"id": "A", "kind": "object", "handheld": {"position": [1]}}]})",
+         "hud.json: /elements/0/handheld/position: expected an array of 2 numbers"},
         {R"({"elements": [{"id": "A", "kind": "button", "textArea": [0, 1, 2]}]})",
          "hud.json: /elements/0/textArea: expected an array of 4 numbers"},
     };
