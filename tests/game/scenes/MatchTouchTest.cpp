@@ -402,6 +402,31 @@ TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerT
     EXPECT_EQ(label->text, "Get in");
 }
 
+// The knob shows the drag from the joystick's centre, drawn from the pad's middle wherever the thumb
+// landed: a short drag as it is, a long one stopped at the pad's inner ring.
+TEST_F(MatchTouch, TheKnobFollowsTheThumbWithinThePadAndReturnsOnRelease) {
+    LoadHandheld();
+    engine::GameObject* knob = world.Find("JoystickKnob");
+    ASSERT_NE(knob, nullptr);
+    const Vector3 pad = nm->ballRoller->transform().position();
+    const float reach = nm->ballRoller->GetComponent<engine::RectTransform>()->pixelRect().width * 0.25f;
+    const Vector2 centre{260, 420};  // away from the pad itself
+    input.BeginTouch(3, centre);
+    Step();
+    input.MoveTouch(3, {centre.x + 20, centre.y});
+    Step();
+    EXPECT_NEAR(knob->transform().position().x - pad.x, 20, 0.01f);
+    EXPECT_NEAR(knob->transform().position().y - pad.y, 0, 0.01f);
+    input.MoveTouch(3, {centre.x, centre.y + 300});
+    Step();
+    EXPECT_NEAR(knob->transform().position().x - pad.x, 0, 0.01f);
+    EXPECT_NEAR(knob->transform().position().y - pad.y, reach, 0.01f);
+    input.EndTouch(3);
+    Step(2);
+    EXPECT_NEAR(knob->transform().position().x, pad.x, 0.01f);
+    EXPECT_NEAR(knob->transform().position().y, pad.y, 0.01f);
+}
+
 TEST_F(MatchTouch, TheSlotOfTheWeaponInHandIsLit) {
     LoadHandheld();
     auto lit = [&](const char* slot) {

@@ -3,7 +3,7 @@
 // the layout editor before and after two controls are dragged, and the match again with the
 // controls where the editor left them. Screenshots are written at each of these moments.
 //
-//   touch_playthrough OUT_DIR WIDTH HEIGHT   (under xvfb-run; exit 77 when no window can be opened)
+//   touch_playthrough OUT_DIR WIDTH HEIGHT [chinese]   (under xvfb-run; exit 77 without a window)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +23,7 @@
 #include "src/LaunchOptions.h"
 #include "src/frontend/SceneIndexes.h"
 #include "src/match/NetworkManager.h"
+#include "src/profile/MyPlayerPrefs.h"
 #include "src/scenes/MatchScene.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/TankController.h"
@@ -51,9 +52,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const bool chinese = argc > 4 && std::string(argv[4]) == "chinese";
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + (chinese ? "-zh" : "");
     const std::string out = std::string(argv[1]) + "/" + size;
     kestrune::playthrough::UseFreshDataFolder(out);
+    if (chinese) kestrune::MyPlayerPrefs::SetString("language", "Chinese");
     if (!engine::DisplayAvailable()) {
         std::puts("SKIPPED: no display");
         return 77;
