@@ -41,13 +41,23 @@ template <class Blend>
 void ShapeCanvas::Each(const Distance& shape, Blend blend) {
     const int n = size();
     const float fn = static_cast<float>(n);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const Vector2 p{(static_cast<float>(x) + 0.5f) / fn, (static_cast<float>(y) + 0.5f) / fn};
-            // A pixel is covered in the share of it that lies inside: the edge spans one pixel.
-            const float cover = std::clamp(shape(p) * fn + 0.5f, 0.0f, 1.0f);
-            if (cover <= 0) continue;
-            blend(&texture->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + x) * 4], cover);
+    // The distances are true ones (a step of one pixel changes them by at most a pixel), so a block
+    // whose centre lies farther outside than the block reaches holds no covered pixel.
+    constexpr int block = 8;
+    const float blockReach = block * 0.7072f + 0.5f;
+    for (int by = 0; by < n; by += block)
+        for (int bx = 0; bx < n; bx += block) {
+            const Vector2 mid{(static_cast<float>(bx) + block * 0.5f) / fn,
+                              (static_cast<float>(by) + block * 0.5f) / fn};
+            if (shape(mid) * fn < -blockReach) continue;
+            for (int y = by; y < std::min(by + block, n); ++y)
+                for (int x = bx; x < std::min(bx + block, n); ++x) {
+                    const Vector2 p{(static_cast<float>(x) + 0.5f) / fn, (static_cast<float>(y) + 0.5f) / fn};
+                    // A pixel is covered in the share of it that lies inside: the edge spans one pixel.
+                    const float cover = std::clamp(shape(p) * fn + 0.5f, 0.0f, 1.0f);
+                    if (cover <= 0) continue;
+                    blend(&texture->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + x) * 4], cover);
+                }
         }
     ++texture->version;
 }

@@ -15,7 +15,9 @@ namespace engine {
 // may carry their own alpha, and a shape drawn with Erase cuts its outline out of what is there.
 class ShapeCanvas {
 public:
-    // The signed distance of a point from a shape's edge, in picture units; positive inside.
+    // The signed distance of a point from a shape's edge, in picture units; positive inside. It
+    // must not change faster than the point moves (a true distance does not): drawing skips the
+    // parts of the picture that it says are far outside.
     using Distance = std::function<float(Vector2)>;
 
     // Uncovered pixels keep the colour of `clear` at alpha 0, so that a picture sampled between
