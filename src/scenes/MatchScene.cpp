@@ -160,24 +160,24 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
         if (auto* button = ComponentOf<engine::Button>(it->second); button && role.onClick)
             button->onClick.AddListener([manager, action = role.onClick] { (manager->*action)(); });
     }
-    auto* ride = canvas.gameObject().AddComponent<MobileHudState>();
-    ride->manager = manager;
-    ride->getInIcon = TouchSprite("getin");
-    ride->getOutIcon = TouchSprite("getout");
+    auto* hudState = canvas.gameObject().AddComponent<MobileHudState>();
+    hudState->manager = manager;
+    hudState->getInIcon = TouchSprite("getin");
+    hudState->getOutIcon = TouchSprite("getout");
     if (auto it = built.find("GetInButton"); it != built.end()) {
-        ride->rideLabel = engine::ui::LabelOf(*it->second);
-        ride->rideIcon = IconOf(*it->second);
+        hudState->rideLabel = engine::ui::LabelOf(*it->second);
+        hudState->rideIcon = IconOf(*it->second);
     }
     auto face = [&](const char* id) { return BuiltComponent<engine::Image>(built, id); };
-    ride->weapon1Face = face("Weapon1Button");
-    ride->weapon2Face = face("Weapon2Button");
-    ride->meleeFace = face("MeleeButton");
-    ride->grenadeFace = face("GrenadeButton");
+    hudState->weapon1Face = face("Weapon1Button");
+    hudState->weapon2Face = face("Weapon2Button");
+    hudState->meleeFace = face("MeleeButton");
+    hudState->grenadeFace = face("GrenadeButton");
     for (const SoldierButtonRole& role : soldierButtons) {
         auto it = built.find(role.id);
         if (it == built.end()) continue;
         KeepMobile(nm, it->second);
-        if (role.onFootOnly) ride->onFootOnly.emplace_back(it->second);
+        if (role.onFootOnly) hudState->onFootOnly.emplace_back(it->second);
         // The label and the icon dim; the pad keeps its own transparency.
         auto* dim = it->second->AddComponent<MyButton>();
         dim->dimText = engine::ui::LabelOf(*it->second);
