@@ -29,8 +29,8 @@ protected:
         MatchScene::SetUp();
         engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
     }
-    void LoadHandheld() {
-        Load(Offline(0));
+    void LoadHandheld(int bots = 0) {
+        Load(Offline(bots));
         Step(40);  // past the spawn: the soldier stands on the ground
         player = nm->player.get();
         ASSERT_NE(player, nullptr);
@@ -400,6 +400,43 @@ TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerT
     Step();
     EXPECT_NE(world.Find("JumpButton"), nullptr) << "on foot again, the soldier's buttons come back";
     EXPECT_EQ(label->text, "Get in");
+}
+
+// A thumb held on the fire button shoots the soldier's rifle where he looks: an enemy standing in
+// front of him is hit and, held long enough, killed.
+TEST_F(MatchTouch, AHeldFireButtonHitsAndKillsAnEnemyInTheSight) {
+    LoadHandheld(1);
+    SoldierAnimator* enemy = nullptr;
+    for (SoldierAnimator* s : world.FindObjectsOfType<SoldierAnimator>())
+        if (s != player) enemy = s;
+    ASSERT_NE(enemy, nullptr);
+    // The enemy, held still and unprotected, five units ahead in the open middle of the map.
+    const Vector3 at{0, 0.05f, -7.5f};
+    player->rb->SetPosition(at);
+    player->transform().SetPosition(at);
+    player->rb->SetRotation(engine::Quaternion::identity());
+    player->transform().SetRotation(engine::Quaternion::identity());
+    player->gunRotation = 0;
+    const Vector3 ahead = at + Vector3{0, 0, 5};
+    // Out of the tank it may have taken, and no longer steered: it neither moves nor shoots back.
+    if (enemy->isVehicle) enemy->ExitVehicle(false);
+    enemy->useBotControls = false;
+    enemy->stopMovements = true;
+    enemy->rb->SetPosition(ahead);
+    enemy->transform().SetPosition(ahead);
+    Step(5);
+    Gun* g = ReadyGun(true);
+    ASSERT_NE(g, nullptr);
+    input.BeginTouch(2, nm->fireRightPoint);
+    for (int i = 0; i < 240 && player->counters.kills == 0; ++i) {
+        enemy->immuneTimer = 0;
+        g->magBullets = 30;
+        Step();
+    }
+    input.EndTouch(2);
+    Step();
+    EXPECT_GT(player->counters.hits, 0);
+    EXPECT_EQ(player->counters.kills, 1);
 }
 
 // The knob shows the drag from the joystick's centre, drawn from the pad's middle wherever the thumb
