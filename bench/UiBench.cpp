@@ -5,6 +5,7 @@
 
 #include "engine/render/Font.h"
 #include "engine/render/Painter2D.h"
+#include "engine/render/ShapeCanvas.h"
 #include "engine/scene/World.h"
 #include "engine/ui/UI.h"
 
@@ -126,6 +127,32 @@ void BM_RaycastAll(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(es.RaycastAll({400, 300}).size());
 }
 BENCHMARK(BM_RaycastAll)->Unit(benchmark::kMicrosecond);
+
+// One of the phone controls' pictures drawn in code at start: a button pad (a disc and its rim) at
+// 192 pixels and an icon of five shapes, one of them cut out, at 96.
+void BM_ShapeCanvasPad(benchmark::State& state) {
+    for (auto _ : state) {
+        ShapeCanvas c(192);
+        c.Fill(ShapeCanvas::Disc({0.5f, 0.5f}, 0.48f), {0.05f, 0.06f, 0.08f, 0.5f});
+        c.Fill(ShapeCanvas::Ring({0.5f, 0.5f}, 0.46f, 0.035f), {1, 1, 1, 0.75f});
+        benchmark::DoNotOptimize(c.Done()->rgba.data());
+    }
+}
+BENCHMARK(BM_ShapeCanvasPad)->Unit(benchmark::kMicrosecond);
+
+void BM_ShapeCanvasIcon(benchmark::State& state) {
+    for (auto _ : state) {
+        ShapeCanvas c(96);
+        c.Fill(ShapeCanvas::Box({0.37f, 0.14f}, {0.63f, 0.6f}, 0.02f), {1, 1, 1, 1});
+        c.Fill(ShapeCanvas::Polygon({{0.37f, 0.6f}, {0.63f, 0.6f}, {0.58f, 0.76f}, {0.5f, 0.88f}, {0.42f, 0.76f}}),
+               {1, 1, 1, 1});
+        c.Fill(ShapeCanvas::Arc({0.5f, 0.5f}, 0.3f, 0.1f, 40, 320), {1, 1, 1, 1});
+        c.Fill(ShapeCanvas::Line({0.1f, 0.5f}, {0.9f, 0.5f}, 0.1f), {1, 1, 1, 1});
+        c.Erase(ShapeCanvas::Box({0.3f, 0.58f}, {0.7f, 0.62f}));
+        benchmark::DoNotOptimize(c.Done()->rgba.data());
+    }
+}
+BENCHMARK(BM_ShapeCanvasIcon)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

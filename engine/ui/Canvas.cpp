@@ -28,6 +28,8 @@ bool Canvas::StartsLayer(const GameObject& object) {
 
 float Canvas::scaleFactor() const {
     const Canvas* root = rootCanvas();
+    if (root->referenceHeight > 0 && Screen::height() > 0)
+        return static_cast<float>(Screen::height()) / root->referenceHeight;
     if (root->referenceWidth > 0 && Screen::width() > 0)
         return static_cast<float>(Screen::width()) / root->referenceWidth;
     return 1.0f;

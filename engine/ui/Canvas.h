@@ -16,6 +16,10 @@ public:
     int sortingOrder = 0;
     bool overrideSorting = false;
     float referenceWidth = 0;  // 0: one unit per pixel
+    // Instead, with a reference height set, the screen is referenceHeight units high: controls
+    // laid out for a 720-pixel-high screen keep their share of the height on a phone, whatever
+    // its width. It wins over referenceWidth.
+    float referenceHeight = 0;
 
     // Pixels per canvas unit (of the root canvas).
     float scaleFactor() const;

@@ -97,6 +97,7 @@ struct Cloner {
             n->sortingOrder = cv->sortingOrder;
             n->overrideSorting = cv->overrideSorting;
             n->referenceWidth = cv->referenceWidth;
+            n->referenceHeight = cv->referenceHeight;
             made = n;
         } else if (auto* tg = dynamic_cast<const Toggle*>(&c)) {
             auto* n = dst.AddComponent<Toggle>();

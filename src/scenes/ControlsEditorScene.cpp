@@ -47,6 +47,7 @@ void BuildControlsEditor(engine::World& world) {
     camera->cullingMask = 0;
 
     engine::Canvas* canvas = engine::ui::MakeCanvas(world, "Canvas");
+    canvas->referenceHeight = handheldLayoutHeight;
     auto built = BuildHudElements(canvas->transform(), ControlsOf(*hud.value));
     const auto buttons = BuildHudElements(canvas->transform(), *own.value);
     built.insert(buttons.begin(), buttons.end());

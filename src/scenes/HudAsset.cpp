@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/platform/Platform.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
@@ -17,6 +18,7 @@
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/CustomFunctions.h"
 #include "src/frontend/Translator.h"
+#include "src/scenes/TouchSprites.h"
 
 namespace kestrune {
 
@@ -115,6 +117,27 @@ AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& root
         e.raycast = r.Bool(j, place, "raycast", true, false);
         e.characterLimit = r.Integer(j, place, "characterLimit", 0, false);
         e.range = Pair(r, j, place, "range").value_or(engine::Vector2{0, 1});
+        if (const nlohmann::json* h = r.Member(j, place, "handheld", false)) {
+            if (!h->is_object()) {
+                r.Fail(place + "/handheld", "expected an object with anchor, pivot, position or size");
+            } else {
+                const std::string hplace = place + "/handheld";
+                e.handheld = HudElement::Placement{Pair(r, *h, hplace, "anchor"), Pair(r, *h, hplace, "pivot"),
+                                                   Pair(r, *h, hplace, "position"), Pair(r, *h, hplace, "size")};
+            }
+        }
+        e.sprite = r.String(j, place, "sprite", {}, false);
+        if (r.ok() && !e.sprite.empty() && !IsTouchSprite(e.sprite))
+            r.Fail(place + "/sprite", "unknown sprite \"" + e.sprite + "\"");
+        e.textColor = r.Colour(j, place, "textColor", engine::Color::black());
+        if (const nlohmann::json* a = r.Member(j, place, "textArea", false)) {
+            if (!a->is_array() || a->size() != 4 ||
+                !std::all_of(a->begin(), a->end(), [](const auto& v) { return v.is_number(); }))
+                r.Fail(place + "/textArea", "expected an array of 4 numbers (left, bottom, right, top)");
+            else
+                e.textArea = engine::Rect{(*a)[0].get<float>(), (*a)[1].get<float>(), (*a)[2].get<float>(),
+                                          (*a)[3].get<float>()};
+        }
         if (const nlohmann::json* options = r.Member(j, place, "options", false)) {
             if (!options->is_array() || options->size() > maxElements)
                 r.Fail(place + "/options", "expected an array of entries");
@@ -142,7 +165,21 @@ AssetResult<std::vector<HudElement>> LoadHudAsset(const std::string& path) {
 std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& canvas,
                                                             const std::vector<HudElement>& elements) {
     std::map<std::string, engine::GameObject*> built;
-    for (const HudElement& e : elements) {
+    const bool handheld = engine::Platform::deviceType() == engine::DeviceType::Handheld;
+    for (const HudElement& listed : elements) {
+        HudElement placed;
+        if (handheld && listed.handheld) {
+            placed = listed;
+            const HudElement::Placement& h = *listed.handheld;
+            if (h.anchor) {
+                placed.anchor = *h.anchor;
+                placed.fill = false;
+            }
+            if (h.pivot) placed.pivot = h.pivot;
+            if (h.position) placed.position = *h.position;
+            if (h.size) placed.size = *h.size;
+        }
+        const HudElement& e = handheld && listed.handheld ? placed : listed;
         engine::Transform& parent = e.parent.empty() ? canvas : built.at(e.parent)->transform();
         const engine::ui::Layout layout = LayoutOf(e);
         const auto align = static_cast<engine::TextAnchor>(e.align);
@@ -153,7 +190,7 @@ std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& c
                 o = &engine::ui::MakeObject(parent, e.id, layout)->gameObject();
                 break;
             case HudElement::Kind::Image: {
-                auto* image = engine::ui::MakeImage(parent, e.id, layout, e.color);
+                auto* image = engine::ui::MakeImage(parent, e.id, layout, e.color, TouchSprite(e.sprite));
                 image->raycastTarget = e.raycast;
                 main = image;
                 break;
@@ -174,7 +211,19 @@ std::map<std::string, engine::GameObject*> BuildHudElements(engine::Transform& c
             }
             case HudElement::Kind::Button: {
                 auto* button = engine::ui::MakeButton(parent, e.id, layout, e.text, {}, e.fontSize);
-                AddChinese(engine::ui::LabelOf(button->gameObject()), e.chinese);
+                if (auto* face = button->gameObject().GetComponent<engine::Image>()) {
+                    face->color = e.color;
+                    face->sprite = TouchSprite(e.sprite);
+                }
+                engine::Text* label = engine::ui::LabelOf(button->gameObject());
+                if (label) {
+                    label->color = e.textColor;
+                    if (e.textArea) {
+                        const engine::Rect a = *e.textArea;
+                        engine::RectOf(label->gameObject()).Stretch(a.x, a.y, a.width, a.height);
+                    }
+                }
+                AddChinese(label, e.chinese);
                 main = button;
                 break;
             }

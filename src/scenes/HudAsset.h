@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/math/Rect.h"
 #include "engine/math/Vector.h"
 #include "engine/scene/GameObject.h"
 #include "src/scenes/AssetFile.h"
@@ -44,6 +45,17 @@ struct HudElement {
     int characterLimit = 0;
     engine::Vector2 range{0, 1};  // a slider's lowest and highest value
     std::vector<Option> options;
+    // A picture drawn in code (TouchSprites) on an image or a button's face; empty: none.
+    std::string sprite;
+    // A button's label: its colour and where it sits (insets from the left, bottom, right and top).
+    engine::Color textColor = engine::Color::black();
+    std::optional<engine::Rect> textArea;
+    // Where the control goes instead on a handheld, whose thumbs need some places free; each part
+    // left out keeps the element's own.
+    struct Placement {
+        std::optional<engine::Vector2> anchor, pivot, position, size;
+    };
+    std::optional<Placement> handheld;
 };
 
 AssetResult<std::vector<HudElement>> ParseHudElements(const nlohmann::json& json, const std::string& file);

@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -26,6 +27,8 @@
 #include "src/match/NetworkManager.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/ControlsEditorScene.h"
+#include "src/scenes/TouchSprites.h"
+#include "src/soldier/MobileHudState.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierLayers.h"
 #include "src/soldier/SoldierTemplate.h"
@@ -115,9 +118,11 @@ const HudRole hudRoles[] = {
 };
 
 // The phone's soldier buttons: each calls its operation on the local player of the moment.
+// Buttons for a soldier on foot go away while he rides a vehicle (MobileHudState).
 struct SoldierButtonRole {
     const char* id;
     void (SoldierAnimator::*onClick)();
+    bool onFootOnly = true;
 };
 const SoldierButtonRole soldierButtons[] = {
     {"JumpButton", &SoldierAnimator::JumpUpMobile},       {"CrouchButton", &SoldierAnimator::CrouchMobile},
@@ -125,8 +130,15 @@ const SoldierButtonRole soldierButtons[] = {
     {"LeanLeftButton", &SoldierAnimator::LeanLeftMobile}, {"LeanRightButton", &SoldierAnimator::LeanRightMobile},
     {"Weapon1Button", &SoldierAnimator::SetWeapon1},      {"Weapon2Button", &SoldierAnimator::SetWeapon2},
     {"MeleeButton", &SoldierAnimator::SetWeaponMelee},    {"GrenadeButton", &SoldierAnimator::SetWeaponGrenade},
-    {"MapButton", &SoldierAnimator::ToggleBigMap},
+    {"MapButton", &SoldierAnimator::ToggleBigMap, false},
 };
+
+// A button's icon: the first image among its children.
+engine::Image* IconOf(engine::GameObject& button) {
+    for (engine::Transform* child : button.transform().Children())
+        if (auto* image = child->gameObject().GetComponent<engine::Image>()) return image;
+    return nullptr;
+}
 
 std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::string& file) {
     for (const HudRole& role : hudRoles)
@@ -148,13 +160,28 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
         if (auto* button = ComponentOf<engine::Button>(it->second); button && role.onClick)
             button->onClick.AddListener([manager, action = role.onClick] { (manager->*action)(); });
     }
+    auto* hudState = canvas.gameObject().AddComponent<MobileHudState>();
+    hudState->manager = manager;
+    hudState->getInIcon = TouchSprite("getin");
+    hudState->getOutIcon = TouchSprite("getout");
+    if (auto it = built.find("GetInButton"); it != built.end()) {
+        hudState->rideLabel = engine::ui::LabelOf(*it->second);
+        hudState->rideIcon = IconOf(*it->second);
+    }
+    auto face = [&](const char* id) { return BuiltComponent<engine::Image>(built, id); };
+    hudState->weapon1Face = face("Weapon1Button");
+    hudState->weapon2Face = face("Weapon2Button");
+    hudState->meleeFace = face("MeleeButton");
+    hudState->grenadeFace = face("GrenadeButton");
     for (const SoldierButtonRole& role : soldierButtons) {
         auto it = built.find(role.id);
         if (it == built.end()) continue;
         KeepMobile(nm, it->second);
-        // The label dims; the pad keeps its own transparency.
+        if (role.onFootOnly) hudState->onFootOnly.emplace_back(it->second);
+        // The label and the icon dim; the pad keeps its own transparency.
         auto* dim = it->second->AddComponent<MyButton>();
-        dim->dimText = it->second->GetComponentInChildren<engine::Text>();
+        dim->dimText = engine::ui::LabelOf(*it->second);
+        dim->dimImage = IconOf(*it->second);
         if (auto* button = ComponentOf<engine::Button>(it->second))
             button->onClick.AddListener([manager, action = role.onClick] {
                 if (SoldierAnimator* p = manager->player.get()) (p->*action)();
@@ -201,6 +228,9 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
     engine::World::BuildScope scope(world);
 
     engine::Canvas* canvas = engine::ui::MakeCanvas(world, "Canvas");
+    // A phone's screen may be dense or wide: the HUD keeps its share of the height there, so the
+    // thumbs' controls are as big on 2340 × 1080 as on 1280 × 720.
+    if (engine::Platform::deviceType() == engine::DeviceType::Handheld) canvas->referenceHeight = handheldLayoutHeight;
     // Both overhead maps show one picture drawn by a camera straight above the map in play; each map
     // carries its own camera, so the maps a match drops take theirs along.
     auto overhead = std::make_shared<engine::RenderTexture>(256, 256);

@@ -387,6 +387,8 @@ void SoldierAnimator::LateUpdate() {
                 if (m->ammoTex) m->ammoTex->SetEnabled(true);
             }
         } else if (m) {
+            // Riding a vehicle on a phone: the touches drive it.
+            if (m->isMobile) MobileControls();
             // Riding: the vehicle's health shows, the soldier's sight and ammunition do not.
             if (TankController* tank = nearbyTank.get(); tank && m->healthDisplay && tank->maxHealth > 0)
                 m->healthDisplay->color = {1, 2, 3, 0.7f * (1 - tank->health / tank->maxHealth)};

@@ -4,6 +4,7 @@
 
 #include "engine/platform/Screen.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -46,6 +47,22 @@ void Tint(const engine::Ref<engine::GameObject>& control, float r, float g, floa
 void Yellow(const engine::Ref<engine::GameObject>& c) { Tint(c, 1, 0.92f, 0.016f); }
 void White(const engine::Ref<engine::GameObject>& c) { Tint(c, 1, 1, 1); }
 
+// The knob (the pad's child 1) sits under the thumb: the drag from the joystick's centre, kept
+// within the pad and shown from the pad's middle, wherever on the left half the thumb came down.
+void PlaceKnob(const engine::Ref<engine::GameObject>& pad, Vector2 drag) {
+    if (!pad || pad->transform().childCount() < 2) return;
+    engine::Transform& knob = *pad->transform().GetChild(1);
+    auto* rect = pad->GetComponent<engine::RectTransform>();
+    const float reach = rect ? rect->pixelRect().width * 0.25f : 0;
+    const float length = std::hypot(drag.x, drag.y);
+    if (length > reach && length > 0) drag = {drag.x * reach / length, drag.y * reach / length};
+    const Vector3 centre = pad->transform().position();
+    knob.SetPosition({centre.x + drag.x, centre.y + drag.y, centre.z});
+}
+void CentreKnob(const engine::Ref<engine::GameObject>& pad) {
+    if (pad && pad->transform().childCount() >= 2) pad->transform().GetChild(1)->SetLocalPosition(Vector3::zero());
+}
+
 void Add(std::vector<int>& ids, int id) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
@@ -85,7 +102,11 @@ void SoldierAnimator::MobileControls() {
         return;
     }
     Gun* gun = instantiatedGun.get();
-    const bool onFoot = !nearbyTank && !nearbyPlane;
+    // Riding, not merely standing beside a vehicle: a soldier next to a free tank still walks,
+    // looks and shoots his own weapon.
+    const bool inPlane = isVehicle && isPlane && nearbyPlane;
+    const bool inTank = isVehicle && !isPlane && nearbyTank;
+    const bool onFoot = !inPlane && !inTank;
     // Touch play has no grenade or melee pick-up of its own: any other weapon goes back to the primary.
     if (onFoot && gun && !gun->isMelee && !gun->isGrenade && gun->gunId != gunPrefab && gun->gunId != gun2Prefab &&
         gun->gunId != kMountedGunId)
@@ -116,7 +137,7 @@ void SoldierAnimator::MobileControls() {
             }
         }
         // A tank fires per tap; held touches repeat on foot with an automatic weapon and in a plane.
-        const bool canFire = began || (gun && ((onFoot && gun->isAuto) || nearbyPlane));
+        const bool canFire = began || (gun && ((onFoot && gun->isAuto) || inPlane));
         if (canFire && Has(touchesStartInShoot, t.fingerId) && (onRight(t) || (onLeft(t) && !isRolling))) {
             firing = &t;
             break;
@@ -131,12 +152,17 @@ void SoldierAnimator::MobileControls() {
             Yellow(m->fireLeft);
             fireLeftDetectDistance = width * kFireLeftHeld / 1200;
         }
-        const bool refused = useBotControls || Paused() || dying || reloading || ChatActive() || dyingAnimating ||
-                             !gun || (!gun->isMelee && gun->magBullets <= 0) || gun->shootDelay >= 0.001f;
+        // The hand weapon sleeps with the hidden skin while its soldier rides: its cadence stands
+        // still and its magazine is not the vehicle's, so neither may hold back the vehicle's gun,
+        // which keeps its own reload time.
+        const bool handWeaponRefuses =
+            !gun || (!gun->isMelee && gun->magBullets <= 0) || gun->shootDelay >= 0.001f || reloading;
+        const bool refused =
+            useBotControls || Paused() || dying || ChatActive() || dyingAnimating || (onFoot && handWeaponRefuses);
         if (!refused) {
             if (onFoot)
                 gun->ShootAmmo(true);
-            else if (nearbyPlane)
+            else if (inPlane)
                 FirePlaneGun();
             else
                 FireTankGun();
@@ -180,7 +206,7 @@ void SoldierAnimator::MobileControls() {
                     const Vector3 e = rb->rotation().eulerAngles();
                     rb->MoveRotation(Quaternion::Euler(e.x, e.y + x, e.z));
                 }
-            } else if (nearbyPlane) {
+            } else if (inPlane) {
                 h = x;
             } else {
                 TankLookHorizontal(x);
@@ -188,7 +214,7 @@ void SoldierAnimator::MobileControls() {
             v = k * slidingAxis.y / -7 * sensitivity;
             if (!onFoot) {
                 v = -v;
-                if (nearbyTank) {
+                if (inTank) {
                     TankLookVertical(v);
                     v = 0;
                 }
@@ -210,6 +236,7 @@ void SoldierAnimator::MobileControls() {
     const float c = crouching ? 0.7f : 1;
     auto idle = [&] {
         White(m->ballRoller);
+        CentreKnob(m->ballRoller);
         if (isGrounded && rb && !stopMovements) {
             const Quaternion q = rb->rotation();
             const Vector3 l = Quaternion::Inverse(q) * rb->velocity();
@@ -244,6 +271,7 @@ void SoldierAnimator::MobileControls() {
                 const Vector3 e = arrow.localEulerAngles();
                 arrow.SetLocalEulerAngles({e.x, e.y, -clockwise});
             }
+            PlaceKnob(m->ballRoller, {dx, dy});
             rollSpeed = Distance(at, startMovingPosition) / (width * 84.24f / 1200);
             float f = m->ballRoller ? m->ballRoller->transform().localEulerAngles().z : 0;
             f = std::fmod(std::fmod(f, 360.0f) + 360.0f, 360.0f);
@@ -269,7 +297,7 @@ void SoldierAnimator::MobileControls() {
                     turn = e > 10 && e < 180 ? (e - 10) * 0.01f : e > 180 && e < 350 ? (350 - e) * -0.01f : 0;
                 else
                     turn = e < 170 ? (170 - e) * -0.01f : e > 190 ? (e - 190) * 0.01f : 0;
-                if (nearbyTank) {
+                if (inTank) {
                     TankDrive(turn, (movingForward ? 1.0f : -1.0f) * speed * rollSpeed * -43.2f / 170);
                     turn = 0;
                 }
@@ -286,27 +314,19 @@ void SoldierAnimator::MobileControls() {
         }
     }
 
-    if (nearbyPlane) PlaneTouchInput(turn * -1.5f, h * 0.35f, v * 0.35f);
+    if (inPlane) PlaneTouchInput(turn * -1.5f, h * 0.35f, v * 0.35f);
     if (animator) {
         animator->SetFloat("ForwardSpeed", moving ? rollSpeed * 0.5f : 2);
         animator->SetBool("MovingForward", moving);
     }
 }
 
-// Vehicle hooks: the tank and the plane bring their own inputs with their controllers.
-void SoldierAnimator::FireTankGun() {}
-void SoldierAnimator::FirePlaneGun() {}
-void SoldierAnimator::TankLookHorizontal(float) {}
-void SoldierAnimator::TankLookVertical(float) {}
-void SoldierAnimator::TankDrive(float, float) {}
-void SoldierAnimator::PlaneTouchInput(float, float, float) {}
-
 void SoldierAnimator::CrouchMobile() {
     if (!dying && !ChatActive()) crouching = !crouching;
 }
 void SoldierAnimator::JumpUpMobile() { Jump(); }
 void SoldierAnimator::ReloadMobile() {
-    if (!nearbyTank && !nearbyPlane) RequestReload();
+    if (!isVehicle) RequestReload();
 }
 void SoldierAnimator::LeanLeftMobile() {
     leaningRight = false;

@@ -114,3 +114,32 @@ TEST_F(UiTest, ATemplateRootKeepsItsLayoutWhenSpawnedUnderACanvas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A canvas with a reference height keeps a control's share of the screen's height on any screen:
+// the same 100-unit box sits 150 pixels tall on a 1080-pixel phone, and a reference width set as
+// well gives way to it.
+TEST_F(UiTest, AReferenceHeightScalesTheCanvasByTheScreensHeight) {
+    struct Case {
+        int width, height;
+        float referenceWidth;
+        Rect expected;
+    } cases[] = {
+        {1280, 720, 0, {40, 40, 100, 100}},
+        {2340, 1080, 0, {60, 60, 150, 150}},
+        {2340, 1080, 1200, {60, 60, 150, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Screen::SetSize(c.width, c.height);
+        World w;
+        Canvas* canvas = ui::MakeCanvas(w, "Canvas", 0, c.referenceWidth);
+        canvas->referenceHeight = 720;
+        RectTransform* rt =
+            ui::MakeObject(canvas->transform(), "pad", ui::Layout::Anchored({0, 0}, {40, 40}, {100, 100}));
+        ExpectRect(c.expected, rt->pixelRect());
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "src/frontend/CustomizeControlsUI.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/scenes/ControlsEditorScene.h"
+#include "src/scenes/HudAsset.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
 
 namespace kestrune::test {
@@ -67,7 +68,11 @@ TEST_F(ControlsEditor, TheMatchPutsTheControlsWhereTheEditorLeftThemOnceItWasOpe
     MyPlayerPrefs::SetFloat(CustomizeControlsUI::KeyOf(2, 'y'), 260);
     Load(Offline(0));
     Step(2);
-    EXPECT_NEAR(nm->fireRightPoint.x, 1280 - 160, 0.5f);
+    auto hud = LoadHudAsset(AssetPath("ui/hud.json"));
+    ASSERT_TRUE(hud);
+    const HudElement* fire = FindHudElement(*hud.value, "FireRight");
+    ASSERT_NE(fire, nullptr);
+    EXPECT_NEAR(nm->fireRightPoint.x, 1280 + fire->position.x, 0.5f) << "anchored to the right edge";
 
     engine::World second;
     MyPlayerPrefs::SetInt("resetMobile", 1);

@@ -5,9 +5,13 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "src/frontend/MyButton.h"
+#include "src/soldier/MobileHudState.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/TankController.h"
 #include "src/weapons/Gun.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
 
@@ -25,8 +29,8 @@ protected:
         MatchScene::SetUp();
         engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
     }
-    void LoadHandheld() {
-        Load(Offline(0));
+    void LoadHandheld(int bots = 0) {
+        Load(Offline(bots));
         Step(40);  // past the spawn: the soldier stands on the ground
         player = nm->player.get();
         ASSERT_NE(player, nullptr);
@@ -46,6 +50,37 @@ protected:
         g->magBullets = 30;
         g->shootDelay = 0;
         return g;
+    }
+    // The centre of a control on screen.
+    Vector2 CentreOf(const char* name) {
+        engine::GameObject* o = world.Find(name);
+        if (!o) {
+            ADD_FAILURE() << name << " is not in the scene";
+            return {};
+        }
+        const engine::Rect r = o->GetComponent<engine::RectTransform>()->pixelRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    void TapAt(Vector2 at, int finger = 5) {
+        input.BeginTouch(finger, at);
+        Step();
+        input.EndTouch(finger);
+        Step();
+    }
+    // The map's first tank, with the local player standing at its get-out point, offered to him.
+    TankController* StandBesideATank() {
+        auto tanks = world.FindObjectsOfType<TankController>();
+        if (tanks.empty()) {
+            ADD_FAILURE() << "the map has no tank";
+            return nullptr;
+        }
+        TankController* tank = tanks.front();
+        const Vector3 at = tank->tankSetUp.getOutPoint->transform().position();
+        player->rb->SetPosition(at);
+        player->transform().SetPosition(at);
+        Step(3);
+        EXPECT_EQ(player->nearbyTank.get(), tank);
+        return tank;
     }
     // Fires with the gun made ready again every frame; the shots counted by the magazine.
     int ShotsWhile(Gun* g, int frames) {
@@ -111,8 +146,10 @@ TEST_F(MatchTouch, TheJoystickMovesAlongTheDragAndReleasingStopsAtOnce) {
         // The arrow on the pad points along the drag: screen x is the soldier's right, y its front.
         const Vector3 pad = nm->ballRoller->transform().position();
         const Vector3 tip = world.Find("JoystickArrow")->transform().position();
-        EXPECT_NEAR((tip.x - pad.x) / 58, c.direction.x, 0.02f);
-        EXPECT_NEAR((tip.y - pad.y) / 58, c.direction.z, 0.02f);
+        const float arm = std::hypot(tip.x - pad.x, tip.y - pad.y);
+        ASSERT_GT(arm, 1);
+        EXPECT_NEAR((tip.x - pad.x) / arm, c.direction.x, 0.02f);
+        EXPECT_NEAR((tip.y - pad.y) / arm, c.direction.z, 0.02f);
 
         // A 5-pixel drag keeps the direction the arrow last pointed in, at the short drag's speed.
         input.MoveTouch(3, {centre.x + 5, centre.y});
@@ -274,6 +311,172 @@ TEST_F(MatchTouch, TheSoldierButtonsActOnTheLocalPlayer) {
     tapButton("JumpButton");
     Step(10);
     EXPECT_GT(player->transform().position().y, y + 0.2f) << "the jump button does not jump";
+}
+
+TEST_F(MatchTouch, BesideAFreeTankTheFireButtonStillShootsTheRifleAndTheLookTurnsTheSoldier) {
+    LoadHandheld();
+    TankController* tank = StandBesideATank();
+    ASSERT_NE(tank, nullptr);
+    ASSERT_FALSE(player->isVehicle);
+    Gun* g = ReadyGun(true);
+    ASSERT_NE(g, nullptr);
+    input.BeginTouch(2, nm->fireRightPoint);
+    EXPECT_GT(ShotsWhile(g, 3), 0) << "standing beside a tank is not riding it";
+    input.EndTouch(2);
+    Step();
+    const float yaw = Yaw();
+    input.BeginTouch(1, {900, 500});
+    Step();
+    input.MoveTouch(1, {970, 500});
+    Step();
+    EXPECT_NEAR(std::remainder(Yaw() - yaw, 360.0f), player->sensitivity * 10, 0.05f);
+    input.EndTouch(1);
+    Step();
+}
+
+TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerTapAndGetOutLeaves) {
+    LoadHandheld();
+    TankController* tank = StandBesideATank();
+    ASSERT_NE(tank, nullptr);
+    ASSERT_TRUE(nm->vehicleRidingButton->gameObject().activeInHierarchy());
+    TapAt(CentreOf("GetInButton"));
+    ASSERT_TRUE(player->isVehicle) << "the get-in button boards";
+    Step();
+    // Riding, the buttons of a soldier on foot go; the joystick, the fire buttons and get-out stay.
+    for (const char* name : {"JumpButton", "CrouchButton", "ReloadButton", "AimButton", "GrenadeButton"})
+        EXPECT_EQ(world.Find(name), nullptr) << name << " is still shown";
+    for (const char* name : {"Joystick", "FireRight", "FireLeft", "GetInButton"})
+        EXPECT_NE(world.Find(name), nullptr) << name << " is gone";
+    auto* label = nm->vehicleRidingButton->GetComponentInChildren<engine::Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Get out");
+
+    // Ahead on the joystick: the tank moves along its front, which is its negative forward axis.
+    const Vector3 start = tank->transform().position();
+    const Vector3 front = tank->transform().forward() * -1.0f;
+    input.BeginTouch(3, {160, 300});
+    Step();
+    input.MoveTouch(3, {160, 500});
+    Step(30);
+    const Vector3 moved = tank->transform().position() - start;
+    EXPECT_GT(Vector3::Dot(moved, front), 0.5f) << "the tank did not drive ahead";
+    EXPECT_LT(tank->myVertical, 0);
+    input.EndTouch(3);
+    Step();
+
+    // A rightward look swings the head right, a downward one lowers the gun.
+    const float head = tank->tankSetUp.tankHead->transform().localEulerAngles().y;
+    input.BeginTouch(1, {900, 500});
+    Step();
+    input.MoveTouch(1, {970, 500});
+    Step();
+    const float turned = std::remainder(tank->tankSetUp.tankHead->transform().localEulerAngles().y - head, 360.0f);
+    EXPECT_NEAR(turned, player->sensitivity * 10 * 0.17f * tank->tankSetUp.headRot, 0.05f);
+    const float tilt = tank->GunTilt();
+    input.MoveTouch(1, {970, 430});
+    Step();
+    EXPECT_LT(tank->GunTilt(), tilt) << "the gun did not follow the look down, as the mouse lowers it";
+    input.EndTouch(1);
+    Step();
+
+    // One shell per tap, held or not; the hand weapon's empty magazine does not hold it back.
+    if (Gun* g = player->instantiatedGun.get()) {
+        g->magBullets = 0;
+        g->shootDelay = 0.5f;
+    }
+    tank->shootDelay = 0;
+    const int shots = player->counters.shotsFired;
+    input.BeginTouch(2, nm->fireRightPoint);
+    Step(20);
+    EXPECT_EQ(player->counters.shotsFired, shots + 1);
+    input.EndTouch(2);
+    Step();
+    tank->shootDelay = 0;
+    TapAt(nm->fireRightPoint, 2);
+    EXPECT_EQ(player->counters.shotsFired, shots + 2);
+
+    TapAt(CentreOf("GetInButton"));
+    EXPECT_FALSE(player->isVehicle) << "get out leaves the tank";
+    Step();
+    EXPECT_NE(world.Find("JumpButton"), nullptr) << "on foot again, the soldier's buttons come back";
+    EXPECT_EQ(label->text, "Get in");
+}
+
+// A thumb held on the fire button shoots the soldier's rifle where he looks: an enemy standing in
+// front of him is hit and, held long enough, killed.
+TEST_F(MatchTouch, AHeldFireButtonHitsAndKillsAnEnemyInTheSight) {
+    LoadHandheld(1);
+    SoldierAnimator* enemy = nullptr;
+    for (SoldierAnimator* s : world.FindObjectsOfType<SoldierAnimator>())
+        if (s != player) enemy = s;
+    ASSERT_NE(enemy, nullptr);
+    // The enemy, held still and unprotected, five units ahead in the open middle of the map.
+    const Vector3 at{0, 0.05f, -7.5f};
+    player->rb->SetPosition(at);
+    player->transform().SetPosition(at);
+    player->rb->SetRotation(engine::Quaternion::identity());
+    player->transform().SetRotation(engine::Quaternion::identity());
+    player->gunRotation = 0;
+    const Vector3 ahead = at + Vector3{0, 0, 5};
+    // Out of the tank it may have taken, and no longer steered: it neither moves nor shoots back.
+    if (enemy->isVehicle) enemy->ExitVehicle(false);
+    enemy->useBotControls = false;
+    enemy->stopMovements = true;
+    enemy->rb->SetPosition(ahead);
+    enemy->transform().SetPosition(ahead);
+    Step(5);
+    Gun* g = ReadyGun(true);
+    ASSERT_NE(g, nullptr);
+    input.BeginTouch(2, nm->fireRightPoint);
+    for (int i = 0; i < 240 && player->counters.kills == 0; ++i) {
+        enemy->immuneTimer = 0;
+        g->magBullets = 30;
+        Step();
+    }
+    input.EndTouch(2);
+    Step();
+    EXPECT_GT(player->counters.hits, 0);
+    EXPECT_EQ(player->counters.kills, 1);
+}
+
+// The knob shows the drag from the joystick's centre, drawn from the pad's middle wherever the thumb
+// landed: a short drag as it is, a long one stopped at the pad's inner ring.
+TEST_F(MatchTouch, TheKnobFollowsTheThumbWithinThePadAndReturnsOnRelease) {
+    LoadHandheld();
+    engine::GameObject* knob = world.Find("JoystickKnob");
+    ASSERT_NE(knob, nullptr);
+    const Vector3 pad = nm->ballRoller->transform().position();
+    const float reach = nm->ballRoller->GetComponent<engine::RectTransform>()->pixelRect().width * 0.25f;
+    const Vector2 centre{260, 420};  // away from the pad itself
+    input.BeginTouch(3, centre);
+    Step();
+    input.MoveTouch(3, {centre.x + 20, centre.y});
+    Step();
+    EXPECT_NEAR(knob->transform().position().x - pad.x, 20, 0.01f);
+    EXPECT_NEAR(knob->transform().position().y - pad.y, 0, 0.01f);
+    input.MoveTouch(3, {centre.x, centre.y + 300});
+    Step();
+    EXPECT_NEAR(knob->transform().position().x - pad.x, 0, 0.01f);
+    EXPECT_NEAR(knob->transform().position().y - pad.y, reach, 0.01f);
+    input.EndTouch(3);
+    Step(2);
+    EXPECT_NEAR(knob->transform().position().x, pad.x, 0.01f);
+    EXPECT_NEAR(knob->transform().position().y, pad.y, 0.01f);
+}
+
+TEST_F(MatchTouch, TheSlotOfTheWeaponInHandIsLit) {
+    LoadHandheld();
+    auto lit = [&](const char* slot) {
+        return world.Find(slot)->GetComponent<engine::Image>()->color == MobileHudState::heldSlot;
+    };
+    EXPECT_TRUE(lit("Weapon1Button"));
+    EXPECT_FALSE(lit("Weapon2Button"));
+    TapAt(CentreOf("Weapon2Button"));
+    Step();
+    ASSERT_EQ(player->instantiatedGun->gunId, player->gun2Prefab);
+    EXPECT_FALSE(lit("Weapon1Button"));
+    EXPECT_TRUE(lit("Weapon2Button"));
+    EXPECT_FALSE(lit("MeleeButton"));
 }
 
 // Alpha of the drawn label text.

@@ -1,0 +1,42 @@
+#include "src/soldier/MobileHudState.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "src/frontend/CustomFunctions.h"
+#include "src/match/NetworkManager.h"
+#include "src/soldier/SoldierAnimator.h"
+#include "src/weapons/Gun.h"
+
+namespace kestrune {
+
+void MobileHudState::Start() { chinese = CustomFunctions::IsChinese(); }
+
+void MobileHudState::LightHeldSlot(const SoldierAnimator* player) {
+    const Gun* gun = player ? player->instantiatedGun.get() : nullptr;
+    const bool melee = gun && gun->isMelee, grenade = gun && gun->isGrenade;
+    const bool first = gun && !melee && !grenade && gun->gunId == player->gunPrefab;
+    const bool second = gun && !melee && !grenade && !first && gun->gunId == player->gun2Prefab;
+    const std::pair<engine::Image*, bool> slots[] = {{weapon1Face.get(), first},
+                                                     {weapon2Face.get(), second},
+                                                     {meleeFace.get(), melee},
+                                                     {grenadeFace.get(), grenade}};
+    for (const auto& [face, held] : slots)
+        if (face) face->color = held ? heldSlot : engine::Color::white();
+}
+
+void MobileHudState::LateUpdate() {
+    NetworkManager* m = manager.get();
+    const SoldierAnimator* player = m ? m->player.get() : nullptr;
+    const int riding = player && player->isVehicle ? 1 : 0;
+    LightHeldSlot(player);
+    if (riding == shownRiding) return;
+    shownRiding = riding;
+    for (const auto& o : onFootOnly)
+        if (engine::GameObject* g = o.get()) g->SetActive(!riding);
+    if (engine::Text* label = rideLabel.get())
+        label->text = riding ? (chinese ? "下车" : "Get out") : (chinese ? "上车" : "Get in");
+    if (engine::Image* icon = rideIcon.get()) icon->sprite = riding ? getOutIcon : getInIcon;
+}
+
+}  // namespace kestrune
