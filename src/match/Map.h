@@ -26,7 +26,7 @@ public:
     std::vector<engine::Ref<TankController>> tanks;
     std::vector<engine::Ref<PlaneController>> airplanes;
 
-    // Where the map data puts its vehicles, until the vehicles themselves are built there.
+    // Where the map data puts its vehicles; the vehicles are built there.
     std::vector<engine::Ref<engine::GameObject>> tankPlaces;
     std::vector<engine::Ref<engine::GameObject>> planePlaces;
     std::string mapName;

@@ -26,11 +26,15 @@ struct TankModel {
 };
 TankModel BuildTankModel(engine::World& world, engine::Transform* parent = nullptr);
 
-// A fighter plane "Plane" flying along +Z. Children by name: "propeller" (spins about Z),
-// "firePoint0" and "firePoint1" (gun muzzles in the wings, facing +Z), "cam" (a rig behind and
-// above whose child 0, "camera", carries a disabled Camera), "playerSlot" and "getOutPoint".
+// A propeller fighter "Plane" flying along +Z, standing on its wheels kGearDrop below its origin.
+// Children by name: "airframe" (every visible part, so it can roll as one), under it "propeller"
+// (spins about Z); "firePoint0" and "firePoint1" (gun muzzles ahead of the wings, facing +Z),
+// "cam" (a rig behind and above whose child 0, "camera", carries a disabled Camera), "playerSlot"
+// and "getOutPoint" (on the ground beside the wing).
+inline constexpr float kGearDrop = 1.6f;
 struct PlaneModel {
     engine::GameObject* root = nullptr;
+    engine::Transform* airframe = nullptr;
     engine::Transform* propeller = nullptr;
     std::vector<engine::Transform*> firePoints;
     engine::Transform* cam = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/match/Map.h"
+#include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 
 namespace kestrune {
@@ -186,6 +187,11 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
         const engine::Transform& at = map->tankPlaces[i]->transform();
         map->tanks.emplace_back(
             BuildTank(world, &root->transform(), at.position(), at.eulerAngles().y, static_cast<int>(i)));
+    }
+    for (std::size_t i = 0; i < map->planePlaces.size(); ++i) {
+        const engine::Transform& at = map->planePlaces[i]->transform();
+        map->airplanes.emplace_back(
+            BuildPlane(world, &root->transform(), at.position(), at.eulerAngles().y, static_cast<int>(i)));
     }
     return root;
 }

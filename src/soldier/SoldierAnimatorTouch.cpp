@@ -8,6 +8,8 @@
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
+#include "src/vehicles/PlaneController.h"
+#include "src/vehicles/TankController.h"
 #include "src/weapons/Gun.h"
 
 namespace kestrune {
@@ -293,13 +295,28 @@ void SoldierAnimator::MobileControls() {
     }
 }
 
-// Vehicle hooks: the tank and the plane bring their own inputs with their controllers.
-void SoldierAnimator::FireTankGun() {}
-void SoldierAnimator::FirePlaneGun() {}
-void SoldierAnimator::TankLookHorizontal(float) {}
-void SoldierAnimator::TankLookVertical(float) {}
-void SoldierAnimator::TankDrive(float, float) {}
-void SoldierAnimator::PlaneTouchInput(float, float, float) {}
+// Vehicle hooks: the touch step's inputs go to the vehicle's own controls.
+void SoldierAnimator::FireTankGun() {
+    if (TankController* tank = nearbyTank.get()) tank->FireGun();
+}
+void SoldierAnimator::FirePlaneGun() {
+    if (PlaneController* plane = nearbyPlane.get()) plane->FireGun();
+}
+void SoldierAnimator::TankLookHorizontal(float amount) {
+    if (TankController* tank = nearbyTank.get()) tank->RotateXTankHead(amount);
+}
+void SoldierAnimator::TankLookVertical(float amount) {
+    if (TankController* tank = nearbyTank.get()) tank->RotateYTankTurret(amount);
+}
+void SoldierAnimator::TankDrive(float turn, float move) {
+    if (TankController* tank = nearbyTank.get()) {
+        tank->Turn(turn);
+        tank->Move(move);
+    }
+}
+void SoldierAnimator::PlaneTouchInput(float rolling, float horizontal, float vertical) {
+    if (PlaneController* plane = nearbyPlane.get()) plane->Move(horizontal, vertical, rolling);
+}
 
 void SoldierAnimator::CrouchMobile() {
     if (!dying && !ChatActive()) crouching = !crouching;
