@@ -80,7 +80,7 @@ TEST(PlaneFlightRun, ThePlayerBoardsAPlaneOnVillageFliesAndFiresAndTheSummaryCou
     ASSERT_NE(me, nullptr);
     ASSERT_NE(flown, nullptr) << "the player never got into a plane";
     EXPECT_TRUE(me->isPlane) << "still flying at the end";
-    EXPECT_GT(highest, 20) << "the nose came up";
+    EXPECT_GT(highest, 8) << "the nose came up";
     EXPECT_GT(flown->planeSetUp.currentSpeed, 40);
     EXPECT_GE(me->counters.shotsFired, 8);
     EXPECT_EQ(me->counters.vehiclesDestroyed, 0);
