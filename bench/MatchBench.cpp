@@ -53,9 +53,7 @@ BENCHMARK(OfflineMatchFrame25Bots)->Unit(benchmark::kMicrosecond);
 
 // The same on a given map with its vehicles parked and ridden: 0 Shipment (two tanks), 1 Warehouse
 // (one tank), 3 Desert (four tanks, two planes), 4 Village (two tanks, two planes).
-void OfflineMatchFrame25BotsOnMap(benchmark::State& state) {
-    RunMatchFrames(state, static_cast<int>(state.range(0)));
-}
+void OfflineMatchFrame25BotsOnMap(benchmark::State& state) { RunMatchFrames(state, static_cast<int>(state.range(0))); }
 BENCHMARK(OfflineMatchFrame25BotsOnMap)->Arg(0)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

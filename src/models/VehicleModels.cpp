@@ -3,12 +3,18 @@
 #include "engine/render/Camera.h"
 #include "engine/render/ModelKit.h"
 
+#include <string>
+
 namespace kestrune {
 
 using engine::Color;
 using engine::PrimitiveType;
 using engine::Vector3;
 namespace kit = engine::kit;
+
+std::string TankWheelName(int side, int index) {
+    return std::string(side < 0 ? "wheelL" : "wheelR") + std::to_string(index);
+}
 
 TankModel BuildTankModel(engine::World& w, engine::Transform* parent) {
     const Color hull{0.36f, 0.40f, 0.25f, 1}, dark{0.27f, 0.30f, 0.19f, 1}, track{0.13f, 0.13f, 0.12f, 1};
@@ -26,7 +32,7 @@ TankModel BuildTankModel(engine::World& w, engine::Transform* parent) {
         kit::Part(w, t, side < 0 ? "fenderLeft" : "fenderRight", PrimitiveType::Box, {x, 0.97f, 0},
                   {0.85f, 0.06f, 5.8f}, dark);
         for (int i = 0; i < 5; ++i)
-            kit::Part(w, t, "wheel", PrimitiveType::Cylinder, {x + 0.4f * side, 0.45f, -2.0f + i * 1.0f},
+            kit::Part(w, t, TankWheelName(side, i), PrimitiveType::Cylinder, {x + 0.4f * side, 0.45f, -2.0f + i * 1.0f},
                       {0.66f, 0.1f, 0.66f}, wheel, {0, 0, 90});
     }
     m.head = &kit::Node(w, t, "head", {0, 1.3f, 0.3f})->transform();

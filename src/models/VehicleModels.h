@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -15,6 +16,9 @@ namespace kestrune {
 // "head" (turns about the vertical axis), under it "turret" (the gun, tilts about X; its child 0
 // is "muzzle", facing -Z) and "cam" (a disabled Camera looking along the gun), plus "playerSlot"
 // and "getOutPoint" on the hull.
+// The road wheels are "wheelL0" … "wheelL4" and "wheelR0" … "wheelR4", rear to front; side −1 is left.
+inline constexpr int kTankWheelsPerSide = 5;
+std::string TankWheelName(int side, int index);
 struct TankModel {
     engine::GameObject* root = nullptr;
     engine::Transform* head = nullptr;
