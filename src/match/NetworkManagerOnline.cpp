@@ -28,6 +28,7 @@ namespace {
 // checked the vehicle number against the map's lists.
 void ApplyVehicleAction(SoldierAnimator& s, const VehicleAction& action, Map* map) {
     using Kind = VehicleAction::Kind;
+    const std::string who = "remote soldier " + std::to_string(s.playerId);
     switch (action.kind) {
         case Kind::None:
             break;
@@ -45,6 +46,7 @@ void ApplyVehicleAction(SoldierAnimator& s, const VehicleAction& action, Map* ma
             if (map && static_cast<std::size_t>(action.index) < map->tanks.size()) {
                 s.nearbyTank = map->tanks[static_cast<std::size_t>(action.index)].get();
                 if (s.nearbyTank) s.RideVehicle();
+                if (s.isVehicle) engine::Log::Write(who + " boards tank " + std::to_string(action.index));
             }
             break;
         case Kind::SetPlaneSpeed:
@@ -56,18 +58,22 @@ void ApplyVehicleAction(SoldierAnimator& s, const VehicleAction& action, Map* ma
                 // A tank the copy happens to stand beside would win the boarding: the record says plane.
                 s.nearbyTank = nullptr;
                 if (s.nearbyPlane) s.RideVehicle();
+                if (s.isPlane) engine::Log::Write(who + " boards plane " + std::to_string(action.index));
             }
             break;
         case Kind::BlowUpAndExit:
             if (s.isPlane) {
                 if (PlaneController* plane = s.nearbyPlane.get()) plane->BlowUp();
+                engine::Log::Write(who + "'s plane blew up");
             } else if (TankController* tank = s.nearbyTank.get()) {
                 tank->BlowUp();
+                engine::Log::Write(who + "'s tank blew up");
             }
             s.ExitVehicle(true);
             break;
         case Kind::Exit:
             s.ExitVehicle(true);
+            engine::Log::Write(who + " gets out");
             break;
     }
 }
