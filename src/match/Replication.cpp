@@ -105,6 +105,8 @@ engine::Task InterpolateTransforms(SoldierAnimator& soldier, engine::Vector3 pos
     const engine::Quaternion from = engine::Quaternion::Euler(0, b0, 0);
     const engine::Quaternion to = engine::Quaternion::Euler(0, rotation.y, 0);
     for (float i = 0; i < time; i += engine::Time::deltaTime()) {
+        // Aboard a vehicle since the task began: the soldier sits in it, and later records place the vehicle.
+        if (soldier.isVehicle) co_return;
         const float t = i / time;
         body.SetPosition(p0 + (position - p0) * t);
         body.SetRotation(engine::Quaternion::Lerp(from, to, t));

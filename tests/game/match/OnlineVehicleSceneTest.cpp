@@ -110,8 +110,13 @@ TEST_F(OnlineVehicles, ARemotePlaneRiderSetsItsSpeedSlidesWithin25JumpsBeyondAnd
     const Vector3 start = plane->transform().position();
     const Vector3 angles = plane->transform().eulerAngles();
 
+    // Walking up to it first: the slide toward the walk's end must not pull him out of his seat.
+    Send(BobRecord(start + Vector3{3, 0, -3}, angles, "0"), 2);
     Send(BobRecord(start, angles, "2=0=40"));
     ASSERT_TRUE(bob->isPlane);
+    Step(30);
+    EXPECT_LT(Vector3::Distance(bob->transform().position(), plane->planeSetUp.playerSlot->transform().position()),
+              0.05f);
     EXPECT_EQ(bob->nearbyPlane.get(), plane);
     EXPECT_TRUE(plane->interactingWith);
     Send(BobRecord(start, angles, "2=0=55.5", "3|1"), 30);
