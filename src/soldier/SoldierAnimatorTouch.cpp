@@ -295,27 +295,29 @@ void SoldierAnimator::MobileControls() {
     }
 }
 
-// Vehicle hooks: the touch step's inputs go to the vehicle's own controls.
+// Vehicle hooks: the touch step's inputs go to the vehicle the soldier rides. Standing beside one
+// (its offer set) is not riding it: a parked vehicle takes no input.
 void SoldierAnimator::FireTankGun() {
-    if (TankController* tank = nearbyTank.get()) tank->FireGun();
+    if (TankController* tank = isVehicle && !isPlane ? nearbyTank.get() : nullptr) tank->FireGun();
 }
 void SoldierAnimator::FirePlaneGun() {
-    if (PlaneController* plane = nearbyPlane.get()) plane->FireGun();
+    if (PlaneController* plane = isVehicle && isPlane ? nearbyPlane.get() : nullptr) plane->FireGun();
 }
 void SoldierAnimator::TankLookHorizontal(float amount) {
-    if (TankController* tank = nearbyTank.get()) tank->RotateXTankHead(amount);
+    if (TankController* tank = isVehicle && !isPlane ? nearbyTank.get() : nullptr) tank->RotateXTankHead(amount);
 }
 void SoldierAnimator::TankLookVertical(float amount) {
-    if (TankController* tank = nearbyTank.get()) tank->RotateYTankTurret(amount);
+    if (TankController* tank = isVehicle && !isPlane ? nearbyTank.get() : nullptr) tank->RotateYTankTurret(amount);
 }
 void SoldierAnimator::TankDrive(float turn, float move) {
-    if (TankController* tank = nearbyTank.get()) {
+    if (TankController* tank = isVehicle && !isPlane ? nearbyTank.get() : nullptr) {
         tank->Turn(turn);
         tank->Move(move);
     }
 }
 void SoldierAnimator::PlaneTouchInput(float rolling, float horizontal, float vertical) {
-    if (PlaneController* plane = nearbyPlane.get()) plane->Move(horizontal, vertical, rolling);
+    if (PlaneController* plane = isVehicle && isPlane ? nearbyPlane.get() : nullptr)
+        plane->Move(horizontal, vertical, rolling);
 }
 
 void SoldierAnimator::CrouchMobile() {
