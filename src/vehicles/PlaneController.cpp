@@ -282,7 +282,8 @@ void PlaneController::Crash() {
     PlaneSetUp& p = planeSetUp;
     p.currentSpeed = std::clamp(p.currentSpeed - dt * p.accelerationSpeed, std::min(p.minSpeed, p.maxSpeed),
                                 std::max(p.minSpeed, p.maxSpeed));
-    const Vector3 next = transform().position() + transform().forward() * (p.currentSpeed * dt);
+    const Vector3 at = rb ? rb->position() : transform().position();
+    const Vector3 next = at + transform().forward() * (p.currentSpeed * dt);
     if (rb)
         rb->MovePosition(next);
     else

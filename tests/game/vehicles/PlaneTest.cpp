@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "src/models/VehicleModels.h"
 #include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Bullets.h"
@@ -330,6 +331,53 @@ TEST(Plane, ARemoteRidersReportedShotsAreFiredFromThePlaneOnePerVolley) {
     EXPECT_EQ(remote->counters.shotsFired, 3);
     EXPECT_TRUE(w.plane->rb->isKinematic) << "a remote rider's plane is placed, not flown";
     w.master->isSinglePlayer = true;
+}
+
+TEST(Plane, ACrashSlowsItStartsOneCrashTimeThatSpawnsTheParachuteAndTheWreckThenRemovesThePlane) {
+    PlaneWorld w;
+    int parachutes = 0, wrecks = 0;
+    w.plane->planeSetUp.parachute = {"TestParachute", [&](engine::World& world) {
+                                         ++parachutes;
+                                         return world.CreateObject("TestParachute");
+                                     }};
+    w.plane->planeSetUp.particleSystem = {"TestWreck", [&](engine::World& world) {
+                                              ++wrecks;
+                                              return world.CreateObject("TestWreck");
+                                          }};
+    w.Step();
+    engine::Ref<engine::GameObject> planeObject = &w.plane->gameObject();
+    PlaneSetUp& p = w.plane->planeSetUp;
+    p.currentSpeed = 50;
+    const Vector3 at = w.plane->transform().position();
+    w.plane->Crash();
+    w.plane->Crash();
+    EXPECT_TRUE(w.plane->startTimer);
+    EXPECT_LT(p.currentSpeed, 50);
+    EXPECT_GE(p.currentSpeed, p.minSpeed);
+    EXPECT_GT(Vector3::Distance(w.plane->rb->position(), at), 1.5f) << "two steps ahead";
+    EXPECT_EQ(parachutes, 1) << "one crash, one parachute";
+    EXPECT_EQ(wrecks, 0);
+    w.Step(5 * 50);  // past the longest wait, 4 s
+    EXPECT_EQ(wrecks, 1);
+    EXPECT_FALSE(planeObject) << "the plane is gone";
+}
+
+TEST(PlaneBoarding, ASoldierWaitingBesideIsOfferedThePlaneTheFrameAfterItsRiderBlewItUp) {
+    PlaneWorld w;
+    SoldierAnimator* rider = w.Pilot();
+    ASSERT_TRUE(rider->isPlane);
+    w.plane->planeSetUp.accelerationSpeed = 0;
+    w.plane->planeSetUp.currentSpeed = 0.01f;  // stays by its place
+    SoldierAnimator* waiting = w.Bot(1, w.plane->originalPosition + Vector3{-3.5f, -kGearDrop, -1});
+    waiting->stopMovements = true;
+    w.Step(3);
+    waiting->nearbyPlane = nullptr;
+    w.Step(2);
+    EXPECT_EQ(waiting->nearbyPlane.get(), nullptr) << "an occupied plane is not offered";
+    rider->RideVehicle();  // out: the plane blows up and goes back to its place
+    ASSERT_FALSE(w.plane->interactingWith);
+    w.Step();
+    EXPECT_EQ(waiting->nearbyPlane.get(), w.plane);
 }
 
 TEST(Plane, TricksRollOnlyWithEnoughTurnAndTheirKey) {
