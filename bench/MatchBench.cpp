@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/log/Log.h"
@@ -12,8 +13,9 @@
 
 namespace {
 
-// One frame of an offline match against 25 bots, after the start-up frames have passed.
-void OfflineMatchFrame25Bots(benchmark::State& state) {
+// One frame of an offline match against 25 bots on `map` (none: the lobby's default), after the
+// start-up frames have passed.
+void RunMatchFrames(benchmark::State& state, std::optional<int> map) {
     engine::Log::SetEcho(false);
     // The settings the quick start writes go to a scratch folder, never the player's own.
     const std::string dir = (std::filesystem::temp_directory_path() / "kestrune-bench-match").string();
@@ -25,6 +27,7 @@ void OfflineMatchFrame25Bots(benchmark::State& state) {
     options.offline = true;
     options.bots = 25;
     options.seed = 1;
+    if (map) options.map = *map;
     const int scene = kestrune::PrepareLaunch(world, options);
     if (scene < 0 || !world.LoadSceneNow(scene)) {
         state.SkipWithError("the match did not start");
@@ -45,7 +48,13 @@ void OfflineMatchFrame25Bots(benchmark::State& state) {
     }
     state.counters["objects"] = static_cast<double>(world.objectCount());
 }
+void OfflineMatchFrame25Bots(benchmark::State& state) { RunMatchFrames(state, std::nullopt); }
 BENCHMARK(OfflineMatchFrame25Bots)->Unit(benchmark::kMicrosecond);
+
+// The same on a given map with its vehicles parked and ridden: 0 Shipment (two tanks), 1 Warehouse
+// (one tank), 3 Desert (four tanks, two planes), 4 Village (two tanks, two planes).
+void OfflineMatchFrame25BotsOnMap(benchmark::State& state) { RunMatchFrames(state, static_cast<int>(state.range(0))); }
+BENCHMARK(OfflineMatchFrame25BotsOnMap)->Arg(0)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

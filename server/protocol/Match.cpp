@@ -8,7 +8,7 @@
 namespace kestrune::server {
 
 int DefaultTanks(int map) {
-    static constexpr int tanks[] = {2, 0, 3, 4, 2};
+    static constexpr int tanks[] = {2, 1, 3, 4, 2};
     return map >= 0 && map < 5 ? tanks[map] : 0;
 }
 

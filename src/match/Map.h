@@ -28,7 +28,7 @@ public:
     std::vector<engine::Ref<PlaneController>> airplanes;
     std::vector<engine::Ref<StationaryGun>> stationaryGuns;
 
-    // Where the map data puts its vehicles, until the vehicles themselves are built there.
+    // Where the map data puts its vehicles; the vehicles are built there.
     std::vector<engine::Ref<engine::GameObject>> tankPlaces;
     std::vector<engine::Ref<engine::GameObject>> planePlaces;
     std::string mapName;

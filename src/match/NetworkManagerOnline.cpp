@@ -16,9 +16,69 @@
 #include "src/match/WireFormat.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/PlaneController.h"
+#include "src/vehicles/TankController.h"
 #include "src/weapons/Gun.h"
 
 namespace kestrune {
+
+namespace {
+
+// What a known player's record says of its vehicle, carried out on its soldier. The plan has
+// checked the vehicle number against the map's lists.
+void ApplyVehicleAction(SoldierAnimator& s, const VehicleAction& action, Map* map) {
+    using Kind = VehicleAction::Kind;
+    const std::string who = "remote soldier " + std::to_string(s.playerId);
+    switch (action.kind) {
+        case Kind::None:
+            break;
+        case Kind::TurnTank:
+            if (TankController* tank = s.nearbyTank.get()) {
+                if (engine::GameObject* head = tank->tankSetUp.tankHead.get()) {
+                    const engine::Vector3 e = head->transform().eulerAngles();
+                    head->transform().SetRotation(engine::Quaternion::Euler(e.x, action.value1, e.z));
+                }
+                if (engine::GameObject* gun = tank->tankSetUp.tankTurret.get())
+                    gun->transform().SetLocalEulerAngles({action.value2, 0, 0});
+            }
+            break;
+        case Kind::BoardTank:
+            if (map && static_cast<std::size_t>(action.index) < map->tanks.size()) {
+                s.nearbyTank = map->tanks[static_cast<std::size_t>(action.index)].get();
+                if (s.nearbyTank) s.RideVehicle();
+                if (s.isVehicle) engine::Log::Write(who + " boards tank " + std::to_string(action.index));
+            }
+            break;
+        case Kind::SetPlaneSpeed:
+            if (PlaneController* plane = s.nearbyPlane.get()) plane->planeSetUp.currentSpeed = action.value1;
+            break;
+        case Kind::BoardPlane:
+            if (map && static_cast<std::size_t>(action.index) < map->airplanes.size()) {
+                s.nearbyPlane = map->airplanes[static_cast<std::size_t>(action.index)].get();
+                // A tank the copy happens to stand beside would win the boarding: the record says plane.
+                s.nearbyTank = nullptr;
+                if (s.nearbyPlane) s.RideVehicle();
+                if (s.isPlane) engine::Log::Write(who + " boards plane " + std::to_string(action.index));
+            }
+            break;
+        case Kind::BlowUpAndExit:
+            if (s.isPlane) {
+                if (PlaneController* plane = s.nearbyPlane.get()) plane->BlowUp();
+                engine::Log::Write(who + "'s plane blew up");
+            } else if (TankController* tank = s.nearbyTank.get()) {
+                tank->BlowUp();
+                engine::Log::Write(who + "'s tank blew up");
+            }
+            s.ExitVehicle(true);
+            break;
+        case Kind::Exit:
+            s.ExitVehicle(true);
+            engine::Log::Write(who + " gets out");
+            break;
+    }
+}
+
+}  // namespace
 
 void NetworkManager::UpdateResultBanner() {
     if (!gameFinishedImage) return;
@@ -101,9 +161,25 @@ std::string NetworkManager::GetPlayerData() {
     state.killerId = killerId;
     state.latestMessage = latestMessage;
     if (SoldierAnimator* p = player.get()) {
-        // Tanks and planes are not in this build: the player is always on foot.
         state.position = p->transform().position();
         state.angles = {p->gunRotation, p->transform().eulerAngles().y, p->reloadRotation};
+        // A rider reports its vehicle: where it is, how it is turned, and its own moving parts.
+        if (PlaneController* plane = p->isVehicle && p->isPlane ? p->nearbyPlane.get() : nullptr) {
+            state.vehicle = ClientState::Vehicle::Plane;
+            state.position = plane->transform().position();
+            state.angles = plane->transform().eulerAngles();
+            state.vehicleId = plane->planeId;
+            state.vehicleValue1 = plane->planeSetUp.currentSpeed;
+        } else if (TankController* tank = p->isVehicle && !p->isPlane ? p->nearbyTank.get() : nullptr) {
+            state.vehicle = ClientState::Vehicle::Tank;
+            state.position = tank->transform().position();
+            state.angles = tank->transform().eulerAngles();
+            state.vehicleId = tank->tankId;
+            if (engine::GameObject* head = tank->tankSetUp.tankHead.get())
+                state.vehicleValue1 = head->transform().eulerAngles().y;
+            if (engine::GameObject* gun = tank->tankSetUp.tankTurret.get())
+                state.vehicleValue2 = gun->transform().localEulerAngles().x;
+        }
         state.moving = p->moving;
         state.useBotControls = p->useBotControls;
         state.shootingCumulationDelta = p->shootingCumulationDelta;
@@ -161,6 +237,13 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
         model.local.dying = local->dying;
         model.local.immuneTimer = local->immuneTimer;
         model.local.health = local->health;
+        if (PlaneController* plane = local->isVehicle && local->isPlane ? local->nearbyPlane.get() : nullptr) {
+            model.local.riding = MatchModel::Riding::Plane;
+            model.local.vehicleHealth = plane->health;
+        } else if (TankController* tank = local->isVehicle && !local->isPlane ? local->nearbyTank.get() : nullptr) {
+            model.local.riding = MatchModel::Riding::Tank;
+            model.local.vehicleHealth = tank->health;
+        }
         model.weaponCount = local->weapons.size();
     }
     model.killerId = killerId;
@@ -182,7 +265,14 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     ++snapshotsReceived;
     if (plan.error) ++snapshotsDropped;
 
-    if (local) local->health = model.local.health;
+    if (local) {
+        local->health = model.local.health;
+        if (model.local.riding == MatchModel::Riding::Plane) {
+            if (PlaneController* plane = local->nearbyPlane.get()) plane->health = model.local.vehicleHealth;
+        } else if (model.local.riding == MatchModel::Riding::Tank) {
+            if (TankController* tank = local->nearbyTank.get()) tank->health = model.local.vehicleHealth;
+        }
+    }
     killerId = model.killerId;
     latestMessage = model.latestMessage;
     cannotChangeLatest = model.cannotChangeLatest;
@@ -216,7 +306,7 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
             record->crouchRotation = update->crouchRotation;
             record->playerName = update->playerName;
             record->pickupGunRotation = update->pickupGunRotation;
-            // Boarding, leaving and blowing up vehicles wait for the vehicles themselves.
+            if (SoldierAnimator* s = record->player.get()) ApplyVehicleAction(*s, update->vehicle, map.get());
             if (update->hasShootingReport) {
                 record->shootingCount = update->shootingCount;
                 record->shootingCode = update->shootingCode;

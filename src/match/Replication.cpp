@@ -7,6 +7,8 @@
 #include "engine/scene/Time.h"
 #include "src/match/SoldierData.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/PlaneController.h"
+#include "src/vehicles/TankController.h"
 #include "src/weapons/Gun.h"
 
 namespace kestrune {
@@ -43,6 +45,31 @@ void SoldierData::UpdatePlayer(float pollTime, bool firstTime) {
     deltaPosition = position;
 }
 
+engine::Task InterpolateVehicle(engine::Ref<engine::GameObject> vehicle, engine::Vector3 position,
+                                engine::Vector3 rotation, float time, float snapDistance) {
+    engine::GameObject* v = vehicle.get();
+    if (!v) co_return;
+    const engine::Vector3 p0 = v->transform().position();
+    const engine::Vector3 e0 = v->transform().eulerAngles();
+    if (time == 0 || (position - p0).magnitude() > snapDistance) {
+        v->transform().SetPosition(position);
+        v->transform().SetRotation(engine::Quaternion::Euler(rotation));
+        co_await engine::NextFrame();
+        co_return;
+    }
+    const engine::Quaternion from = engine::Quaternion::Euler(e0);
+    const engine::Quaternion to = engine::Quaternion::Euler(rotation);
+    for (float i = 0; i < time; i += engine::Time::deltaTime()) {
+        // The vehicle may be gone (its map unloaded) while the soldier's task runs on.
+        if (engine::GameObject* still = vehicle.get()) {
+            const float t = i / time;
+            still->transform().SetPosition(p0 + (position - p0) * t);
+            still->transform().SetRotation(engine::Quaternion::Lerp(from, to, t));
+        }
+        co_await engine::NextFrame();
+    }
+}
+
 void InterpolatePlayer(SoldierAnimator& soldier, engine::Vector3 position, engine::Vector3 rotation,
                        float spineRotations, float crouchRotations, float p, float time) {
     soldier.StartTask(InterpolateTransforms(soldier, position, rotation, spineRotations, crouchRotations, p, time));
@@ -50,8 +77,18 @@ void InterpolatePlayer(SoldierAnimator& soldier, engine::Vector3 position, engin
 
 engine::Task InterpolateTransforms(SoldierAnimator& soldier, engine::Vector3 position, engine::Vector3 rotation,
                                    float spine, float crouch, float ph, float time) {
-    // Riders are moved with their vehicle; tanks and planes are not in this build, so every soldier
-    // takes the on-foot branch.
+    // A rider's record is its vehicle's place: the vehicle moves, and the rider sits in it.
+    if (soldier.isVehicle) {
+        engine::Ref<engine::GameObject> vehicle;
+        if (soldier.isPlane) {
+            if (PlaneController* plane = soldier.nearbyPlane.get()) vehicle = &plane->gameObject();
+        } else if (TankController* tank = soldier.nearbyTank.get()) {
+            vehicle = &tank->gameObject();
+        }
+        const float snap = soldier.isPlane ? snapDistancePlane : snapDistanceTank;
+        co_await InterpolateVehicle(vehicle, position, rotation, time, snap);
+        co_return;
+    }
     engine::Transform& body = soldier.transform();
     const engine::Vector3 p0 = body.position();
     const float a0 = soldier.gunRotation;
@@ -72,6 +109,8 @@ engine::Task InterpolateTransforms(SoldierAnimator& soldier, engine::Vector3 pos
     const engine::Quaternion from = engine::Quaternion::Euler(0, b0, 0);
     const engine::Quaternion to = engine::Quaternion::Euler(0, rotation.y, 0);
     for (float i = 0; i < time; i += engine::Time::deltaTime()) {
+        // Aboard a vehicle since the task began: the soldier sits in it, and later records place the vehicle.
+        if (soldier.isVehicle) co_return;
         const float t = i / time;
         body.SetPosition(p0 + (position - p0) * t);
         body.SetRotation(engine::Quaternion::Lerp(from, to, t));

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "engine/math/Vector.h"
+#include "engine/scene/Object.h"
 #include "engine/task/Task.h"
+
+namespace engine {
+class GameObject;
+}  // namespace engine
 
 namespace kestrune {
 
@@ -17,6 +22,11 @@ inline constexpr float snapDistancePlane = 25;
 // cancelled: each snapshot starts a new one while earlier ones run on to their own end.
 void InterpolatePlayer(SoldierAnimator& soldier, engine::Vector3 position, engine::Vector3 rotation,
                        float spineRotations, float crouchRotations, float p, float time);
+
+// Moves a remote rider's vehicle toward the received place over `time` seconds; time 0 or a target
+// beyond `snapDistance` places it at once. Each frame checks the vehicle still exists.
+engine::Task InterpolateVehicle(engine::Ref<engine::GameObject> vehicle, engine::Vector3 position,
+                                engine::Vector3 rotation, float time, float snapDistance);
 
 // Moves the soldier toward the target over `time` seconds, each frame from where it was when the task
 // began; time 0 or a target beyond the snap distance places it at once.

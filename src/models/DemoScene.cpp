@@ -238,8 +238,8 @@ void BuildDemoScene(engine::World& w) {
     plane.root->AddComponent<CircleFlight>()->angle = 120;
 
     PlaneModel parked = BuildPlaneModel(w);
-    parked.root->transform().SetPosition({16, 1.3f, 22});
-    parked.root->transform().SetRotation(Quaternion::Euler(-6, -140, 0));
+    parked.root->transform().SetPosition({16, kGearDrop, 22});  // on its wheels
+    parked.root->transform().SetRotation(Quaternion::Euler(0, -140, 0));
 
     engine::GameObject* marker = kit::Node(w, nullptr, "ObjectiveMarker", {5.6f, 3.4f, 4.3f});
     auto* sprite = marker->AddComponent<engine::SpriteRenderer>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -15,6 +16,9 @@ namespace kestrune {
 // "head" (turns about the vertical axis), under it "turret" (the gun, tilts about X; its child 0
 // is "muzzle", facing -Z) and "cam" (a disabled Camera looking along the gun), plus "playerSlot"
 // and "getOutPoint" on the hull.
+// The road wheels are "wheelL0" … "wheelL4" and "wheelR0" … "wheelR4", rear to front; side −1 is left.
+inline constexpr int kTankWheelsPerSide = 5;
+std::string TankWheelName(int side, int index);
 struct TankModel {
     engine::GameObject* root = nullptr;
     engine::Transform* head = nullptr;
@@ -26,11 +30,15 @@ struct TankModel {
 };
 TankModel BuildTankModel(engine::World& world, engine::Transform* parent = nullptr);
 
-// A fighter plane "Plane" flying along +Z. Children by name: "propeller" (spins about Z),
-// "firePoint0" and "firePoint1" (gun muzzles in the wings, facing +Z), "cam" (a rig behind and
-// above whose child 0, "camera", carries a disabled Camera), "playerSlot" and "getOutPoint".
+// A propeller fighter "Plane" flying along +Z, standing on its wheels kGearDrop below its origin.
+// Children by name: "airframe" (every visible part, so it can roll as one), under it "propeller"
+// (spins about Z); "firePoint0" and "firePoint1" (gun muzzles ahead of the wings, facing +Z),
+// "cam" (a rig behind and above whose child 0, "camera", carries a disabled Camera), "playerSlot"
+// and "getOutPoint" (on the ground beside the wing).
+inline constexpr float kGearDrop = 1.6f;
 struct PlaneModel {
     engine::GameObject* root = nullptr;
+    engine::Transform* airframe = nullptr;
     engine::Transform* propeller = nullptr;
     std::vector<engine::Transform*> firePoints;
     engine::Transform* cam = nullptr;

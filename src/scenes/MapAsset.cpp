@@ -12,6 +12,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/match/Map.h"
+#include "src/vehicles/PlaneController.h"
 #include "src/vehicles/StationaryGun.h"
 #include "src/vehicles/TankController.h"
 
@@ -192,6 +193,11 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
     for (const MapPlace& place : data.stationaryGuns)
         map->stationaryGuns.emplace_back(
             BuildStationaryGun(world, &root->transform(), root->transform().TransformPoint(place.position), place.yaw));
+    for (std::size_t i = 0; i < map->planePlaces.size(); ++i) {
+        const engine::Transform& at = map->planePlaces[i]->transform();
+        map->airplanes.emplace_back(
+            BuildPlane(world, &root->transform(), at.position(), at.eulerAngles().y, static_cast<int>(i)));
+    }
     return root;
 }
 

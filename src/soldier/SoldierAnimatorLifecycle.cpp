@@ -14,6 +14,7 @@
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
+#include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/SoldierWeaponsManager.h"
@@ -325,7 +326,16 @@ void SoldierAnimator::UpdateNameTag() {
     avatar->SetActive(!covered);
     if (covered) return;
     SoldierAnimator* local = m ? m->player.get() : nullptr;
-    if (local && local->mainCam) avatar->transform().SetRotation(local->mainCam->transform().rotation());
+    // The camera the local player looks through: its own, or while it rides, the vehicle's.
+    const engine::Transform* view = local && local->mainCam ? &local->mainCam->transform() : nullptr;
+    if (local && local->isVehicle) {
+        if (PlaneController* plane = local->isPlane ? local->nearbyPlane.get() : nullptr) {
+            if (plane->planeSetUp.cam) view = &plane->planeSetUp.cam->transform();
+        } else if (TankController* tank = local->isPlane ? nullptr : local->nearbyTank.get()) {
+            if (tank->tankSetUp.Cam) view = &tank->tankSetUp.Cam->transform();
+        }
+    }
+    if (view) avatar->transform().SetRotation(view->rotation());
     if (avatar->transform().childCount() < 2) return;
     auto* text = avatar->transform().GetChild(1)->gameObject().GetComponent<engine::TextMesh>();
     if (!text) return;
@@ -370,6 +380,14 @@ void SoldierAnimator::LateUpdate() {
     NetworkManager* m = masterController.get();
     const bool remote = !isPlayer && !isLocalBot;
 
+    // A remote rider's reported shots are fired from its vehicle, one try a frame at its cadence.
+    if (remote && isVehicle && shootingCumulatedStorage > 0) {
+        if (PlaneController* plane = isPlane ? nearbyPlane.get() : nullptr)
+            plane->FireGun();
+        else if (TankController* tank = isPlane ? nullptr : nearbyTank.get())
+            tank->FireGun();
+    }
+
     if (isPlayer) {
         CheckThirdPerson();
         if (playerId != -1 && engine::Input::GetKeyDown(engine::KeyCode::M) && !ChatActive() && !Paused())
@@ -390,8 +408,15 @@ void SoldierAnimator::LateUpdate() {
             // Riding a vehicle on a phone: the touches drive it.
             if (m->isMobile) MobileControls();
             // Riding: the vehicle's health shows, the soldier's sight and ammunition do not.
-            if (TankController* tank = nearbyTank.get(); tank && m->healthDisplay && tank->maxHealth > 0)
-                m->healthDisplay->color = {1, 2, 3, 0.7f * (1 - tank->health / tank->maxHealth)};
+            float shown = 0, most = 0;
+            if (TankController* tank = nearbyTank.get()) {
+                shown = tank->health;
+                most = tank->maxHealth;
+            } else if (PlaneController* plane = nearbyPlane.get()) {
+                shown = plane->health;
+                most = plane->maxHealth;
+            }
+            if (m->healthDisplay && most > 0) m->healthDisplay->color = {1, 2, 3, 0.7f * (1 - shown / most)};
             if (m->crossHair) m->crossHair->SetActive(false);
             if (m->ammoTex) m->ammoTex->SetEnabled(false);
         }

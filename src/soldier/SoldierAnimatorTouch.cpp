@@ -9,6 +9,8 @@
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
+#include "src/vehicles/PlaneController.h"
+#include "src/vehicles/TankController.h"
 #include "src/weapons/Gun.h"
 
 namespace kestrune {

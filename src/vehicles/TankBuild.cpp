@@ -1,4 +1,9 @@
+#include <cmath>
+#include <memory>
+#include <string>
+
 #include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorController.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/physics/Collider.h"
@@ -18,6 +23,37 @@ namespace kestrune {
 
 namespace {
 constexpr int kIgnoreRaycastLayerIndex = 2;
+
+// Wheel turns per clip second at "Speed" 1 (a unit per second of track): a road wheel 0.66 across
+// rolls once per 2.07 units. A negative "Speed" runs the clip, and the wheels, backwards.
+constexpr float kWheelTurnsPerUnit = 1 / 2.07f;
+
+// "Speed" rolls the road wheels: the state's speed follows the parameter, so the wheels turn with
+// the measured track speed, backwards when reversing or turning one way.
+std::shared_ptr<const engine::AnimatorController> TankAnimatorController() {
+    static const std::shared_ptr<const engine::AnimatorController> controller = [] {
+        auto c = std::make_shared<engine::AnimatorController>();
+        c->name = "Tank";
+        c->AddParameter("Speed", engine::AnimatorControllerParameterType::Float);
+        auto clip = std::make_shared<engine::AnimationClip>();
+        clip->name = "Tracks";
+        clip->length = 1;
+        clip->evaluate = [](engine::AnimationPose& pose, const engine::AnimationClipContext& ctx) {
+            const float angle = std::fmod(ctx.time * 360 * kWheelTurnsPerUnit, 360.0f);
+            for (int side = -1; side <= 1; side += 2)
+                for (int i = 0; i < kTankWheelsPerSide; ++i) {
+                    const std::string bone = TankWheelName(side, i);
+                    // About the wheel's own axle: its cylinder's axis.
+                    pose.SetLocalRotation(bone, pose.restRotation(bone) * engine::Quaternion::Euler(0, angle, 0));
+                }
+        };
+        engine::AnimatorControllerLayer& layer = c->AddLayer("Base");
+        layer.AddState("Drive", "drive", clip).speedParameter = "Speed";
+        return std::shared_ptr<const engine::AnimatorController>(c);
+    }();
+    return controller;
+}
+
 }  // namespace
 
 engine::Template MakeTankShellTemplate() {
@@ -57,7 +93,7 @@ TankController* BuildTank(engine::World& world, engine::Transform* parent, engin
     body->mass = 100;
     body->angularDrag = 2;
     body->constraints = engine::RigidbodyConstraints::FreezeRotationX | engine::RigidbodyConstraints::FreezeRotationZ;
-    root->AddComponent<engine::Animator>();
+    root->AddComponent<engine::Animator>()->SetController(TankAnimatorController());
 
     auto* fire = root->AddComponent<engine::AudioSource>();  // the cannon: the tank object's first source
     fire->playOnAwake = false;

@@ -1,3 +1,5 @@
+#include <exception>
+
 #include "engine/animation/Animator.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Collider.h"
@@ -6,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "src/match/NetworkManager.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 
 // Getting into and out of vehicles, for every soldier.
@@ -43,21 +46,38 @@ void SoldierAnimator::RideVehicle() {
         nearbyPlane = nullptr;
         return;
     }
-    // Planes are not in the game yet: with no tank beside him the soldier stays on foot.
+    if (PlaneController* plane = nearbyPlane.get(); plane && !plane->interactingWith) {
+        plane->SortPlayer(gameObject());
+        if (plane->interactingWith && plane->planeSetUp.player.get() == &gameObject()) {
+            isVehicle = isPlane = true;
+            SetRiding(*this, true);
+        }
+    }
     nearbyTank = nullptr;
 }
 
 void SoldierAnimator::ExitVehicle(bool canExit) {
-    (void)canExit;  // only a plane reads it
+    PlaneController* plane = nearbyPlane.get();
+    // A plane has no landing: asking to get out blows it up, and the blow-up takes the rider out.
+    if (plane && isVehicle && isPlane && !canExit) {
+        plane->BlowUp();
+        return;
+    }
     if (animator) {
         animator->transform().SetLocalPosition({});
         animator->transform().SetLocalRotation(engine::Quaternion::identity());
     }
-    // Only the tank this soldier sits in: a stale offer must not throw another rider out.
-    if (TankController* tank = nearbyTank.get();
-        tank && tank->interactingWith && tank->tankSetUp.player.get() == &gameObject()) {
+    // Only the vehicle this soldier sits in: a stale offer must not throw another rider out.
+    TankController* tank = nearbyTank.get();
+    if (tank && tank->interactingWith && tank->tankSetUp.player.get() == &gameObject()) {
         if (tank->tankSetUp.Cam) tank->tankSetUp.Cam->SetEnabled(false);
         tank->GetOutOfTank(false);
+    } else if (plane && plane->interactingWith && plane->planeSetUp.player.get() == &gameObject()) {
+        try {
+            plane->GetOutOfPlane();
+        } catch (const std::exception& e) {
+            engine::Log::Write(e.what());
+        }
     }
     if (isVehicle) SetRiding(*this, false);
     isVehicle = isPlane = false;

@@ -13,6 +13,7 @@
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierLayers.h"
+#include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 
 namespace kestrune {
@@ -35,22 +36,25 @@ void Explosion::Start() {
     const engine::Vector3 centre = transform().position();
     // A soldier has several hit zones and a body collider in reach: it is hurt once.
     std::vector<SoldierAnimator*> done;
-    std::vector<TankController*> tanksDone;
+    std::vector<engine::Component*> vehiclesDone;
     // Hit zones and trigger boxes never carry a soldier or a vehicle: leaving them out of the query
     // spares a dozen colliders per soldier.
     const int reach = ~((1 << kHitboxLayer) | engine::Physics::IgnoreRaycastLayer);
     for (engine::Collider* c : engine::Physics::OverlapSphere(centre, radius, reach)) {
-        // Vehicles join the choice of victims once they exist. A soldier is found by its body
-        // collider, the one that carries the soldier component.
-        // A ridden tank takes the blast in its rider's stead, once for all its colliders.
-        if (TankController* tank = c->gameObject().GetComponentInParent<TankController>()) {
-            SoldierAnimator* rider = tank->interactingWith ? tank->Rider() : nullptr;
-            if (rider && std::find(tanksDone.begin(), tanksDone.end(), tank) == tanksDone.end()) {
-                tanksDone.push_back(tank);
-                const float before = tank->health;
-                tank->health -= LossAt(damage, engine::Vector3::Distance(rider->transform().position(), centre));
-                if (offline && before > 0 && tank->health <= 0 && credited &&
-                    rider->playerId % 2 != credited->playerId % 2)
+        // A soldier is found by its body collider, the one that carries the soldier component.
+        // A ridden vehicle takes the blast in its rider's stead, once for all its colliders.
+        PlaneController* plane = c->gameObject().GetComponentInParent<PlaneController>();
+        TankController* tank = plane ? nullptr : c->gameObject().GetComponentInParent<TankController>();
+        if (plane || tank) {
+            engine::Component* vehicle = plane ? static_cast<engine::Component*>(plane) : tank;
+            SoldierAnimator* rider = plane ? (plane->interactingWith ? plane->Rider() : nullptr)
+                                           : (tank->interactingWith ? tank->Rider() : nullptr);
+            float& health = plane ? plane->health : tank->health;
+            if (rider && std::find(vehiclesDone.begin(), vehiclesDone.end(), vehicle) == vehiclesDone.end()) {
+                vehiclesDone.push_back(vehicle);
+                const float before = health;
+                health -= LossAt(damage, engine::Vector3::Distance(rider->transform().position(), centre));
+                if (offline && before > 0 && health <= 0 && credited && rider->playerId % 2 != credited->playerId % 2)
                     CreditKill(*m, *credited, 2);
             }
             continue;

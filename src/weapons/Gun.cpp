@@ -15,6 +15,7 @@
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierLayers.h"
+#include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Explosion.h"
 #include "src/weapons/Hitbox.h"
@@ -291,9 +292,19 @@ void Gun::FirePellet(int index, bool localShot) {
     ++raysCast;
 
     engine::GameObject& target = hit.collider->gameObject();
-    // A tank takes shots for its rider, local and replayed alike; an empty one shrugs them off.
-    if (TankController* tank = target.GetComponentInParent<TankController>()) {
-        SoldierAnimator* rider = tank->interactingWith ? tank->Rider() : nullptr;
+    // A vehicle takes shots for its rider, local and replayed alike; an empty one shrugs them off.
+    PlaneController* plane = target.GetComponentInParent<PlaneController>();
+    TankController* tank = plane ? nullptr : target.GetComponentInParent<TankController>();
+    if (plane || tank) {
+        SoldierAnimator* rider = nullptr;
+        float* vehicleHealth = nullptr;
+        if (plane) {
+            rider = plane->interactingWith ? plane->Rider() : nullptr;
+            vehicleHealth = &plane->health;
+        } else {
+            rider = tank->interactingWith ? tank->Rider() : nullptr;
+            vehicleHealth = &tank->health;
+        }
         if (rider && o && !rider->dying && rider->playerTeam != o->playerTeam) {
             ++raysHit;
             ++o->counters.hits;
@@ -303,9 +314,9 @@ void Gun::FirePellet(int index, bool localShot) {
             if (o->useBotControls)
                 dmg *= (!online && rider->isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
             if (!online) {
-                if (tank->health > 0) {
-                    tank->health -= dmg;
-                    if (tank->health <= 0) {
+                if (*vehicleHealth > 0) {
+                    *vehicleHealth -= dmg;
+                    if (*vehicleHealth <= 0) {
                         if (SoldierData* record = m ? m->FindRecord(o->playerId) : nullptr) record->score += 1;
                         ++o->counters.kills;
                         if (o->isPlayer && m && m->localData) m->localData->AddMatchExperience(difficulty + 1);

@@ -30,13 +30,18 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Text.h"
+#include "server/protocol/Match.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/match/Map.h"
 #include "src/match/NativeWebsocket.h"
 #include "src/match/NetworkManager.h"
 #include "src/match/WireFormat.h"
 #include "src/profile/PlayerDatas.h"
+#include "src/scenes/MapAsset.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/PlaneController.h"
+#include "src/vehicles/TankController.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/Hitbox.h"
 #include "tests/game/match/TestSettings.h"
@@ -524,6 +529,85 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAndAKillAndOneRecordingReplays
     replayed.erase("wallSeconds");
     EXPECT_EQ(recorded, replayed) << nlohmann::json::diff(recorded, replayed).dump();
     EXPECT_EQ(ReadFile(dir / "replay.log"), ReadFile(dir / "Ann.log"));
+}
+
+// The server checks the vehicle numbers riders report against its own table of the maps: a vehicle
+// the table lacks makes every state line of its rider "invalid format".
+TEST(OnlineMaps, TheServerKnowsEveryMapsTanksAndPlanes) {
+    const auto maps = LoadMatchMaps();
+    ASSERT_TRUE(maps) << maps.error;
+    for (const MapData& map : *maps.value) {
+        SCOPED_TRACE(map.name);
+        EXPECT_EQ(server::DefaultTanks(map.index), static_cast<int>(map.tanks.size()));
+        EXPECT_EQ(server::DefaultPlanes(map.index), static_cast<int>(map.planes.size()));
+    }
+}
+
+TEST_F(OnlineMatch, ARiderIsSeenBoardingLeavingAndBlowingUpItsVehicleOnTheOtherClient) {
+    // The fourth match plays Desert, which has tanks and planes.
+    Child server({KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2", "--matches", "4"}, true);
+    const auto first = server.FirstLine();
+    ASSERT_TRUE(first) << "the server printed no port line";
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(*first, m, std::regex(R"(match ports [0-9]+ [0-9]+ [0-9]+ ([0-9]+))"))) << *first;
+    const std::string address = "127.0.0.1:" + m[1].str();
+
+    const std::filesystem::path bobLog = dir / "bob" / "console.log";
+    Child bob({KESTRUNE_CLIENT_BINARY, "--headless", "--connect", address, "--name", "Bob", "--alliance", "2",
+               "--bot-player", "--data-dir", (dir / "bob").string(), "--log", bobLog.string(), "--seconds", "90"},
+              false);
+
+    LaunchOptions options;
+    options.headless = true;
+    options.connect = address;
+    options.name = "Ann";
+    options.seed = 7;
+    RegisterGame(world);
+    ASSERT_EQ(PrepareLaunch(world, options), 1);
+    ASSERT_TRUE(world.LoadSceneNow(1));
+    nm = FindNetworkManager(world);
+    ASSERT_NE(nm, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return !nm->firstTime; }, 10s)) << "no snapshot arrived";
+    ASSERT_NE(nm->map, nullptr);
+    ASSERT_EQ(nm->map->mapName, "Desert");
+    const std::string ann = "remote soldier " + std::to_string(nm->playerId);
+    ASSERT_TRUE(StepUntil([&] { return ReadFile(bobLog).find(ann + " joined") != std::string::npos; }, 15s))
+        << ReadFile(bobLog);
+    SoldierAnimator* me = nm->player.get();
+    auto bobSees = [&](const std::string& what) {
+        return StepUntil([&] { return ReadFile(bobLog).find(ann + what) != std::string::npos; }, 15s);
+    };
+    auto board = [&](bool plane) {
+        me->immuneTimer = 0;
+        if (plane)
+            me->nearbyPlane = nm->map->airplanes[0].get();
+        else
+            me->nearbyTank = nm->map->tanks[0].get();
+        me->RideVehicle();
+    };
+    ASSERT_TRUE(StepUntil([&] { return !me->dying; }, 10s));
+
+    board(false);
+    ASSERT_TRUE(me->isVehicle);
+    EXPECT_TRUE(bobSees(" boards tank 0")) << ReadFile(bobLog);
+    me->RideVehicle();
+    me->nearbyTank = nullptr;
+    ASSERT_FALSE(me->isVehicle);
+    EXPECT_TRUE(bobSees(" gets out")) << ReadFile(bobLog);
+
+    // Over to the plane: the tank's volume withdraws its offer once she has left it.
+    me->transform().SetPosition(nm->map->airplanes[0]->planeSetUp.getOutPoint->transform().position());
+    for (int i = 0; i < 5; ++i) Frame();
+    ASSERT_EQ(me->nearbyTank.get(), nullptr);
+    board(true);
+    ASSERT_TRUE(me->isPlane);
+    EXPECT_TRUE(bobSees(" boards plane 0")) << ReadFile(bobLog);
+    me->RideVehicle();  // out of a plane in flight: it blows up under him
+    EXPECT_TRUE(me->diedFromVehicle);
+    EXPECT_TRUE(bobSees("'s plane blew up")) << ReadFile(bobLog);
+
+    EXPECT_FALSE(engine::Log::Contains("dropped snapshot"));
+    EXPECT_EQ(ReadFile(bobLog).find("dropped snapshot"), std::string::npos);
 }
 
 }  // namespace

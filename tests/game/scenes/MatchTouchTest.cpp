@@ -9,9 +9,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "src/frontend/MyButton.h"
+#include "src/match/Map.h"
 #include "src/soldier/MobileHudState.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
+#include "src/weapons/Bullets.h"
 #include "src/weapons/Gun.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
 
@@ -41,6 +44,7 @@ protected:
         const Vector3 v = player->transform().InverseTransformDirection(player->rb->velocity());
         return {v.x, 0, v.z};
     }
+    int countRounds() const { return static_cast<int>(world.FindObjectsOfType<Bullets>().size()); }
     float Yaw() const { return player->rb->rotation().eulerAngles().y; }
     // A held weapon with a full magazine that can fire now.
     Gun* ReadyGun(bool automatic) {
@@ -189,6 +193,33 @@ TEST_F(MatchTouch, ARightHalfDragTurnsAndPitchesAndALeftwardDragPastAQuarterEnds
     EXPECT_NEAR(std::remainder(Yaw() - after, 360.0f), 0, 1e-3f) << "a finger left of a quarter still turns";
     input.EndTouch(1);
     Step();
+}
+
+TEST_F(MatchTouch, TheFireButtonFiresTheRiddenPlanesGunsButNotAParkedPlanesBesideTheSoldier) {
+    Load(Offline(0, 1, 3));  // Desert, with its planes
+    Step(40);
+    player = nm->player.get();
+    ASSERT_NE(player, nullptr);
+    PlaneController* plane = nm->map->airplanes[0].get();
+    player->transform().SetPosition(plane->planeSetUp.getOutPoint->transform().position());
+    Step(3);
+    ASSERT_EQ(player->nearbyPlane.get(), plane);
+    auto volleysWhileHeld = [&](int frames) {
+        const int before = player->counters.shotsFired;
+        input.BeginTouch(2, nm->fireRightPoint);
+        Step(frames);
+        input.EndTouch(2);
+        Step();
+        return player->counters.shotsFired - before;
+    };
+    EXPECT_EQ(countRounds(), 0);
+    volleysWhileHeld(20);
+    EXPECT_EQ(countRounds(), 0) << "standing beside it, the soldier does not fire the parked plane";
+
+    player->RideVehicle();
+    ASSERT_TRUE(player->isPlane);
+    EXPECT_GE(volleysWhileHeld(30), 4) << "held, the guns keep firing";
+    EXPECT_GT(countRounds(), 0);
 }
 
 TEST_F(MatchTouch, AThumbOnAFireButtonKeepsFiringWhileItSlidesWithinTheGrownButton) {

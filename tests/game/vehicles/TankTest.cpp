@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "src/models/VehicleModels.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/vehicles/TankController.h"
@@ -308,6 +309,26 @@ TEST(Tank, HoldingForwardDrivesAheadWithPositiveTrackSpeedAndTheEngineAtFullPitc
     EXPECT_NEAR(w.tank->tankMovingSource->pitch, 1.3f, 1e-3f);
     EXPECT_LT(Vector3::Distance(s->transform().position(), w.tank->tankSetUp.playerSlot->transform().position()),
               0.05f);
+    w.input.Release(KeyCode::W);
+}
+
+TEST(Tank, TheRoadWheelsRollWithTheTrackSpeedAndStandStillWhenParked) {
+    TankWorld w;
+    engine::Transform* wheel = w.tank->transform().FindDeep(TankWheelName(-1, 2));
+    ASSERT_NE(wheel, nullptr);
+    w.Step(10);
+    const Quaternion parked = wheel->localRotation();
+    w.Step(10);
+    EXPECT_LT(Quaternion::Angle(parked, wheel->localRotation()), 0.01f) << "no speed, no roll";
+
+    SoldierAnimator* s = w.PlayerBesideTank();
+    w.Tap(KeyCode::F);
+    ASSERT_TRUE(s->isVehicle);
+    w.input.Press(KeyCode::W);
+    w.Step(40);
+    const Quaternion a = wheel->localRotation();
+    w.Step(3);
+    EXPECT_GT(Quaternion::Angle(a, wheel->localRotation()), 1.0f) << "driving rolls the wheels";
     w.input.Release(KeyCode::W);
 }
 
