@@ -14,6 +14,7 @@
 #include "engine/scene/World.h"
 #include "src/models/VehicleModels.h"
 #include "src/soldier/SoldierLayers.h"
+#include "src/vehicles/ParachuteController.h"
 #include "src/vehicles/PlaneController.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
@@ -187,7 +188,8 @@ PlaneController* BuildPlane(engine::World& world, engine::Transform* parent, eng
     for (engine::Transform* f : model.firePoints) s.firePoints.emplace_back(&f->gameObject());
     s.planeNose = &model.propeller->gameObject();
     s.getOutPoint = &model.getOutPoint->gameObject();
-    // No wreck effect and no parachute of its own: a scene that has them names them here.
+    // The rider of a crash comes down under a parachute; no wreck effect of its own.
+    s.parachute = MakeParachuteTemplate();
 
     // Where a soldier may climb in: around the whole plane down to the ground, out of reach of shots.
     engine::GameObject* detect = world.CreateObject("PlaneDetectio", &root->transform());

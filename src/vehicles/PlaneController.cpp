@@ -17,6 +17,7 @@
 #include "engine/scene/World.h"
 #include "src/match/NetworkManager.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/ParachuteController.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
 
@@ -296,9 +297,13 @@ void PlaneController::Crash() {
 
 engine::Task PlaneController::CrashTime() {
     if (planeSetUp.parachute) {
-        // The parachute carries the rider down: it takes him with its SortPlayer and starts with its
-        // colliders off (CollidersEnabled(false)), once the parachute component is in the game.
-        engine::Instantiate(planeSetUp.parachute, transform().position(), Quaternion::identity());
+        // The parachute carries the rider down, its solid colliders off so that it leaves the wreck.
+        engine::GameObject* made =
+            engine::Instantiate(planeSetUp.parachute, transform().position(), Quaternion::identity());
+        if (ParachuteController* chute = made ? made->GetComponent<ParachuteController>() : nullptr) {
+            if (engine::GameObject* rider = planeSetUp.player.get()) chute->SortPlayer(*rider);
+            chute->CollidersEnabled(false);
+        }
     }
     co_await engine::Seconds(static_cast<float>(engine::Random::Range(2, 5)));
     if (planeSetUp.particleSystem)

@@ -8,6 +8,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "src/models/VehicleModels.h"
+#include "src/vehicles/ParachuteController.h"
 #include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Bullets.h"
@@ -360,6 +361,23 @@ TEST(Plane, ACrashSlowsItStartsOneCrashTimeThatSpawnsTheParachuteAndTheWreckThen
     w.Step(5 * 50);  // past the longest wait, 4 s
     EXPECT_EQ(wrecks, 1);
     EXPECT_FALSE(planeObject) << "the plane is gone";
+}
+
+TEST(Plane, ACrashOfARiddenPlaneHangsItsRiderUnderItsOwnParachuteWithTheSolidCollidersOff) {
+    PlaneWorld w;
+    SoldierAnimator* s = w.Pilot();
+    ASSERT_TRUE(s->isPlane);
+    w.plane->Crash();
+    w.Step();
+    const auto chutes = w.world.FindObjectsOfType<ParachuteController>();
+    ASSERT_EQ(chutes.size(), 1u) << "the built plane names its parachute";
+    ParachuteController* chute = chutes.front();
+    EXPECT_EQ(chute->parachuteSetUp.player.get(), &s->gameObject());
+    EXPECT_TRUE(s->transform().IsChildOf(chute->parachuteSetUp.playerSlot->transform()));
+    for (engine::Collider* c : chute->gameObject().GetComponentsInChildren<engine::Collider>(true)) {
+        if (c->isTrigger() || c->transform().IsChildOf(s->transform())) continue;
+        EXPECT_FALSE(c->enabled()) << c->gameObject().name;
+    }
 }
 
 TEST(PlaneBoarding, ASoldierWaitingBesideIsOfferedThePlaneTheFrameAfterItsRiderBlewItUp) {
