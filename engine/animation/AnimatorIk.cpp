@@ -76,7 +76,9 @@ float Animator::GetIKRotationWeight(AvatarIKGoal g) const { return goals[static_
 Vector3 Animator::GetIKPosition(AvatarIKGoal g) const { return goals[static_cast<int>(g)].position; }
 Quaternion Animator::GetIKRotation(AvatarIKGoal g) const { return goals[static_cast<int>(g)].rotation; }
 
-Transform* Animator::RigBone(const std::string& name) { return name.empty() ? nullptr : BoneTransform(BoneIndex(name)); }
+Transform* Animator::RigBone(const std::string& name) {
+    return name.empty() ? nullptr : BoneTransform(BoneIndex(name));
+}
 
 void Animator::ApplyRootMotion(Vector3 localVelocity, float deltaTime) {
     Transform& t = transform();

@@ -46,8 +46,9 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
         return Blocks(world, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 normal = normalInWorldSpace
+                               ? r.m_hitNormalLocal
+                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         // Surfaces we are leaving do not hold us back.
         if (normal.dot(direction) > 0) return 1;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);

@@ -80,7 +80,7 @@ struct PairFilter final : btOverlapFilterCallback {
             return false;
         };
         if (!read(o0, b0, solid0, mover0) || !read(o1, b1, solid1, mover1)) return false;
-        if (b0 && b0 == b1) return false;                     // parts of one body never meet
+        if (b0 && b0 == b1) return false;                    // parts of one body never meet
         if (!b0 && !b1 && !mover0 && !mover1) return false;  // static against static
         // Below, a character's capsule meets triggers and dynamic bodies; static and kinematic
         // solids stop it through its own sweeps.

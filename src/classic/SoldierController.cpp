@@ -157,7 +157,8 @@ engine::Task SoldierController::WaitForChangeWeapon(float time, int oldValue) {
     }
     LeftHandIk();
     if (oldValue >= 0 && oldValue < static_cast<int>(weapons.size()))
-        if (WeaponController* old = weapons[static_cast<std::size_t>(oldValue)].get()) old->gameObject().SetActive(false);
+        if (WeaponController* old = weapons[static_cast<std::size_t>(oldValue)].get())
+            old->gameObject().SetActive(false);
     if (WeaponController* held = heldWeapon()) held->gameObject().SetActive(true);
 }
 

@@ -96,7 +96,7 @@ public:
     int shotCount = 0;
 
     void Start() override;
-    void Update() override;  // movement, look, weapon keys, boarding; nothing while canMove is clear
+    void Update() override;      // movement, look, weapon keys, boarding; nothing while canMove is clear
     void LateUpdate() override;  // aiming and firing, after the frame's animation
     void OnAnimatorIK(int layerIndex) override;
 

@@ -81,9 +81,8 @@ void SoldierController::DamageArea(engine::Vector3 originPoint, float radius) {
         float distance;
     };
     std::vector<Victim> victims;
-    for (engine::Collider* c :
-         engine::Physics::OverlapSphere(originPoint, radius, engine::Physics::AllLayers,
-                                        engine::QueryTriggerInteraction::Ignore)) {
+    for (engine::Collider* c : engine::Physics::OverlapSphere(originPoint, radius, engine::Physics::AllLayers,
+                                                              engine::QueryTriggerInteraction::Ignore)) {
         auto* enemy = c->gameObject().GetComponentInParent<SoldierEnemy>();
         if (!enemy) continue;
         const float d = engine::Vector3::Distance(originPoint, c->transform().position());

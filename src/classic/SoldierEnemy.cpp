@@ -42,10 +42,12 @@ void SoldierEnemy::Start() {
     anim = GetComponent<engine::Animator>();
 }
 
+void SoldierEnemy::FixedUpdate() { leftThisStep = false; }
+
 void SoldierEnemy::OnTriggerStay(engine::Collider& other) {
     SoldierController* player = playerScript.get();
     if (!other.gameObject().CompareTag("Player") || health <= 0 || !player || player->soldierSetUp.health <= 0) return;
-    if (anim) anim->SetBool(weaponId, true);
+    if (anim && !leftThisStep) anim->SetBool(weaponId, true);
     transform().LookAt(player->transform().position());
     time += engine::Time::deltaTime();
     WeaponController* w = currentWeapon.get();
@@ -56,6 +58,7 @@ void SoldierEnemy::OnTriggerStay(engine::Collider& other) {
 }
 
 void SoldierEnemy::OnTriggerExit(engine::Collider&) {
+    leftThisStep = true;
     if (anim) anim->SetBool(weaponId, false);
 }
 

@@ -38,12 +38,18 @@ public:
     float difficultyMultiplier = 0.5f;
 
     void Start() override;
+    void FixedUpdate() override;  // a new physics step: no collider has left the volume in it yet
     void OnTriggerStay(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
 
     void ShootPlayer();
     void Fire();
     void DamageHealth(float ammount);
+
+private:
+    // A collider left in this physics step: the weapon stays lowered until the next one, even
+    // when the engine reports the soldier's stay after the exit.
+    bool leftThisStep = false;
 };
 
 // The damage a classic enemy's shot deals: weaponDamage × difficultyMultiplier, rounded to the

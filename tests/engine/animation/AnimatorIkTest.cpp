@@ -129,8 +129,8 @@ TEST_F(AnimatorIkTest, LookAtTurnsTheHeadTowardTheTargetWithinTheClamp) {
         float clamp;
         float expectedHeadYaw;  // degrees, the body left out
     } cases[] = {
-        {{3, 1.7f, 3}, 0.5f, 45},    // within the clamp: all the way
-        {{-3, 1.7f, 0}, 0.5f, -90},  // at the clamp's limit
+        {{3, 1.7f, 3}, 0.5f, 45},       // within the clamp: all the way
+        {{-3, 1.7f, 0}, 0.5f, -90},     // at the clamp's limit
         {{-0.5f, 1.7f, -3}, 0.5f, 90},  // nearly behind: held at 90 degrees
         {{3, 1.7f, 3}, 1.0f, 0},        // no turn allowed
     };
