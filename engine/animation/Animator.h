@@ -114,7 +114,8 @@ public:
 
     // Root motion: the base layer's clips carry the character (blended through cross-fades). With
     // applyRootMotion the animator moves its object each step: through a CharacterController on
-    // it when there is one (SimpleMove, so gravity and ground count), else by its transform.
+    // it when there is one (SimpleMove, so gravity and ground count; none while the controller is
+    // switched off, as something else then carries the character), else by its transform.
     bool applyRootMotion = false;
     // The world-space movement of the last step, and its speed.
     Vector3 deltaPosition() const { return lastDelta; }

@@ -85,8 +85,9 @@ void Animator::ApplyRootMotion(Vector3 localVelocity, float deltaTime) {
     lastVelocity = Finite(localVelocity) ? t.rotation() * localVelocity * speed : Vector3::zero();
     lastDelta = lastVelocity * deltaTime;
     if (!applyRootMotion) return;
-    if (auto* cc = GetComponent<CharacterController>(); cc && cc->isActiveAndEnabled()) {
-        cc->SimpleMove(lastVelocity);
+    if (auto* cc = GetComponent<CharacterController>()) {
+        // A switched-off controller means something else carries the character (a parachute).
+        if (cc->isActiveAndEnabled()) cc->SimpleMove(lastVelocity);
         return;
     }
     t.SetPosition(t.position() + lastDelta);

@@ -220,6 +220,7 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     Click(built, "OnlineButton", [m] { m->ToScene(serverBrowserSceneIndex); });
     Click(built, "LoadoutButton", [m] { m->ToScene(loadoutSceneIndex); });
     Click(built, "SettingsButton", [m] { m->ToScene(settingsSceneIndex); });
+    Click(built, "ClassicButton", [m] { m->ToScene(classicSceneIndex); });
     Click(built, "LanguageButton", [m] { m->SetLanguage(CustomFunctions::IsChinese() ? "English" : "Chinese"); });
     // Screens not built into this game yet keep their buttons but cannot be pressed.
     for (const auto& [id, index] :

@@ -184,6 +184,12 @@ TEST_F(AnimatorIkTest, RootMotionGoesThroughTheCharacterControllerWhichStopsAtAW
     EXPECT_TRUE(cc->isGrounded());
     EXPECT_LT(p.y, 0.06f);
     EXPECT_NEAR(p.z, 2.5f - 0.3f - cc->skinWidth, 0.02f);
+
+    // Switched off, the controller is carried by something else: the walk moves nothing.
+    cc->SetEnabled(false);
+    root->transform().SetPosition({0, 5, -5});
+    for (int i = 0; i < 30; ++i) world.Step(1.0f / 60);
+    EXPECT_EQ(root->transform().position(), Vector3(0, 5, -5));
 }
 
 }  // namespace
