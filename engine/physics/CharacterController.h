@@ -16,8 +16,10 @@ constexpr bool operator&(CollisionFlags set, CollisionFlags flag) {
 // A walking capsule moved by code, not by forces: Move sweeps it through the world, slides it along
 // what it meets, climbs steps up to stepOffset and reports whether it stands on ground. It is a
 // collider in its own right, standing apart from any body: static triggers see it enter and leave,
-// dynamic bodies are pushed aside, and disabling it takes it out of the world (it then neither
-// blocks nor is blocked, and Move does nothing). Its capsule stands upright (the Y axis).
+// bodies stop it as walls do (it pushes nothing; ray casts and other bodies meet it as a solid
+// capsule), and disabling it takes it out of the world (it then neither blocks nor is blocked, and
+// Move does nothing). Its capsule stands upright (the Y axis). Each Move brings the world's
+// placements up to date first, so a Move costs a little more in a world of many colliders.
 class CharacterController final : public CapsuleCollider {
 public:
     CharacterController();
