@@ -69,13 +69,14 @@ void ClassicGame::OnDestroy() {
 
 void MuzzleFlash::Start() {
     if (!anim) anim = GetComponent<engine::Animator>();
+    for (engine::MeshRenderer* r : GetComponentsInChildren<engine::MeshRenderer>(true)) parts.emplace_back(r);
     LateUpdate();
 }
 
 void MuzzleFlash::LateUpdate() {
     const bool on = anim && anim->GetCurrentAnimatorStateInfo(0).IsTag("flash");
-    for (engine::MeshRenderer* r : GetComponentsInChildren<engine::MeshRenderer>(true))
-        if (r->enabled() != on) r->SetEnabled(on);
+    for (const auto& r : parts)
+        if (r && r->enabled() != on) r->SetEnabled(on);
 }
 
 void ImpactFade::Update() {

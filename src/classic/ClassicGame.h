@@ -4,9 +4,12 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 
+#include <vector>
+
 namespace engine {
 class Animator;
 class GameObject;
+class MeshRenderer;
 }  // namespace engine
 
 namespace kestrune {
@@ -42,6 +45,9 @@ public:
 
     void Start() override;
     void LateUpdate() override;  // after the frame's animation step
+
+private:
+    std::vector<engine::Ref<engine::MeshRenderer>> parts;
 };
 
 // An impact puff: grows over its lifetime, then is gone.
