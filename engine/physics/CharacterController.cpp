@@ -81,6 +81,16 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
     btVector3 push{0, 0, 0};
 };
 
+struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const PhysicsWorld::Impl& w, const ColliderNode& s, const btVector3& from, const btVector3& to)
+        : ClosestRayResultCallback(from, to), world(w), self(s) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Blocks(world, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    const PhysicsWorld::Impl& world;
+    const ColliderNode& self;
+};
+
 struct Sweeper {
     PhysicsWorld::Impl& world;
     ColliderNode& self;
@@ -103,6 +113,16 @@ struct Sweeper {
         if (point) *point = FromBt(cb.m_hitPointWorld);
         float reach = cb.m_closestHitFraction * (length + skin) - skin;
         return std::clamp(reach, 0.0f, length);
+    }
+    // Whether the surface just past `point`, away from `centre`, faces up at least `walkable`: the
+    // top of a step whose edge the rounded bottom rests on, not a steep face.
+    bool WalkableBeyond(Vector3 point, Vector3 centre, float walkable) {
+        Vector3 out{point.x - centre.x, 0, point.z - centre.z};
+        if (out.sqrMagnitude() < 1e-10f) return false;
+        Vector3 probe = point + out.normalized() * 0.02f;
+        RayCallback cb(world, self, ToBt(probe + Vector3(0, 0.05f, 0)), ToBt(probe - Vector3(0, 0.05f, 0)));
+        world.dynamics->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+        return cb.hasHit() && cb.m_hitNormalWorld.normalized().y() >= walkable;
     }
 };
 
@@ -198,7 +218,8 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
             p -= up * down;
             // Ground to walk on, or the edge of a step no higher than the step height: the
             // rounded bottom rests on it.
-            const bool edgeInReach = climbed > 0 && at.y <= from.y - bottom + step + sweep.skin;
+            const bool edgeInReach =
+                climbed > 0 && at.y <= from.y - bottom + step + sweep.skin && sweep.WalkableBeyond(at, p, walkable);
             if (n.y >= walkable || edgeInReach) {
                 got = got | CollisionFlags::Below;
                 return false;

@@ -92,6 +92,33 @@ TEST_F(CharacterTest, ClimbsStepsUpToItsStepOffsetOnly) {
     }
 }
 
+TEST_F(CharacterTest, WalksUpRampsWithinTheSlopeLimitOnly) {
+    struct Case {
+        float degrees;
+        bool climbs;
+    } cases[] = {{20, true}, {35, true}, {60, false}};
+    float x = -12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        // A long thin block tilted about X, its lower end in the floor ahead of the character.
+        const float length = 8;
+        const float rad = c.degrees * Mathf::Deg2Rad;
+        const Vector3 centre{x, std::sin(rad) * length * 0.5f - 0.1f, 2 + std::cos(rad) * length * 0.5f};
+        Box(centre, {2, 0.2f, length}, Quaternion::Euler(-c.degrees, 0, 0));
+        CharacterController* cc = Character({x, 0.02f, 0});
+        for (int i = 0; i < 150; ++i) {
+            cc->SimpleMove({0, 0, 2});
+            Steps(1);
+        }
+        const float height = cc->transform().position().y;
+        if (c.climbs)
+            EXPECT_GT(height, 1.0f);
+        else
+            EXPECT_LT(height, 0.5f);
+        x += 8;
+    }
+}
+
 TEST_F(CharacterTest, WalksOffALedgeAndFalls) {
     Box({0, 1, 10}, {2, 2, 2});  // a block with its top at y = 2
     CharacterController* cc = Character({0, 2.05f, 10});
