@@ -220,6 +220,7 @@ bool ApplyMatchOptions(const nlohmann::json& j, LaunchOptions& o) {
         return true;
     };
     // Recordings made before the classic scene existed have no such key: they played something else.
+    o.classic = false;
     if (const auto classic = j.find("classic"); classic != j.end()) {
         if (!classic->is_boolean()) return false;
         o.classic = classic->get<bool>();
