@@ -1,9 +1,11 @@
 #include "engine/math/Random.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/World.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace engine;
@@ -134,6 +136,26 @@ void ThousandOverlapBoxes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(ThousandOverlapBoxes)->Unit(benchmark::kMicrosecond);
+
+// One character's frame in the match-sized arena: a walk step swept and slid through the blocks.
+void CharacterMove(benchmark::State& state) {
+    Arena arena;
+    GameObject* g = arena.world.CreateObject("character");
+    g->transform().SetPosition({0, 0.1f, 0});
+    auto* cc = g->AddComponent<CharacterController>();
+    cc->SetRadius(0.35f);
+    cc->SetHeight(1.8f);
+    cc->SetCenter({0, 0.9f, 0});
+    arena.world.Step(Time::fixedStep);
+    int i = 0;
+    for (auto _ : state) {
+        // Walks a square so that it keeps meeting blocks and walls.
+        const float a = static_cast<float>((i++ / 300) % 4) * 1.5708f;
+        cc->Move({std::sin(a) * 0.05f, -0.01f, std::cos(a) * 0.05f});
+    }
+    benchmark::DoNotOptimize(g->transform().position());
+}
+BENCHMARK(CharacterMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -26,6 +26,7 @@
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/WeaponsManager.h"
 #include "src/scenes/AssetFile.h"
+#include "src/scenes/ClassicScene.h"
 #include "src/scenes/ControlsEditorScene.h"
 #include "src/scenes/LoadoutScene.h"
 #include "src/scenes/MatchScene.h"
@@ -60,6 +61,7 @@ void RegisterGame(engine::World& world) {
     RegisterControlsEditorScene(world);
     // Spawned by name wherever a rider bails out of a plane, in every scene.
     RegisterParachuteTemplate(world);
+    RegisterClassicScene(world);
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {
@@ -119,6 +121,13 @@ int PrepareLaunch(engine::World&, const LaunchOptions& options) {
         return -1;
     }
     SetMatchAssets(std::move(*assets.value));
+    if (options.classic) {
+        if (auto classic = LoadClassicAssets(); !classic) {
+            std::fprintf(stderr, "kestrune: %s\n", classic.error.c_str());
+            return -1;
+        }
+        return classicSceneIndex;
+    }
     if (options.loadout) {
         if (auto loadout = LoadLoadoutAssets(); !loadout) {
             std::fprintf(stderr, "kestrune: %s\n", loadout.error.c_str());

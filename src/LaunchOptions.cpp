@@ -59,6 +59,8 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     app.add_flag("--demo", o.demo, "Show the rendering demo scene");
     app.add_flag("--controls-editor", o.controlsEditor, "Open the phone's layout editor (Back goes to the main menu)");
     app.add_flag("--loadout", o.loadout, "Open the loadout screen (its Play button starts the offline match)");
+    app.add_flag("--classic", o.classic,
+                 "Open the classic first-person scene (Escape pauses; it leads to the main menu)");
 
     app.add_flag("--headless", o.headless,
                  "Run without window, audio or GPU, at a fixed frame time, as fast as possible");
@@ -88,9 +90,9 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
                    "Write the run's result (scene, timings, players' counters) to FILE as JSON");
     // A replay takes its match, settings and seed from the recording.
     replay->excludes(record)->excludes(input);
-    for (const char* name :
-         {"--offline", "--bots", "--map", "--mode", "--difficulty", "--alliance", "--connect", "--name", "--bot-player",
-          "--handheld", "--demo", "--seed", "--frame-time", "--loadout", "--controls-editor", "--web-host"})
+    for (const char* name : {"--offline", "--bots", "--map", "--mode", "--difficulty", "--alliance", "--connect",
+                             "--name", "--bot-player", "--handheld", "--demo", "--seed", "--frame-time", "--loadout",
+                             "--controls-editor", "--web-host", "--classic"})
         replay->excludes(app.get_option(name));
     connect->excludes(offline);
 

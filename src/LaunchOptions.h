@@ -22,6 +22,7 @@ struct LaunchOptions {
     bool demo = false;
     bool loadout = false;
     bool controlsEditor = false;
+    bool classic = false;
 
     bool offline = false;
     std::optional<int> bots, map, mode, difficulty, alliance;

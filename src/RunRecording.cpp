@@ -187,6 +187,7 @@ nlohmann::json MatchOptionsJson(const LaunchOptions& o) {
     j["demo"] = o.demo;
     j["loadout"] = o.loadout;
     j["controlsEditor"] = o.controlsEditor;
+    j["classic"] = o.classic;
     j["webHost"] = o.webHost;
     j["frameTime"] = o.frameTime;
     return j;
@@ -218,6 +219,12 @@ bool ApplyMatchOptions(const nlohmann::json& j, LaunchOptions& o) {
         out = it->get<std::string>();
         return true;
     };
+    // Recordings made before the classic scene existed have no such key: they played something else.
+    o.classic = false;
+    if (const auto classic = j.find("classic"); classic != j.end()) {
+        if (!classic->is_boolean()) return false;
+        o.classic = classic->get<bool>();
+    }
     const auto frameTime = j.find("frameTime");
     if (frameTime == j.end() || !frameTime->is_number()) return false;
     o.frameTime = frameTime->get<float>();

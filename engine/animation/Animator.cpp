@@ -552,18 +552,21 @@ void Animator::Evaluate(float deltaTime) {
         return std::pair{bones[bone].restRotation, bones[bone].restPosition};
     };
     finalPose.clear();
+    Vector3 rootVelocity;
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const Layer& layer = layers[i];
         if (layer.current < 0) continue;
         layerPose.Clear();
         PoseState(layer, layer.current, layer.time, layerPose);
         const std::vector<Entry>* own = &layerPose.written;
+        if (i == 0) rootVelocity = layerPose.rootVelocity;
         if (layer.next >= 0) {
             toPose.Clear();
             PoseState(layer, layer.next, layer.nextTime, toPose);
             float w = layer.fadeDuration > 0 ? std::clamp(layer.fadeElapsed / layer.fadeDuration, 0.0f, 1.0f) : 1.0f;
             Blend(layerPose.written, toPose.written, w, false, rest, faded);
             own = &faded;
+            if (i == 0) rootVelocity = Vector3::Lerp(layerPose.rootVelocity, toPose.rootVelocity, w);
         }
         float weight = i == 0 ? 1.0f : layer.weight;
         if (weight <= 0) continue;
@@ -575,6 +578,8 @@ void Animator::Evaluate(float deltaTime) {
         finalPose.swap(merged);
     }
     Apply(finalPose);
+    ApplyRootMotion(rootVelocity, deltaTime);
+    SolveIk();
 }
 
 }  // namespace engine

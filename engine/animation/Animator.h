@@ -48,7 +48,14 @@ public:
         Vector3 position;
     };
     const std::vector<Entry>& entries() const { return written; }
-    void Clear() { written.clear(); }
+    void Clear() {
+        written.clear();
+        rootVelocity = Vector3::zero();
+    }
+    // The speed this clip carries its character at, in the character's own axes (units per
+    // second): root motion, which the animator applies when told to.
+    void SetRootVelocity(Vector3 localVelocity) { rootVelocity = localVelocity; }
+    Vector3 rootVelocityOf() const { return rootVelocity; }
 
 private:
     friend class Animator;
@@ -56,6 +63,17 @@ private:
 
     Animator* owner = nullptr;
     std::vector<Entry> written;
+    Vector3 rootVelocity;
+};
+
+enum class AvatarIKGoal { LeftHand, RightHand };
+
+// The bones inverse kinematics moves, by name (objects under the animator's object). Any may stay
+// empty: what it names is then left alone. An arm is its upper arm, lower arm and hand.
+struct IkRig {
+    std::string body, head;
+    std::string leftUpperArm, leftLowerArm, leftHand;
+    std::string rightUpperArm, rightLowerArm, rightHand;
 };
 
 // Plays an AnimatorController: parameters, one state machine per layer, and procedural clips that pose
@@ -93,6 +111,35 @@ public:
     bool IsInTransition(int layer) const;
     // Jumps to a state now, with no cross-fade. Returns false when the layer has no such state.
     bool Play(std::string_view stateName, int layer = 0, float normalizedTime = 0);
+
+    // Root motion: the base layer's clips carry the character (blended through cross-fades). With
+    // applyRootMotion the animator moves its object each step: through a CharacterController on
+    // it when there is one (SimpleMove, so gravity and ground count; none while the controller is
+    // switched off, as something else then carries the character), else by its transform.
+    bool applyRootMotion = false;
+    // The world-space movement of the last step, and its speed.
+    Vector3 deltaPosition() const { return lastDelta; }
+    Vector3 velocity() const { return lastVelocity; }
+
+    // Inverse kinematics. After each pose the animator calls OnAnimatorIK on the components of its
+    // object; the targets they set then bend the rig's bones, by their weights, for that pose only.
+    IkRig ikRig;
+    // weight scales the whole look; bodyWeight and headWeight share the turn between the body
+    // bone and the head bone; eyesWeight is kept for callers (the rig has no eyes); clampWeight
+    // limits the turn: 0 free, 1 none, 0.5 at most 90 degrees.
+    void SetLookAtWeight(float weight, float bodyWeight = 0, float headWeight = 1, float eyesWeight = 0,
+                         float clampWeight = 0.5f);
+    void SetLookAtPosition(Vector3 worldPosition);
+    void SetIKPositionWeight(AvatarIKGoal goal, float weight);
+    void SetIKRotationWeight(AvatarIKGoal goal, float weight);
+    void SetIKPosition(AvatarIKGoal goal, Vector3 worldPosition);
+    void SetIKRotation(AvatarIKGoal goal, Quaternion worldRotation);
+    float GetIKPositionWeight(AvatarIKGoal goal) const;
+    float GetIKRotationWeight(AvatarIKGoal goal) const;
+    Vector3 GetIKPosition(AvatarIKGoal goal) const;
+    Quaternion GetIKRotation(AvatarIKGoal goal) const;
+    float lookAtWeight() const { return look.weight; }
+    Vector3 lookAtPosition() const { return look.position; }
 
     // Back to the default states and parameter values; bones are looked up afresh.
     void Rebind();
@@ -167,6 +214,22 @@ private:
     int BoneIndex(std::string_view name);
     Transform* BoneTransform(int index);
     void Apply(const std::vector<AnimationPose::Entry>& pose);
+    void ApplyRootMotion(Vector3 localVelocity, float deltaTime);
+    void SolveIk();
+    Transform* RigBone(const std::string& name);
+
+    struct LookAt {
+        float weight = 0, body = 0, head = 1, eyes = 0, clamp = 0.5f;
+        Vector3 position;
+    };
+    struct Goal {
+        float positionWeight = 0, rotationWeight = 0;
+        Vector3 position;
+        Quaternion rotation = Quaternion::identity();
+    };
+    LookAt look;
+    Goal goals[2];
+    Vector3 lastDelta, lastVelocity;
 
     std::shared_ptr<const AnimatorController> controller;
     std::vector<Parameter> parameters;

@@ -74,9 +74,13 @@ protected:
     explicit Collider(Kind kind);
     // The shape changed: rebuild it in the world.
     void ShapeChanged();
+    // Moved by its own code through the world (a character controller): it stands apart from any
+    // body and meets static triggers as a moving thing does.
+    bool selfMoving = false;
 
 private:
     friend class PhysicsWorld;
+    friend class CharacterController;
     Kind shapeKind;
     bool trigger = false;
     PhysicsWorld* home = nullptr;
@@ -110,7 +114,8 @@ private:
     float r = 0.5f;
 };
 
-class CapsuleCollider final : public Collider {
+// Not final: the character controller is a capsule.
+class CapsuleCollider : public Collider {
 public:
     CapsuleCollider() : Collider(Kind::Capsule) {}
     Vector3 center() const { return centre; }

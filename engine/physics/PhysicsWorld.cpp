@@ -64,7 +64,8 @@ struct PairFilter final : btOverlapFilterCallback {
         BodyNode* b0 = nullptr;
         BodyNode* b1 = nullptr;
         bool solid0 = true, solid1 = true;
-        auto read = [](btCollisionObject* o, BodyNode*& b, bool& solid) {
+        bool mover0 = false, mover1 = false;
+        auto read = [](btCollisionObject* o, BodyNode*& b, bool& solid, bool& mover) {
             if (o->getUserIndex() == detail::kBodyObject) {
                 b = static_cast<BodyNode*>(o->getUserPointer());
                 return !b->solids.empty();
@@ -73,13 +74,16 @@ struct PairFilter final : btOverlapFilterCallback {
                 auto* n = static_cast<ColliderNode*>(o->getUserPointer());
                 b = n->body;
                 solid = !n->trigger;
+                mover = n->mover;
                 return true;
             }
             return false;
         };
-        if (!read(o0, b0, solid0) || !read(o1, b1, solid1)) return false;
-        if (b0 && b0 == b1) return false;  // parts of one body never meet
-        if (!b0 && !b1) return false;      // static against static
+        if (!read(o0, b0, solid0, mover0) || !read(o1, b1, solid1, mover1)) return false;
+        if (b0 && b0 == b1) return false;                    // parts of one body never meet
+        if (!b0 && !b1 && !mover0 && !mover1) return false;  // static against static
+        // Below, a character's capsule meets triggers and dynamic bodies; static and kinematic
+        // solids stop it through its own sweeps.
         bool dynamic0 = b0 && !b0->kinematic && o0->getUserIndex() == detail::kBodyObject;
         bool dynamic1 = b1 && !b1->kinematic && o1->getUserIndex() == detail::kBodyObject;
         if (solid0 && solid1 && !dynamic0 && !dynamic1) return false;
@@ -268,7 +272,8 @@ void PhysicsWorld::Impl::Attach(ColliderNode& n) {
     n.key = KeyOf(c, n.lastScale);
     n.shape = MakeShape(n.key);
     n.shape->setUserPointer(&n);
-    n.body = NearestBody(c);
+    n.mover = c.selfMoving;
+    n.body = n.mover ? nullptr : NearestBody(c);
 
     if (n.body && !n.trigger) {
         n.body->solids.push_back(&n);
@@ -281,11 +286,12 @@ void PhysicsWorld::Impl::Attach(ColliderNode& n) {
     n.object->setUserIndex(detail::kColliderObject);
     int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (n.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    flags |= n.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    const bool moving = n.body || n.mover;
+    flags |= moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     n.object->setCollisionFlags(flags);
     n.object->setWorldTransform(ColliderWorld(c));
     n.object->setInterpolationWorldTransform(n.object->getWorldTransform());
-    n.object->setActivationState(n.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    n.object->setActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     dynamics->addCollisionObject(n.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     if (n.body) n.body->triggers.push_back(&n);
 }

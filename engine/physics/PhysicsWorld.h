@@ -44,6 +44,7 @@ public:
 
 private:
     friend class Collider;
+    friend class CharacterController;
     friend class Rigidbody;
 
     void AddCollider(Collider& c);

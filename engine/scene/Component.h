@@ -45,6 +45,9 @@ public:
     virtual void OnTriggerStay(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
     virtual void OnCollisionEnter(const Collision&) {}
+    // Called by an Animator on its own object after it posed the bones, before late updates: the
+    // place to set its look-at and hand targets for this pose.
+    virtual void OnAnimatorIK(int /*layerIndex*/) {}
 
     // Runs the task up to its first wait now; it dies with this component's object, and stops when
     // the object is deactivated.

@@ -9,6 +9,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "engine/task/Task.h"
 
 namespace engine {
 class Animator;
@@ -39,6 +40,8 @@ public:
     engine::Ref<engine::Image> image;
     engine::Sprite ActiveSprite;
     engine::Sprite NonActiveSprite;
+
+    void Active(bool value);
 };
 
 struct SoliderSetUp {
@@ -53,8 +56,10 @@ struct SoliderSetUp {
 struct CameraSetUp {
     engine::Ref<engine::GameObject> camera;
     engine::Ref<engine::GameObject> cameraSpinnerX;  // pitches the view
-    engine::Vector3 oldPosition;                     // hip
-    engine::Vector3 newPosition;                     // aiming
+    // Aiming lerps the camera from oldPosition toward newPosition by a tiny step, so it stays next
+    // to oldPosition; releasing puts it next to newPosition. oldPosition is the aimed view.
+    engine::Vector3 oldPosition;
+    engine::Vector3 newPosition;
 };
 
 struct IkSetUp {
@@ -89,6 +94,34 @@ public:
     engine::Ref<engine::Text> currentAmmo;
     float lastfired = 0;
     int shotCount = 0;
+
+    void Start() override;
+    void Update() override;      // movement, look, weapon keys, boarding; nothing while canMove is clear
+    void LateUpdate() override;  // aiming and firing, after the frame's animation
+    void OnAnimatorIK(int layerIndex) override;
+
+    void Move(float vertical, float horizontal);
+    void LookAround();
+    void HideCursor();
+    void WeaponSwitch();
+    void SortAnimator();
+    void SortUI();
+    void LeftHandIk();
+    engine::Task WaitForChangeWeapon(float time, int oldValue);
+    void Aim(bool value);
+    void LerpCamera(bool value);
+    void Fire();
+    void DamageArea(engine::Vector3 originPoint, float radius);
+    engine::Task WaitForReload();
+    void DamageHealth(float ammount);
+    void Death();
+
+    // The weapon in hand, or null when the slot is empty or out of range.
+    WeaponController* heldWeapon() const;
 };
+
+// Where a shot of the classic soldier that hit a turret lowers its health (blowing it up first
+// when it was already at 0 or below). Returns whether the hit object was a turret.
+bool TurretTakesHit(engine::GameObject& hitObject, float weaponDamage);
 
 }  // namespace kestrune

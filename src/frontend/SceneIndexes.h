@@ -11,5 +11,7 @@ inline constexpr int offlineLobbySceneIndex = 5;
 inline constexpr int shopSceneIndex = 6;
 // The touch-layout editor (CustomizeControlsUI); the settings screen's button leads there.
 inline constexpr int customizeControlsSceneIndex = 7;
+// The classic first-person soldier's own scene; the main menu's Classic button and --classic open it.
+inline constexpr int classicSceneIndex = 8;
 
 }  // namespace kestrune

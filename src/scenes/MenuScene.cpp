@@ -291,6 +291,7 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     Click(built, "OnlineButton", [m] { m->ToScene(serverBrowserSceneIndex); });
     Click(built, "LoadoutButton", [m] { m->ToScene(loadoutSceneIndex); });
     Click(built, "SettingsButton", [m] { m->ToScene(settingsSceneIndex); });
+    Click(built, "ClassicButton", [m] { m->ToScene(classicSceneIndex); });
     Click(built, "LanguageButton", [m] { m->SetLanguage(CustomFunctions::IsChinese() ? "English" : "Chinese"); });
     Click(built, "DesktopOnlyFullScreenButton", [m] { m->ToggleFullscreen(); });
     RecentMessages* n = notices;

@@ -66,10 +66,10 @@ TEST(LaunchOptions, HelpListsEveryOption) {
     auto out = ParseLaunchOptions({"--help"});
     EXPECT_FALSE(out.options);
     EXPECT_EQ(out.exitCode, 0);
-    for (const char* opt :
-         {"--offline",  "--bots",       "--map",        "--mode",     "--difficulty", "--alliance", "--connect",
-          "--name",     "--bot-player", "--handheld",   "--headless", "--frame-time", "--seconds",  "--seed",
-          "--data-dir", "--log",        "--screenshot", "--at",       "--record",     "--replay",   "--web-host"})
+    for (const char* opt : {"--offline", "--bots",   "--map",        "--mode",     "--difficulty", "--alliance",
+                            "--connect", "--name",   "--bot-player", "--handheld", "--headless",   "--frame-time",
+                            "--seconds", "--seed",   "--data-dir",   "--log",      "--screenshot", "--at",
+                            "--record",  "--replay", "--web-host",   "--classic"})
         EXPECT_NE(out.message.find(opt), std::string::npos) << opt;
     for (const char* name : {"Shipment", "Warehouse", "Town", "Desert", "Village", "TDM", "TDM (Hard)"})
         EXPECT_NE(out.message.find(name), std::string::npos) << name;

@@ -54,6 +54,7 @@ struct ColliderNode {
     Transform* lastParent = nullptr;
     int layer = 0;
     bool trigger = false;
+    bool mover = false;  // a character controller's capsule: moved by its own sweeps
 };
 
 struct BodyNode {

@@ -91,6 +91,25 @@ TEST_F(RunRecording, TheGameDataCarryTheMatchOptionsSeedsAndSettingsFiles) {
     fs::remove_all(mine);
 }
 
+TEST_F(RunRecording, AClassicRunReplaysAsOneAndOlderRecordingsAsBefore) {
+    LaunchOptions recorded;
+    recorded.classic = true;
+    std::string error;
+    LaunchOptions replayRun;
+    auto start = ReadRecordingGameData(RecordingGameData(recorded, 1, 2), replayRun, error);
+    ASSERT_TRUE(start) << error;
+    EXPECT_TRUE(start->options.classic);
+
+    // Made before the classic scene: no such key, and nothing classic about the replay.
+    auto data = nlohmann::json::parse(RecordingGameData(LaunchOptions{}, 1, 2));
+    ASSERT_TRUE(data["options"].contains("classic"));
+    data["options"].erase("classic");
+    replayRun.classic = true;
+    start = ReadRecordingGameData(data.dump(), replayRun, error);
+    ASSERT_TRUE(start) << error;
+    EXPECT_FALSE(start->options.classic);
+}
+
 TEST_F(RunRecording, CraftedGameDataAreRefusedAndWriteNothing) {
     const std::string good = RecordingGameData(LaunchOptions{}, 1, 1);
     nlohmann::json j = nlohmann::json::parse(good);
