@@ -11,13 +11,16 @@
 #include "src/classic/SoldierController.h"
 #include "src/classic/SoldierEnemy.h"
 #include "src/classic/WeaponController.h"
+#include "src/vehicles/TurretController.h"
 
 namespace kestrune {
 
-bool TurretTakesHit(engine::GameObject& /*hitObject*/, float /*weaponDamage*/) {
-    // The turret joins here: when hitObject carries a TurretController, BlowUp() first if its
-    // health is already 0 or below, then health −= weaponDamage in any case, and return true.
-    return false;
+bool TurretTakesHit(engine::GameObject& hitObject, float weaponDamage) {
+    TurretController* turret = hitObject.GetComponentInParent<TurretController>();
+    if (!turret) return false;
+    // A turret already at 0 or below blows up first, then takes the hit in any case.
+    turret->TakeDamage(weaponDamage);
+    return true;
 }
 
 void SoldierController::Fire() {

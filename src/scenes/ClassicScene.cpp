@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/classic/ClassicGame.h"
+#include "src/classic/ParachuteDropZone.h"
 #include "src/classic/SoldierController.h"
 #include "src/classic/SoldierEnemy.h"
 #include "src/classic/WeaponController.h"
@@ -25,6 +26,8 @@
 #include "src/frontend/SceneIndexes.h"
 #include "src/models/SoldierModel.h"
 #include "src/models/WeaponModels.h"
+#include "src/vehicles/CarController.h"
+#include "src/vehicles/TurretController.h"
 
 namespace kestrune {
 
@@ -333,20 +336,27 @@ GameObject* BuildEnemy(engine::World& world, const ClassicAssets& a, const Class
     return root;
 }
 
-// The places where the jeep, the turrets and the parachute drops of the scene go: empty markers
-// under "Mounts", named by kind and number, that the mounts' builders stand on.
-void BuildMountPlaces(engine::World& world, const ClassicAssets& a) {
+// The jeep, the turrets and the parachute drops of the scene, each on an empty marker under
+// "Mounts" named by kind and number. A drop is a pad on the ground below its place: walking onto it
+// lifts the soldier to the place's height under a parachute.
+void BuildMounts(engine::World& world, const ClassicAssets& a) {
     GameObject* mounts = world.CreateObject("Mounts");
-    auto mark = [&](const std::vector<ClassicMountPlace>& list, const char* prefix) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            GameObject* o = kit::Node(world, &mounts->transform(), prefix + std::to_string(i),
-                                      a.map.origin + list[i].place.position, {0, list[i].place.yaw, 0});
-            if (list[i].autoFire) o->tag = "AutoFire";
-        }
+    auto mark = [&](const ClassicMountPlace& m, const std::string& name) {
+        GameObject* o =
+            kit::Node(world, &mounts->transform(), name, a.map.origin + m.place.position, {0, m.place.yaw, 0});
+        if (m.autoFire) o->tag = "AutoFire";
+        return o->transform().position();
     };
-    mark(a.jeeps, "JeepPlace ");
-    mark(a.turrets, "TurretPlace ");
-    mark(a.parachuteDrops, "ParachuteDrop ");
+    for (std::size_t i = 0; i < a.jeeps.size(); ++i)
+        BuildJeep(world, nullptr, mark(a.jeeps[i], "JeepPlace " + std::to_string(i)), a.jeeps[i].place.yaw);
+    for (std::size_t i = 0; i < a.turrets.size(); ++i)
+        BuildTurret(world, nullptr, mark(a.turrets[i], "TurretPlace " + std::to_string(i)), a.turrets[i].place.yaw,
+                    a.turrets[i].autoFire);
+    for (std::size_t i = 0; i < a.parachuteDrops.size(); ++i) {
+        const engine::Vector3 at = mark(a.parachuteDrops[i], "ParachuteDrop " + std::to_string(i));
+        const float ground = a.map.origin.y;
+        BuildParachuteDropZone(world, {at.x, ground, at.z}, a.parachuteDrops[i].place.yaw, at.y - ground);
+    }
 }
 
 }  // namespace
@@ -443,7 +453,7 @@ void BuildClassicScene(engine::World& world, const ClassicAssets& a) {
 
     GameObject* soldier = BuildSoldier(world, a, hud);
     for (std::size_t i = 0; i < a.enemies.size(); ++i) BuildEnemy(world, a, a.enemies[i], static_cast<int>(i));
-    BuildMountPlaces(world, a);
+    BuildMounts(world, a);
 
     GameObject* master = world.CreateObject("ClassicMaster");
     auto* game = master->AddComponent<ClassicGame>();

@@ -15,10 +15,14 @@
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
 #include "src/classic/ClassicGame.h"
+#include "src/classic/ParachuteDropZone.h"
 #include "src/classic/SoldierController.h"
 #include "src/classic/SoldierEnemy.h"
 #include "src/classic/WeaponController.h"
 #include "src/frontend/SceneIndexes.h"
+#include "src/vehicles/CarController.h"
+#include "src/vehicles/ParachuteController.h"
+#include "src/vehicles/TurretController.h"
 #include "tests/game/match/TestSettings.h"
 
 namespace kestrune::test {
@@ -143,6 +147,79 @@ TEST_F(ClassicScene, BuildsFromItsAssetsWithSoldierEnemiesHudAndMountPlaces) {
     for (const char* place : {"JeepPlace 0", "TurretPlace 0", "TurretPlace 1", "ParachuteDrop 0"})
         EXPECT_NE(world.Find(place), nullptr) << place;
     EXPECT_TRUE(world.Find("TurretPlace 1")->CompareTag("AutoFire"));
+    // On the places: one jeep, two turrets of which the marked one fires by itself, one drop pad.
+    EXPECT_EQ(world.FindObjectsOfType<CarController>().size(), 1u);
+    const std::vector<TurretController*> turrets = world.FindObjectsOfType<TurretController>();
+    ASSERT_EQ(turrets.size(), 2u);
+    EXPECT_NE(turrets[0]->autoFire, turrets[1]->autoFire);
+    EXPECT_EQ(world.FindObjectsOfType<ParachuteDropZone>().size(), 1u);
+}
+
+// The mounts of the scene take the classic soldier the way a player meets them: the key boards
+// the jeep he walks up to, and his shots wear down a turret until it blows up.
+TEST_F(ClassicScene, TheSoldierBoardsTheScenesJeepAndHisShotsBlowUpATurret) {
+    CarController* jeep = world.FindObjectsOfType<CarController>().front();
+    const Vector3 j = jeep->transform().position();
+    StandAt({j.x, 0.05f, j.z + 2.0f}, j);
+    Step(3);
+    ASSERT_EQ(soldier->interactingObject.get(), &jeep->gameObject()) << "the jeep's volume offers it";
+    Tap(KeyCode::E);
+    EXPECT_TRUE(jeep->interactingWith);
+    EXPECT_FALSE(soldier->gameObject().activeSelf());
+    Seconds(0.5f);
+    Tap(jeep->carSetUp.getOutKey);
+    EXPECT_FALSE(jeep->interactingWith);
+    EXPECT_TRUE(soldier->gameObject().activeSelf());
+
+    TurretController* turret = nullptr;
+    for (TurretController* t : world.FindObjectsOfType<TurretController>())
+        if (!t->autoFire) turret = t;
+    ASSERT_NE(turret, nullptr);
+    engine::Ref<engine::GameObject> turretObject = &turret->gameObject();
+    const Vector3 at = turret->transform().position();
+    StandAt({at.x + 7, 0.05f, at.z + 7}, at + Vector3{0, 0.8f, 0});
+    turret->health = 5;
+    soldier->lastfired = -1;
+    input.SetMouseButton(1, true);
+    input.SetMouseButton(0, true);
+    for (int i = 0; i < 30 && soldier->shotCount == 0; ++i) Step();
+    input.SetMouseButton(0, false);
+    Step();
+    ASSERT_EQ(soldier->shotCount, 1);
+    EXPECT_EQ(turret->health, 5 - 25) << "a rifle hit at 5 leaves it standing below zero";
+    EXPECT_TRUE(turretObject);
+    input.SetMouseButton(0, true);
+    for (int i = 0; i < 30 && turretObject; ++i) Step();
+    input.SetMouseButton(0, false);
+    input.SetMouseButton(1, false);
+    Step();
+    EXPECT_FALSE(turretObject) << "the next hit blows it up";
+}
+
+// Walking onto the drop pad lifts the soldier under a parachute; he comes down on the pad, and it
+// takes him again only after he has walked off it.
+TEST_F(ClassicScene, TheDropPadHangsTheSoldierUnderAParachuteOncePerVisit) {
+    ParachuteDropZone* pad = world.FindObjectsOfType<ParachuteDropZone>().front();
+    const Vector3 p = pad->transform().position();
+    StandAt({p.x + 4, 0.05f, p.z}, p);
+    Step(3);
+    StandAt({p.x, 0.05f, p.z}, p + Vector3{0, 0, 5});
+    Step(3);
+    ASSERT_EQ(pad->drops, 1);
+    ASSERT_EQ(world.FindObjectsOfType<ParachuteController>().size(), 1u);
+    EXPECT_FALSE(soldier->canMove);
+    EXPECT_GT(soldier->transform().position().y, 30);
+    for (int i = 0; i < 60 * 90 && !soldier->canMove; ++i) Step();
+    ASSERT_TRUE(soldier->canMove) << "he lands";
+    EXPECT_LT(soldier->transform().position().y, 1);
+    Seconds(1);
+    EXPECT_TRUE(world.FindObjectsOfType<ParachuteController>().empty());
+    EXPECT_EQ(pad->drops, 1) << "landing on the pad is no new visit";
+    StandAt({p.x + 5, 0.05f, p.z}, p);
+    Step(3);
+    StandAt({p.x, 0.05f, p.z}, p + Vector3{0, 0, 5});
+    Step(3);
+    EXPECT_EQ(pad->drops, 2);
 }
 
 TEST_F(ClassicScene, WalkingComesFromTheAnimationAndStaysOnTheGround) {
