@@ -30,6 +30,7 @@
 #include "src/scenes/LoadoutScene.h"
 #include "src/scenes/MatchScene.h"
 #include "src/scenes/MenuScene.h"
+#include "src/scenes/ShopScene.h"
 #include "src/soldier/SoldierTemplate.h"
 
 namespace kestrune {
@@ -57,6 +58,7 @@ void RegisterGame(engine::World& world) {
     RegisterMatchScene(world);
     RegisterLoadoutScene(world);
     RegisterControlsEditorScene(world);
+    RegisterShopScene(world);
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {

@@ -69,6 +69,9 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"Russia", "俄罗斯"},
         {"America", "美国"},
         {"Level up!", "升级！"},
+        {"xp", "经验"},
+        {"Advert", "广告"},
+        {"Close", "关闭"},
     };
     return table;
 }

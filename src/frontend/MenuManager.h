@@ -7,6 +7,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Template.h"
 
 namespace engine {
 class Dropdown;
@@ -21,6 +22,7 @@ namespace kestrune {
 
 class ModelSoldier;
 class PlayerDatas;
+class RewardedAdsButton;
 
 // Completes a store-review request: an error text, or nothing when the flow may be launched.
 using ReviewDone = std::function<void(std::optional<std::string> error)>;
@@ -35,6 +37,8 @@ std::string StripNameSeparators(std::string name);
 class MenuManager final : public engine::Component {
 public:
     std::vector<engine::Ref<engine::GameObject>> displayImages;
+    // The menu's advert button; the daily popup waits for its rewarded advert.
+    engine::Ref<RewardedAdsButton> rewardedAdsMaster;
     PlayerDatas* localStorage = nullptr;
     engine::Ref<engine::Dropdown> allianceDropdown;
     engine::Ref<engine::InputField> playerNameInput;
@@ -49,6 +53,8 @@ public:
     // The previewed skin (0 Russian, 1 American) and what shows it.
     int soldierCountry = 0;
     std::function<void(int country, int weapon)> onSkinChanged;
+    engine::Template dailyLoginPrefab;
+    bool spawned = false;  // the daily popup has been shown in this visit
 
     void Start() override;
     void Update() override;
@@ -61,6 +67,7 @@ public:
 
 private:
     void CountVisit();
+    void ShowDailyPopup();
     static inline bool languageRebuild = false;
 };
 

@@ -29,6 +29,7 @@
 #include "src/frontend/CustomFunctions.h"
 #include "src/frontend/MenuManager.h"
 #include "src/frontend/ModelSoldier.h"
+#include "src/frontend/RewardedAdsButton.h"
 #include "src/frontend/SPLobbyManager.h"
 #include "src/frontend/SceneIndexes.h"
 #include "src/frontend/ServersSelect.h"
@@ -37,6 +38,7 @@
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
 #include "src/scenes/MatchScene.h"
+#include "src/scenes/ShopScene.h"
 
 namespace kestrune {
 
@@ -53,7 +55,7 @@ const std::pair<const char*, Kind> menuRoles[] = {
     {"NameInput", Kind::InputField},  {"SideDropdown", Kind::Dropdown}, {"LevelBar", Kind::Image},
     {"LevelText", Kind::Text},        {"MoneyText", Kind::Text},        {"LanguageButton", Kind::Button},
     {"OfflineButton", Kind::Button},  {"OnlineButton", Kind::Button},   {"LoadoutButton", Kind::Button},
-    {"SettingsButton", Kind::Button},
+    {"SettingsButton", Kind::Button}, {"ShopButton", Kind::Button},     {"Freecoinsvid", Kind::Button},
 };
 const std::pair<const char*, Kind> settingsRoles[] = {
     {"SensitivitySlider", Kind::Slider}, {"VolumeSlider", Kind::Slider},
@@ -202,6 +204,13 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
             world.RegisterTemplate(std::move(t));
         }
     auto* menu = holder->AddComponent<MenuManager>();
+    for (const PopupSpec& spec : assets.popups)
+        if (spec.role == "daily") {
+            engine::Template t = MakePopupTemplate(spec);
+            menu->dailyLoginPrefab = t;
+            world.RegisterTemplate(std::move(t));
+        }
+    menu->rewardedAdsMaster = AddAdvertising(world, built, datas);
     menu->displayImages = Numbered(assets.menu, built, "TitlePicture");
     menu->allianceDropdown = BuiltComponent<engine::Dropdown>(built, "SideDropdown");
     menu->playerNameInput = BuiltComponent<engine::InputField>(built, "NameInput");
@@ -220,10 +229,12 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     Click(built, "OnlineButton", [m] { m->ToScene(serverBrowserSceneIndex); });
     Click(built, "LoadoutButton", [m] { m->ToScene(loadoutSceneIndex); });
     Click(built, "SettingsButton", [m] { m->ToScene(settingsSceneIndex); });
+    Click(built, "ShopButton", [m] { m->ToScene(shopSceneIndex); });
     Click(built, "LanguageButton", [m] { m->SetLanguage(CustomFunctions::IsChinese() ? "English" : "Chinese"); });
     // Screens not built into this game yet keep their buttons but cannot be pressed.
     for (const auto& [id, index] :
-         {std::pair{"OnlineButton", serverBrowserSceneIndex}, std::pair{"SettingsButton", settingsSceneIndex}})
+         {std::pair{"OnlineButton", serverBrowserSceneIndex}, std::pair{"SettingsButton", settingsSceneIndex},
+          std::pair{"ShopButton", shopSceneIndex}})
         if (auto* button = BuiltComponent<engine::Button>(built, id)) button->interactable = world.HasScene(index);
 }
 

@@ -22,7 +22,7 @@ TEST(PopupAsset, TheMatchPopupsAreAllThereAndSpeakBothLanguages) {
     ASSERT_TRUE(specs) << specs.error;
     std::set<std::string> roles;
     for (const auto& s : *specs.value) roles.insert(s.role);
-    EXPECT_EQ(roles, (std::set<std::string>{"pause", "disconnect", "serverFull", "clientTooOld", "message"}));
+    EXPECT_EQ(roles, (std::set<std::string>{"pause", "disconnect", "serverFull", "clientTooOld", "message", "daily"}));
 
     MyPlayerPrefs::SetString("language", "Chinese");
     engine::World world;
@@ -47,7 +47,8 @@ TEST(PopupAsset, AnUnknownActionIsNamedWithItsPlace) {
     auto specs = ParsePopupSpecs(json, "popups.json");
     ASSERT_FALSE(specs);
     EXPECT_EQ(specs.error,
-              "popups.json: /popups/0/buttons/0/action: unknown action \"fly\" (resume, leave, reload, dismiss, link)");
+              "popups.json: /popups/0/buttons/0/action: unknown action \"fly\" (resume, leave, reload, dismiss, link, "
+              "claimDaily, dailyVideo)");
 }
 
 }  // namespace
