@@ -33,6 +33,9 @@ struct AdvertContent {
 // "reward": {"type", "amount"}}. Anything else is an error that says what was wrong.
 Result<AdvertContent, std::string> ParseAdvertAnswer(std::string_view body);
 
+// The longest answer read; a longer one is refused.
+inline constexpr std::size_t longestAdvertAnswer = 16 * 1024;
+
 // A unit id goes into the request's path: 1 to 64 letters, digits, '-', '_' and '.', never only dots,
 // so that no id can step up the path, add a query or break the request line.
 bool IsAdvertUnitId(std::string_view unitId);

@@ -76,7 +76,8 @@ public:
             if (n <= 0) break;
             line.append(buffer, static_cast<std::size_t>(n));
         }
-        ::close(out[0]);
+        // The read end stays open while the server runs: a line written into a closed pipe would kill it.
+        fd = out[0];
         std::smatch m;
         if (std::regex_search(line, m, std::regex("web port (\\d+)"))) webPort = std::stoi(m[1]);
     }
@@ -86,11 +87,14 @@ public:
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         pid = -1;
+        if (fd >= 0) ::close(fd);
+        fd = -1;
     }
     int webPort = 0;
 
 private:
     pid_t pid = -1;
+    int fd = -1;
 };
 
 class ShopAdverts : public testing::ProfileFolders {
@@ -152,8 +156,13 @@ protected:
         engine::GameObject* popup = engine::GameObject::Find("MessagePopup");
         return popup ? popup->GetComponent<Popup>()->optionalText1->text : std::string();
     }
-    bool WaitForVideo() {
-        return StepUntil([] { return VideoButton() && VideoButton()->interactable; });
+    // Until the video button can be pressed; the console lines when it cannot.
+    ::testing::AssertionResult WaitForVideo() {
+        if (StepUntil([] { return VideoButton() && VideoButton()->interactable; }))
+            return ::testing::AssertionSuccess();
+        std::string lines;
+        for (const std::string& line : engine::Log::Lines()) lines += line + "\n";
+        return ::testing::AssertionFailure() << "the rewarded advert did not load:\n" << lines;
     }
     static std::size_t LineIndex(const std::string& line) {
         const auto& lines = engine::Log::Lines();
@@ -175,7 +184,7 @@ protected:
 TEST_F(ShopAdverts, AVideoWatchedToItsEndPaysAndOneClosedEarlyPaysNothing) {
     Write(100, 3);
     Open(mainMenuSceneIndex);
-    ASSERT_TRUE(WaitForVideo()) << "the rewarded advert did not load";
+    ASSERT_TRUE(WaitForVideo());
     EXPECT_TRUE(engine::Log::Contains("HandleRewardedAdLoaded event received"));
     EXPECT_EQ(Label(VideoButton()), "FREE COINS!");
 
