@@ -183,10 +183,13 @@ protected:
 
 TEST_F(ShopAdverts, AVideoWatchedToItsEndPaysAndOneClosedEarlyPaysNothing) {
     Write(100, 3);
+    // Due, but this is a desktop computer: no daily popup.
+    MyPlayerPrefs::SetInt("canRewardDaily", 1);
     Open(mainMenuSceneIndex);
     ASSERT_TRUE(WaitForVideo());
     EXPECT_TRUE(engine::Log::Contains("HandleRewardedAdLoaded event received"));
     EXPECT_EQ(Label(VideoButton()), "FREE COINS!");
+    EXPECT_EQ(engine::GameObject::Find("DailyRewardPopup"), nullptr);
 
     VideoButton()->onClick.Invoke();
     ASSERT_TRUE(PanelOnScreen());

@@ -283,6 +283,17 @@ TEST_F(Shop, WithoutAnAdvertTheButtonsStayInertAndTheBackButtonLeads) {
     EXPECT_EQ(world->activeSceneIndex(), mainMenuSceneIndex);
 }
 
+TEST_F(Shop, TheMenusShopButtonOpensTheShop) {
+    Open(mainMenuSceneIndex);
+    engine::Button* shop = ButtonNamed("ShopButton");
+    ASSERT_NE(shop, nullptr);
+    EXPECT_TRUE(shop->interactable);
+    shop->onClick.Invoke();
+    world->Step(0.02f);
+    EXPECT_EQ(world->activeSceneIndex(), shopSceneIndex);
+    EXPECT_NE(engine::GameObject::Find("Shop"), nullptr);
+}
+
 TEST_F(Shop, TheAdvertisingObjectSurvivesSceneChangesAndItsCopiesGo) {
     engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
     Open(mainMenuSceneIndex);
