@@ -1,5 +1,6 @@
 #include "src/scenes/ShopScene.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -67,6 +68,23 @@ engine::Sprite DrawWheel(const std::array<engine::Color, 4>& colours) {
             p[1] = static_cast<std::uint8_t>(std::lround(c.g * 255));
             p[2] = static_cast<std::uint8_t>(std::lround(c.b * 255));
             p[3] = static_cast<std::uint8_t>(std::lround(edge * 255));
+        }
+    return {texture};
+}
+
+// The pointer above the wheel: a triangle pointing down at the slice that wins, in the image's colour.
+engine::Sprite DrawPointer() {
+    constexpr int size = 64;
+    auto texture = std::make_shared<engine::Texture>();
+    texture->width = texture->height = size;
+    texture->rgba.assign(static_cast<std::size_t>(size * size * 4), 255);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            // Full width at the top, a point at the bottom; edges softened over a pixel.
+            const float half = (static_cast<float>(y) + 0.5f) / size * 0.5f;
+            const float u = (static_cast<float>(x) + 0.5f) / size - 0.5f;
+            const float a = std::clamp((half - std::fabs(u)) * size, 0.0f, 1.0f);
+            texture->rgba[static_cast<std::size_t>((y * size + x) * 4 + 3)] = static_cast<std::uint8_t>(a * 255);
         }
     return {texture};
 }
@@ -139,6 +157,8 @@ void BuildShopScene(engine::World& world, const ShopAssets& assets) {
         wheel->sprite = DrawWheel(colours);
         shop->wheel = &wheel->gameObject();
     }
+
+    if (auto* pointer = BuiltComponent<engine::Image>(built, "WheelPointer")) pointer->sprite = DrawPointer();
 
     AddAdvertising(world, built, datas);
     if (auto it = built.find("ReviewButton"); it != built.end()) it->second->AddComponent<ReviewButton>();
