@@ -53,14 +53,6 @@ void AdvertPanel::Update() {
 
 void AdvertPanel::Close() { Finish(false); }
 
-void AdvertPanel::OnDestroy() {
-    // Taken down some other way (the game ends): the advert closes without its reward.
-    if (!finished) return;
-    auto done = std::move(finished);
-    finished = nullptr;
-    done(false);
-}
-
 void AdvertPanel::Finish(bool ranToEnd) {
     if (!finished) return;
     auto done = std::move(finished);

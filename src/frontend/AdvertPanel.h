@@ -16,7 +16,7 @@ namespace kestrune {
 
 // The full-screen window an advert plays in: its title, one of the game's pictures, its text and the
 // seconds left, over everything else, with a close button. It lives outside the scenes, so the reload
-// that a reward causes does not cut it short.
+// that a reward causes does not cut it short; only its own end or its close button take it down.
 class AdvertPanel final : public engine::Component {
 public:
     float duration = 0;
@@ -25,7 +25,6 @@ public:
     std::function<void(bool ranToEnd)> finished;
 
     void Update() override;
-    void OnDestroy() override;
     // The close button: an advert closed before its end has not run to its end.
     void Close();
 
