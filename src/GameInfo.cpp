@@ -55,10 +55,10 @@ std::size_t DisplayLength(const std::string& s) {
 
 void RegisterGame(engine::World& world) {
     RegisterMenuScenes(world);
+    RegisterShopScene(world);
     RegisterMatchScene(world);
     RegisterLoadoutScene(world);
     RegisterControlsEditorScene(world);
-    RegisterShopScene(world);
 }
 
 int PrepareLaunch(engine::World&, const LaunchOptions& options) {

@@ -48,6 +48,9 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"Draw match", "平局"},
         {"Game starts in:", "游戏即将开始："},
         {"FREE COINS!", "免费金币！"},
+        {"xp", "经验"},
+        {"Advert", "广告"},
+        {"Close", "关闭"},
         {"for", "配件给"},
         {"You received ", "你获得了"},
         {" coins!", "金币！"},
@@ -69,9 +72,6 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"Russia", "俄罗斯"},
         {"America", "美国"},
         {"Level up!", "升级！"},
-        {"xp", "经验"},
-        {"Advert", "广告"},
-        {"Close", "关闭"},
     };
     return table;
 }

@@ -46,6 +46,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> hideOnMobile;
     engine::Ref<engine::RectTransform> levelBarr;
     engine::Ref<engine::Text> levelText;
+    engine::Template dailyLoginPrefab;
+    bool spawned = false;  // the daily popup has been shown in this visit
     ReviewRequest requestReview = DesktopReviewRequest();
     // Launches the review flow after a successful request (never on desktop).
     std::function<void()> launchReview;
@@ -53,8 +55,6 @@ public:
     // The previewed skin (0 Russian, 1 American) and what shows it.
     int soldierCountry = 0;
     std::function<void(int country, int weapon)> onSkinChanged;
-    engine::Template dailyLoginPrefab;
-    bool spawned = false;  // the daily popup has been shown in this visit
 
     void Start() override;
     void Update() override;
