@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/log/Log.h"
@@ -82,6 +85,16 @@ protected:
         world->RegisterScene(mainMenuSceneIndex, "Menu", [menu](engine::World& w) { BuildMainMenuScene(w, *menu); });
         ASSERT_TRUE(world->LoadSceneNow(index));
         world->Step(0.02f);
+    }
+    // Frames until done() holds, bounded in wall time; the network thread gets its turn in between.
+    bool StepUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int frame = 0; frame < 5000 && std::chrono::steady_clock::now() < end; ++frame) {
+            world->Step(0.02f);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
     }
     void Steps(float seconds) {
         for (float t = 0; t < seconds; t += 0.05f) world->Step(0.05f);
@@ -266,8 +279,8 @@ TEST_F(Shop, WithoutAnAdvertTheButtonsStayInertAndTheBackButtonLeads) {
     MyPlayerPrefs::SetInt("playAdsTimer", 5);
     Write(Profile(100));
     Open(shopSceneIndex);
-    Steps(1);
-    EXPECT_TRUE(engine::Log::Contains("HandleRewardedAdFailedToLoad event received with message: "));
+    EXPECT_TRUE(
+        StepUntil([] { return engine::Log::Contains("HandleRewardedAdFailedToLoad event received with message: "); }));
     engine::Button* video = ButtonNamed("Freecoinsvid");
     EXPECT_FALSE(video->interactable);
     auto* ads = video->gameObject().GetComponent<RewardedAdsButton>();
