@@ -55,8 +55,10 @@ const std::pair<const char*, Kind> menuRoles[] = {
     {"NameInput", Kind::InputField},  {"SideDropdown", Kind::Dropdown}, {"LevelBar", Kind::Image},
     {"LevelText", Kind::Text},        {"MoneyText", Kind::Text},        {"LanguageButton", Kind::Button},
     {"OfflineButton", Kind::Button},  {"OnlineButton", Kind::Button},   {"LoadoutButton", Kind::Button},
-    {"SettingsButton", Kind::Button}, {"ShopButton", Kind::Button},     {"Freecoinsvid", Kind::Button},
+    {"SettingsButton", Kind::Button},
 };
+// The way to the shop and the rewarded-video button.
+const std::pair<const char*, Kind> shopEntryRoles[] = {{"ShopButton", Kind::Button}, {"Freecoinsvid", Kind::Button}};
 const std::pair<const char*, Kind> settingsRoles[] = {
     {"SensitivitySlider", Kind::Slider}, {"VolumeSlider", Kind::Slider},
     {"AimToggle", Kind::Toggle},         {"LeanToggle", Kind::Toggle},
@@ -155,6 +157,8 @@ AssetResult<MenuAssets> LoadMenuAssets() {
     auto menu = LoadHudAsset(menuFile);
     if (!menu) return {std::nullopt, menu.error};
     if (std::string error = CheckRoles(*menu.value, menuRoles, menuFile); !error.empty()) return {std::nullopt, error};
+    if (std::string error = CheckRoles(*menu.value, shopEntryRoles, menuFile); !error.empty())
+        return {std::nullopt, error};
     const std::string lobbyFile = AssetPath("ui/lobby.json");
     auto lobby = LoadHudAsset(lobbyFile);
     if (!lobby) return {std::nullopt, lobby.error};
