@@ -37,8 +37,8 @@
 #include "src/models/SoldierModel.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
-#include "src/scenes/ShopScene.h"
 #include "src/scenes/MatchScene.h"
+#include "src/scenes/ShopScene.h"
 
 namespace kestrune {
 
