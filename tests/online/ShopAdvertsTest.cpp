@@ -7,12 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,8 +78,11 @@ public:
         }
         // The read end stays open while the server runs: a line written into a closed pipe would kill it.
         fd = out[0];
-        std::smatch m;
-        if (std::regex_search(line, m, std::regex("web port (\\d+)"))) webPort = std::stoi(m[1]);
+        const std::string key = "web port ";
+        if (const std::size_t at = line.find(key); at != std::string::npos) {
+            const char* digits = line.data() + at + key.size();
+            std::from_chars(digits, line.data() + line.size(), webPort);
+        }
     }
     ~AdvertServer() { Stop(); }
     void Stop() {
