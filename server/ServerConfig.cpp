@@ -89,6 +89,7 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
             Read(notices, "english", config.noticeEnglish);
             Read(notices, "chinese", config.noticeChinese);
         }
+        if (root.contains("adverts")) ReadAdverts(root.at("adverts"), config.adverts);
     } catch (const std::exception& error) {
         return Result<ServerConfig>::Fail(error.what(), 0);
     }

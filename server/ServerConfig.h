@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/protocol/HouseAdverts.h"
 #include "server/protocol/WireText.h"
 
 // What one kestrune-server process runs: its matches, its web service and what that lists.
@@ -36,6 +37,7 @@ struct ServerConfig {
     std::vector<ListedServer> servers;
     std::string noticeEnglish = "Welcome to Kestrune. Have a good match!";
     std::string noticeChinese = "欢迎来到Kestrune，祝你玩得开心！";
+    AdvertConfig adverts = DefaultAdverts();
 };
 
 inline constexpr int defaultMatchCount = 3;

@@ -31,6 +31,7 @@
 #include "src/scenes/LoadoutScene.h"
 #include "src/scenes/MatchScene.h"
 #include "src/scenes/MenuScene.h"
+#include "src/scenes/ShopScene.h"
 #include "src/soldier/SoldierTemplate.h"
 #include "src/vehicles/ParachuteController.h"
 
@@ -56,6 +57,7 @@ std::size_t DisplayLength(const std::string& s) {
 
 void RegisterGame(engine::World& world) {
     RegisterMenuScenes(world);
+    RegisterShopScene(world);
     RegisterMatchScene(world);
     RegisterLoadoutScene(world);
     RegisterControlsEditorScene(world);

@@ -309,6 +309,13 @@ private:
             return Respond(request, http::status::ok, "\"" + server.config.noticeEnglish + "\"");
         if (path == "/server_msg_chinese")
             return Respond(request, http::status::ok, "\"" + server.config.noticeChinese + "\"");
+        if (path.rfind("/ads/", 0) == 0) {
+            // House adverts, each unit's in turn.
+            static std::atomic<std::uint64_t> advertsServed{0};
+            auto answer = AdvertAnswer(server.config.adverts, std::string_view(path).substr(5), advertsServed++);
+            if (!answer) return Respond(request, http::status::not_found, "");
+            return Respond(request, http::status::ok, std::move(*answer));
+        }
         if (path == "/server_time") {
             auto now = std::chrono::system_clock::now().time_since_epoch();
             double seconds = std::chrono::duration<double>(now).count();

@@ -12,8 +12,10 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "src/frontend/AdMobInitializer.h"
 #include "src/frontend/CustomFunctions.h"
 #include "src/frontend/ModelSoldier.h"
+#include "src/frontend/RewardedAdsButton.h"
 #include "src/frontend/SettingsManager.h"
 #include "src/profile/FirstStart.h"
 #include "src/profile/MyPlayerPrefs.h"
@@ -108,7 +110,19 @@ void MenuManager::CountVisit() {
     }
 }
 
+void MenuManager::ShowDailyPopup() {
+    if (spawned || !localStorage || !rewardedAdsMaster) return;
+    if (engine::Platform::deviceType() != engine::DeviceType::Handheld) return;
+    if (!rewardedAdsMaster->admobControl || !rewardedAdsMaster->admobControl->RewardedLoaded()) return;
+    if (MyPlayerPrefs::GetInt("canRewardDaily") != 1) return;
+    localStorage->CreatePopup(dailyLoginPrefab, CustomFunctions::TranslateText("Streak: ") +
+                                                    std::to_string(localStorage->myData.consecutiveSigninDays) +
+                                                    CustomFunctions::TranslateText(" day(s)"));
+    spawned = true;
+}
+
 void MenuManager::Update() {
+    ShowDailyPopup();
     if (playerNameInput) {
         std::string clean = StripNameSeparators(playerNameInput->text());
         if (clean != playerNameInput->text()) playerNameInput->SetText(clean);

@@ -9,6 +9,7 @@
 #include "engine/platform/Notifications.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Template.h"
 
 namespace engine {
 class Dropdown;
@@ -23,6 +24,7 @@ namespace kestrune {
 
 class ModelSoldier;
 class PlayerDatas;
+class RewardedAdsButton;
 
 // Completes a store-review request: an error text, or nothing when the flow may be launched.
 using ReviewDone = std::function<void(std::optional<std::string> error)>;
@@ -37,6 +39,8 @@ std::string StripNameSeparators(std::string name);
 class MenuManager final : public engine::Component {
 public:
     std::vector<engine::Ref<engine::GameObject>> displayImages;
+    // The menu's advert button; the daily popup waits for its rewarded advert.
+    engine::Ref<RewardedAdsButton> rewardedAdsMaster;
     PlayerDatas* localStorage = nullptr;
     engine::Ref<engine::Dropdown> allianceDropdown;
     engine::Ref<engine::InputField> playerNameInput;
@@ -44,6 +48,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> hideOnMobile;
     engine::Ref<engine::RectTransform> levelBarr;
     engine::Ref<engine::Text> levelText;
+    engine::Template dailyLoginPrefab;
+    bool spawned = false;  // the daily popup has been shown in this visit
     ReviewRequest requestReview = DesktopReviewRequest();
     // Launches the review flow after a successful request (never on desktop).
     std::function<void()> launchReview;
@@ -70,6 +76,7 @@ public:
 
 private:
     void CountVisit();
+    void ShowDailyPopup();
     static inline bool languageRebuild = false;
 };
 

@@ -30,6 +30,7 @@
 #include "src/frontend/CustomFunctions.h"
 #include "src/frontend/MenuManager.h"
 #include "src/frontend/ModelSoldier.h"
+#include "src/frontend/RewardedAdsButton.h"
 #include "src/frontend/SPLobbyManager.h"
 #include "src/frontend/SceneIndexes.h"
 #include "src/frontend/ServersSelect.h"
@@ -41,6 +42,7 @@
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
 #include "src/scenes/MatchScene.h"
+#include "src/scenes/ShopScene.h"
 #include "src/soldier/SoldierTemplate.h"
 #include "src/weapons/SoldierWeaponsManager.h"
 #include "src/weapons/WeaponPoses.h"
@@ -63,6 +65,8 @@ const std::pair<const char*, Kind> menuRoles[] = {
     {"SettingsButton", Kind::Button}, {"NoticeButton", Kind::Button},   {"NoticeRedDot", Kind::Image},
     {"ShareButton", Kind::Button},
 };
+// The way to the shop and the rewarded-video button.
+const std::pair<const char*, Kind> shopEntryRoles[] = {{"ShopButton", Kind::Button}, {"Freecoinsvid", Kind::Button}};
 const std::pair<const char*, Kind> settingsRoles[] = {
     {"SensitivitySlider", Kind::Slider}, {"VolumeSlider", Kind::Slider},
     {"AimToggle", Kind::Toggle},         {"LeanToggle", Kind::Toggle},
@@ -216,6 +220,8 @@ AssetResult<MenuAssets> LoadMenuAssets() {
     auto menu = LoadHudAsset(menuFile);
     if (!menu) return {std::nullopt, menu.error};
     if (std::string error = CheckRoles(*menu.value, menuRoles, menuFile); !error.empty()) return {std::nullopt, error};
+    if (std::string error = CheckRoles(*menu.value, shopEntryRoles, menuFile); !error.empty())
+        return {std::nullopt, error};
     const std::string lobbyFile = AssetPath("ui/lobby.json");
     auto lobby = LoadHudAsset(lobbyFile);
     if (!lobby) return {std::nullopt, lobby.error};
@@ -272,6 +278,13 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
             world.RegisterTemplate(std::move(t));
         }
     auto* menu = holder->AddComponent<MenuManager>();
+    for (const PopupSpec& spec : assets.popups)
+        if (spec.role == "daily") {
+            engine::Template t = MakePopupTemplate(spec);
+            menu->dailyLoginPrefab = t;
+            world.RegisterTemplate(std::move(t));
+        }
+    menu->rewardedAdsMaster = AddAdvertising(world, built, datas);
     menu->displayImages = Numbered(assets.menu, built, "TitlePicture");
     menu->hideOnMobile = Numbered(assets.menu, built, "DesktopOnly");
     menu->allianceDropdown = BuiltComponent<engine::Dropdown>(built, "SideDropdown");
@@ -292,6 +305,7 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     Click(built, "LoadoutButton", [m] { m->ToScene(loadoutSceneIndex); });
     Click(built, "SettingsButton", [m] { m->ToScene(settingsSceneIndex); });
     Click(built, "ClassicButton", [m] { m->ToScene(classicSceneIndex); });
+    Click(built, "ShopButton", [m] { m->ToScene(shopSceneIndex); });
     Click(built, "LanguageButton", [m] { m->SetLanguage(CustomFunctions::IsChinese() ? "English" : "Chinese"); });
     Click(built, "DesktopOnlyFullScreenButton", [m] { m->ToggleFullscreen(); });
     RecentMessages* n = notices;
@@ -303,7 +317,8 @@ void BuildMainMenuScene(engine::World& world, const MenuAssets& assets) {
     }
     // Screens not built into this game yet keep their buttons but cannot be pressed.
     for (const auto& [id, index] :
-         {std::pair{"OnlineButton", serverBrowserSceneIndex}, std::pair{"SettingsButton", settingsSceneIndex}})
+         {std::pair{"OnlineButton", serverBrowserSceneIndex}, std::pair{"SettingsButton", settingsSceneIndex},
+          std::pair{"ShopButton", shopSceneIndex}})
         if (auto* button = BuiltComponent<engine::Button>(built, id)) button->interactable = world.HasScene(index);
 }
 

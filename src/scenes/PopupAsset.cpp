@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/Popup.h"
+#include "src/frontend/RewardedAdsButton.h"
 #include "src/frontend/Translator.h"
 
 namespace kestrune {
@@ -20,11 +21,10 @@ constexpr std::size_t maxPopups = 64;
 constexpr std::size_t maxButtons = 4;
 
 bool ActionFromName(const std::string& name, PopupAction& out) {
-    static const std::pair<const char*, PopupAction> names[] = {{"resume", PopupAction::Resume},
-                                                                {"leave", PopupAction::Leave},
-                                                                {"reload", PopupAction::Reload},
-                                                                {"dismiss", PopupAction::Dismiss},
-                                                                {"link", PopupAction::Link}};
+    static const std::pair<const char*, PopupAction> names[] = {
+        {"resume", PopupAction::Resume},        {"leave", PopupAction::Leave}, {"reload", PopupAction::Reload},
+        {"dismiss", PopupAction::Dismiss},      {"link", PopupAction::Link},   {"claimDaily", PopupAction::ClaimDaily},
+        {"dailyVideo", PopupAction::DailyVideo}};
     for (const auto& [n, a] : names)
         if (name == n) {
             out = a;
@@ -59,6 +59,13 @@ void Bind(engine::Button& button, Popup* popup, PopupAction action) {
             case PopupAction::Link:
                 popup->GoToLink();
                 break;
+            case PopupAction::ClaimDaily:
+                // Claimed without a video: the plain amount.
+                if (auto* daily = popup->gameObject().GetComponentInChildren<RewardedAdsButton>())
+                    daily->CreateDailyReward(false);
+                break;
+            case PopupAction::DailyVideo:
+                break;  // the button's own RewardedAdsButton shows the video
         }
     });
 }
@@ -91,7 +98,8 @@ AssetResult<std::vector<PopupSpec>> ParsePopupSpecs(const nlohmann::json& root, 
             Translated(r, (*buttons)[b], bplace, "label", button.label, button.labelChinese);
             const std::string action = r.String((*buttons)[b], bplace, "action");
             if (r.ok() && !ActionFromName(action, button.action))
-                r.Fail(bplace + "/action", "unknown action \"" + action + "\" (resume, leave, reload, dismiss, link)");
+                r.Fail(bplace + "/action", "unknown action \"" + action +
+                                               "\" (resume, leave, reload, dismiss, link, claimDaily, dailyVideo)");
             spec.buttons.push_back(button);
         }
         out.push_back(std::move(spec));
@@ -125,6 +133,8 @@ engine::Template MakePopupTemplate(const PopupSpec& spec) {
                         root->transform(), b.label, Layout::Centered({240, 48}, {0, y}), b.label, {}, 20);
                     Bind(*button, popup, b.action);
                     if (b.action == PopupAction::Link) popup->primaryButton = button;
+                    if (b.action == PopupAction::DailyVideo)
+                        button->gameObject().AddComponent<RewardedAdsButton>()->isDailyReward = true;
                     AddChinese(engine::ui::LabelOf(button->gameObject()), b.labelChinese);
                     y -= 60;
                 }

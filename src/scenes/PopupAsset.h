@@ -9,7 +9,8 @@
 namespace kestrune {
 
 // What a popup button does: the popup operation it is bound to.
-enum class PopupAction { Resume, Leave, Reload, Dismiss, Link };
+// ClaimDaily and DailyVideo are the daily reward's: claim it as it is, or watch a rewarded video.
+enum class PopupAction { Resume, Leave, Reload, Dismiss, Link, ClaimDaily, DailyVideo };
 
 struct PopupButtonSpec {
     std::string label;

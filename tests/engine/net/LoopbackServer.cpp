@@ -10,7 +10,9 @@
 
 #include <charconv>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace engine::testing {
@@ -31,6 +33,7 @@ struct LoopbackServer::State {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::vector<std::string> events;
+    std::map<std::string, std::string> pages;  // extra GET targets answered 200 with their body
 
     void Record(std::string e) {
         {
@@ -122,8 +125,13 @@ private:
         std::string target(request.target());
         state.Record("http " + target + " " + std::string(request[http::field::host]));
         response.version(11);
-        response.result(target == "/ok" || target == "/big" ? http::status::ok : http::status::not_found);
-        response.body() = target == "/ok" ? "hello" : target == "/big" ? Pattern(5000) : "nope";
+        std::optional<std::string> page;
+        {
+            std::lock_guard lock(state.mutex);
+            if (auto it = state.pages.find(target); it != state.pages.end()) page = it->second;
+        }
+        response.result(page || target == "/ok" || target == "/big" ? http::status::ok : http::status::not_found);
+        response.body() = page ? *page : target == "/ok" ? "hello" : target == "/big" ? Pattern(5000) : "nope";
         response.prepare_payload();
         http::async_write(stream, response, [self = shared_from_this()](beast::error_code, std::size_t) {
             beast::error_code ignored;
@@ -180,6 +188,11 @@ std::uint16_t LoopbackServer::port() const { return state->port; }
 
 std::string LoopbackServer::Url(std::string_view scheme, std::string_view path) const {
     return std::string(scheme) + "://" + state->host + ":" + std::to_string(port()) + std::string(path);
+}
+
+void LoopbackServer::SetPage(const std::string& target, std::string body) {
+    std::lock_guard lock(state->mutex);
+    state->pages[target] = std::move(body);
 }
 
 std::vector<std::string> LoopbackServer::Events() const {

@@ -14,7 +14,8 @@ namespace engine::testing {
 //
 // WebSocket messages: "big N" is answered with N bytes "abc…z" repeating, "close" with a close
 // handshake (1000 "bye"), "drop" by cutting the TCP connection, "silent" not at all; anything else
-// is echoed. HTTP GET: "/ok" → 200 "hello", "/big" → 200 with 5000 bytes, anything else → 404 "nope".
+// is echoed. HTTP GET: "/ok" → 200 "hello", "/big" → 200 with 5000 bytes, the pages set with SetPage → 200 with their
+// body, anything else → 404 "nope".
 // A silent server accepts connections and never sends a byte.
 class LoopbackServer {
 public:
@@ -33,6 +34,9 @@ public:
     std::vector<std::string> Events() const;
     // Waits (bounded) until an event starting with prefix has been seen.
     bool WaitForEvent(std::string_view prefix, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+
+    // GET target answers 200 with body from now on.
+    void SetPage(const std::string& target, std::string body);
 
     // A loopback port nobody listens on.
     static std::uint16_t RefusedPort();

@@ -23,7 +23,7 @@ TEST(PopupAsset, TheMatchPopupsAreAllThereAndSpeakBothLanguages) {
     std::set<std::string> roles;
     for (const auto& s : *specs.value) roles.insert(s.role);
     EXPECT_EQ(roles, (std::set<std::string>{"pause", "disconnect", "serverFull", "clientTooOld", "serversTutorial",
-                                            "message"}));
+                                            "message", "daily"}));
 
     MyPlayerPrefs::SetString("language", "Chinese");
     engine::World world;
@@ -48,7 +48,8 @@ TEST(PopupAsset, AnUnknownActionIsNamedWithItsPlace) {
     auto specs = ParsePopupSpecs(json, "popups.json");
     ASSERT_FALSE(specs);
     EXPECT_EQ(specs.error,
-              "popups.json: /popups/0/buttons/0/action: unknown action \"fly\" (resume, leave, reload, dismiss, link)");
+              "popups.json: /popups/0/buttons/0/action: unknown action \"fly\" (resume, leave, reload, dismiss, link, "
+              "claimDaily, dailyVideo)");
 }
 
 }  // namespace

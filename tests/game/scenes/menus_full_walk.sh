@@ -13,8 +13,11 @@ out=$5
 require_xvfb "the menu walk needs a window"
 enter_workdir "$out"
 
-# The server stops by itself even if this script is killed; the web port is the one it picked.
-timeout 100 "$server" --port 0 --web-port 0 --threads 2 > server.log 2>&1 &
+# The server stops by itself even if this script is killed; the web port is the one it picked. It
+# serves no adverts: the walk leaves two matches, and the interstitial that would then cover the
+# menu has a window test of its own (ShopAndAdvertsInAWindow).
+printf '{"adverts": {"units": []}}\n' > server.json
+timeout 100 "$server" --port 0 --web-port 0 --threads 2 --config server.json > server.log 2>&1 &
 server_pid=$!
 trap 'kill $server_pid 2> /dev/null' EXIT
 web=""
