@@ -181,6 +181,10 @@ int main(int argc, char** argv) {
         if (!options.replay.empty()) {
             top = &replayDriver.emplace(replay, window ? &base : nullptr);
             replayDriver->deliverNetwork = [&netJournal](const std::string& bytes) { netJournal.Deliver(bytes); };
+            if (window)
+                replayDriver->resizeWindow = [window](int width, int height) {
+                    window->SetDrawableSize({width, height});
+                };
         }
         if (script) {
             top = &scriptDriver.emplace(std::move(*script), world, *top, referenceCanvasWidth);
@@ -207,6 +211,17 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (!options.headless) {
         engine::WindowRunOptions run = WindowRunFrom(options);
+        // A replay is laid out, and its pointer and touches placed, in the recorded screen's pixels:
+        // its window opens at that size rather than the display's, and is left out of the size the
+        // next run reopens at.
+        if (engine::RecordedFrame first;
+            !options.replay.empty() && replay.Peek(first) && first.screenWidth > 0 && first.screenHeight > 0) {
+            run.window.sizeToDisplay = false;
+            run.window.resizable = false;
+            run.window.width = first.screenWidth;
+            run.window.height = first.screenHeight;
+            run.onEnd = nullptr;
+        }
         run.wrapDriver = [&](engine::FrameDriver& base, engine::Window& window) -> engine::FrameDriver& {
             return stackDrivers(base, &window);
         };

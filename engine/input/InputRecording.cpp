@@ -422,4 +422,12 @@ bool RecordingReader::Next(RecordedFrame& frame) {
     return false;
 }
 
+bool RecordingReader::Peek(RecordedFrame& frame) const {
+    if (!stopReason.empty()) return false;
+    FrameDecoder ahead = decoder;
+    std::size_t at = pos;
+    std::string why;
+    return ahead.Decode(data, at, frame, why) == FrameDecoder::Status::Frame;
+}
+
 }  // namespace engine

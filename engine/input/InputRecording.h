@@ -98,6 +98,8 @@ public:
 
     // The next frame; false at the end or at the first damaged record.
     bool Next(RecordedFrame& frame);
+    // The frame Next would give, without moving on (a replay opens its window at that frame's size).
+    bool Peek(RecordedFrame& frame) const;
     long framesRead() const { return frames; }
     // After Next returned false: true when the file ended cleanly.
     bool endedCleanly() const { return stopReason.empty(); }

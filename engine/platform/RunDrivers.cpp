@@ -40,7 +40,14 @@ bool ReplayFrameDriver::NextFrame(RawInput& input, float& frameTime) {
     }
     if (!reader.Next(frame)) return false;
     // After the window's poll, which sets its own size: the run must see the recorded screen.
-    if (frame.screenWidth > 0 && frame.screenHeight > 0) Screen::SetSize(frame.screenWidth, frame.screenHeight);
+    if (frame.screenWidth > 0 && frame.screenHeight > 0) {
+        Screen::SetSize(frame.screenWidth, frame.screenHeight);
+        if (resizeWindow && (frame.screenWidth != toldWidth || frame.screenHeight != toldHeight)) {
+            toldWidth = frame.screenWidth;
+            toldHeight = frame.screenHeight;
+            resizeWindow(toldWidth, toldHeight);
+        }
+    }
     input = frame.input;
     frameTime = frame.frameTime;
     if (deliverNetwork) deliverNetwork(frame.network);

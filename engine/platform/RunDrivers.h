@@ -39,12 +39,16 @@ public:
         : reader(reader), window(window) {}
     // Handed each frame's network results before the frame runs.
     std::function<void(const std::string&)> deliverNetwork;
+    // Told the recorded screen size whenever it differs from the one told last: the window follows
+    // it, since the run lays out and reads pointer positions in the recorded pixels.
+    std::function<void(int width, int height)> resizeWindow;
     bool NextFrame(RawInput& input, float& frameTime) override;
 
 private:
     RecordingReader& reader;
     FrameDriver* window;
     RecordedFrame frame;
+    int toldWidth = 0, toldHeight = 0;
 };
 
 // Plays an input script over the inner driver's frames: the inner driver gives the frame time (fixed

@@ -83,6 +83,16 @@ void Window::SetVSync(bool on) {
     SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
+void Window::SetDrawableSize(WindowSize pixels) {
+    if (pixels.width <= 0 || pixels.height <= 0) return;
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(impl->window, &ww, &wh);
+    SDL_GL_GetDrawableSize(impl->window, &dw, &dh);
+    const double scale = (dw > 0 && ww > 0) ? static_cast<double>(dw) / ww : 1.0;
+    SDL_SetWindowSize(impl->window, static_cast<int>(pixels.width / scale + 0.5),
+                      static_cast<int>(pixels.height / scale + 0.5));
+}
+
 int Window::drawableWidth() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(impl->window, &w, &h);

@@ -41,6 +41,9 @@ public:
     // Blocks until the GPU has drawn everything asked of it (measuring frame times).
     void WaitForGpu();
     void SetVSync(bool on);
+    // Resizes the window so that its drawable is `pixels` (a high-density display takes fewer
+    // screen points for it).
+    void SetDrawableSize(WindowSize pixels);
     int drawableWidth() const;
     int drawableHeight() const;
     // The size in screen points the window last had while not full-screen: the one to reopen at.

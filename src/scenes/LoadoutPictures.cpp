@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "engine/render/Camera.h"
 #include "engine/render/ModelKit.h"
+#include "engine/render/ShapeCanvas.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Image.h"
@@ -19,51 +20,29 @@ namespace {
 
 using engine::Color;
 
-// A square picture painted shape by shape, edges softened over one pixel.
-class Canvas {
+using engine::Vector2;
+
+// The picture being drawn: shapes filled one after the other, each in its colour.
+class Picture {
 public:
-    explicit Canvas(int size) : tex(std::make_shared<engine::Texture>()) {
-        tex->width = tex->height = size;
-        tex->rgba.assign(static_cast<std::size_t>(size * size * 4), 0);
-    }
-    int size() const { return tex->width; }
-    // Coordinates in 0…1 of the picture, y up.
-    template <class Coverage>
-    void Paint(Color c, Coverage coverage) {
-        const int n = size();
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(n);
-                const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(n);
-                const float a = std::clamp(coverage(u, v) * static_cast<float>(n), 0.0f, 1.0f) * c.a;
-                if (a <= 0) continue;
-                std::uint8_t* p = &tex->rgba[static_cast<std::size_t>((y * n + x) * 4)];
-                const float channels[3] = {c.r, c.g, c.b};
-                for (int k = 0; k < 3; ++k)
-                    p[k] = static_cast<std::uint8_t>(std::lround(p[k] * (1 - a) + channels[k] * 255 * a));
-                p[3] = static_cast<std::uint8_t>(std::min(255.0f, p[3] + a * (255 - p[3])));
-            }
-    }
-    void Disc(float cx, float cy, float r, Color c) {
-        Paint(c, [=](float u, float v) { return r - std::hypot(u - cx, v - cy); });
-    }
+    explicit Picture(int size) : canvas(size) {}
+    void Disc(float cx, float cy, float r, Color c) { canvas.Fill(engine::ShapeCanvas::Disc({cx, cy}, r), c); }
     void Ring(float cx, float cy, float r, float width, Color c) {
-        Paint(c, [=](float u, float v) { return width * 0.5f - std::fabs(std::hypot(u - cx, v - cy) - r); });
+        canvas.Fill(engine::ShapeCanvas::Ring({cx, cy}, r, width), c);
     }
     void Box(float x0, float y0, float x1, float y1, Color c) {
-        Paint(c, [=](float u, float v) { return std::min({u - x0, x1 - u, v - y0, y1 - v}); });
+        canvas.Fill(engine::ShapeCanvas::Box({x0, y0}, {x1, y1}), c);
     }
     void Line(float x0, float y0, float x1, float y1, float width, Color c) {
-        Paint(c, [=](float u, float v) {
-            const float dx = x1 - x0, dy = y1 - y0;
-            const float t = std::clamp(((u - x0) * dx + (v - y0) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-            return width * 0.5f - std::hypot(u - (x0 + t * dx), v - (y0 + t * dy));
-        });
+        canvas.Fill(engine::ShapeCanvas::Line({x0, y0}, {x1, y1}, width), c);
     }
-    engine::Sprite Done() { return {tex}; }
+    void Polygon(std::initializer_list<Vector2> corners, Color c) {
+        canvas.Fill(engine::ShapeCanvas::Polygon(corners), c);
+    }
+    engine::Sprite Done() { return {canvas.Done()}; }
 
 private:
-    std::shared_ptr<engine::Texture> tex;
+    engine::ShapeCanvas canvas;
 };
 
 const Color metal{0.72f, 0.74f, 0.78f, 1};
@@ -74,7 +53,7 @@ const Color green{0.35f, 0.8f, 0.42f, 1};
 const Color blue{0.35f, 0.6f, 0.95f, 1};
 
 engine::Sprite DrawAttachment(int id) {
-    Canvas c(128);
+    Picture c(128);
     switch (id) {
         case 1:  // a reflex sight: a window with its red dot
             c.Box(0.2f, 0.25f, 0.8f, 0.32f, dark);
@@ -99,10 +78,8 @@ engine::Sprite DrawAttachment(int id) {
             for (float x : {0.3f, 0.5f, 0.7f}) c.Line(x, 0.42f, x, 0.58f, 0.02f, metal);
             break;
         case 5:  // a long magazine
-            c.Paint(dark, [](float u, float v) {
-                const float x = u - 0.1f * (v - 0.2f);  // leaning like a rifle's magazine
-                return std::min({x - 0.38f, 0.62f - x, v - 0.08f, 0.92f - v});
-            });
+            // Leaning like a rifle's magazine.
+            c.Polygon({{0.368f, 0.08f}, {0.608f, 0.08f}, {0.692f, 0.92f}, {0.452f, 0.92f}}, dark);
             c.Box(0.36f, 0.84f, 0.64f, 0.92f, amber);
             break;
         default:  // nothing fitted: an empty rail
@@ -114,7 +91,7 @@ engine::Sprite DrawAttachment(int id) {
 }
 
 engine::Sprite DrawPerk(int id) {
-    Canvas c(128);
+    Picture c(128);
     const Color badge = id == 0 ? Color{0.3f, 0.3f, 0.33f, 1} : Color{0.2f, 0.23f, 0.3f, 1};
     c.Disc(0.5f, 0.5f, 0.46f, badge);
     c.Ring(0.5f, 0.5f, 0.44f, 0.03f, amber);
@@ -126,10 +103,7 @@ engine::Sprite DrawPerk(int id) {
             c.Line(0.66f, 0.67f, 0.78f, 0.75f, 0.05f, amber);
             break;
         case 2:  // a shield
-            c.Paint(metal, [](float u, float v) {
-                const float half = v > 0.5f ? 0.25f : 0.25f * (v - 0.18f) / 0.32f;
-                return std::min({half - std::fabs(u - 0.5f), 0.78f - v, v - 0.18f});
-            });
+            c.Polygon({{0.5f, 0.18f}, {0.75f, 0.5f}, {0.75f, 0.78f}, {0.25f, 0.78f}, {0.25f, 0.5f}}, metal);
             break;
         case 3:  // a steady crosshair
             c.Ring(0.5f, 0.5f, 0.22f, 0.05f, metal);
@@ -156,7 +130,7 @@ engine::Sprite DrawPerk(int id) {
         case 7:  // a heart
             c.Disc(0.4f, 0.56f, 0.13f, red);
             c.Disc(0.6f, 0.56f, 0.13f, red);
-            c.Paint(red, [](float u, float v) { return std::min(v - 0.22f - std::fabs(u - 0.5f) * 1.25f, 0.6f - v); });
+            c.Polygon({{0.5f, 0.22f}, {0.804f, 0.6f}, {0.196f, 0.6f}}, red);
             break;
         case 8:  // two rounds side by side
             for (float x : {0.38f, 0.62f}) {
@@ -172,7 +146,7 @@ engine::Sprite DrawPerk(int id) {
 }
 
 engine::Sprite DrawLock() {
-    Canvas c(64);
+    Picture c(64);
     c.Ring(0.5f, 0.62f, 0.18f, 0.08f, metal);
     c.Box(0.25f, 0.15f, 0.75f, 0.6f, amber);
     c.Disc(0.5f, 0.42f, 0.06f, dark);

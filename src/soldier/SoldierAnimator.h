@@ -129,6 +129,8 @@ public:
     int sliderIndex = 0, rollerIndex = 0;
     engine::Vector2 startMovingPosition, deltaSlidingPosition, slidingAxis;
     std::vector<int> touchesStartInShoot, touchesStartOutShoot;
+    // Fingers that came down on an on-screen button: the button's, never the joystick's.
+    std::vector<int> touchesStartOnButton;
     float fireLeftDetectDistance = 0, fireRightDetectDistance = 0, rollSpeed = 0;
 
     // The body and its own collider, found once when the soldier is made.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/platform/Screen.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "src/match/NetworkManager.h"
@@ -65,6 +66,14 @@ void CentreKnob(const engine::Ref<engine::GameObject>& pad) {
     if (pad && pad->transform().childCount() >= 2) pad->transform().GetChild(1)->SetLocalPosition(Vector3::zero());
 }
 
+// Whether the touch came down on a control that takes a click (the map button lies on the joystick's
+// half): the same target the UI gives the press to.
+bool BeginsOnButton(const Touch& t) {
+    engine::EventSystem* events = engine::EventSystem::current();
+    if (!events) return false;
+    return engine::EventSystem::GetEventHandler<engine::IPointerClickHandler>(events->PointerTarget(t.position));
+}
+
 void Add(std::vector<int>& ids, int id) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
@@ -79,7 +88,7 @@ void SoldierAnimator::StartRollingConditionsCheck(bool allowOutside) {
     const auto& touches = Input::touches();
     for (int i = 0; i < static_cast<int>(touches.size()); ++i) {
         const Touch& t = touches[i];
-        if (t.position.x >= ScreenWidth() * 0.5f) continue;
+        if (t.position.x >= ScreenWidth() * 0.5f || Has(touchesStartOnButton, t.fingerId)) continue;
         if (!isRolling && Distance(t.position, fireLeftPoint) <= fireLeftDetectDistance) continue;
         isRolling = true;
         rollerIndex = i;
@@ -121,9 +130,17 @@ void SoldierAnimator::MobileControls() {
     speed = 1;
     rollSpeed = 0;
 
-    // Fire buttons.
     const auto& touches = Input::touches();
     const int count = static_cast<int>(touches.size());
+    for (const Touch& t : touches)
+        if (t.phase == TouchPhase::Began) {
+            if (BeginsOnButton(t))
+                Add(touchesStartOnButton, t.fingerId);
+            else
+                Remove(touchesStartOnButton, t.fingerId);
+        }
+
+    // Fire buttons.
     auto onRight = [&](const Touch& t) { return Distance(t.position, m->fireRightPoint) <= fireRightDetectDistance; };
     auto onLeft = [&](const Touch& t) { return Distance(t.position, m->fireLeftPoint) <= fireLeftDetectDistance; };
     const Touch* firing = nullptr;

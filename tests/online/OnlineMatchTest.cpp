@@ -2,7 +2,6 @@
 // in its own process (headless, bot-steered) and one client in this process, steered by scripted
 // input so that it walks. Every wait is bounded in wall time and every process is killed at the end.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +44,7 @@
 #include "src/weapons/Gun.h"
 #include "src/weapons/Hitbox.h"
 #include "tests/game/match/TestSettings.h"
+#include "tests/online/ChildProcess.h"
 
 namespace kestrune {
 namespace {
@@ -52,70 +52,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A child process with its standard output on a pipe (or discarded).
-class Child {
-public:
-    Child(std::vector<std::string> args, bool capture) {
-        int out[2] = {-1, -1};
-        if (capture && ::pipe(out) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            if (capture) {
-                ::dup2(out[1], STDOUT_FILENO);
-                ::close(out[0]);
-                ::close(out[1]);
-            } else {
-                std::freopen("/dev/null", "w", stdout);
-            }
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        if (capture) {
-            ::close(out[1]);
-            fd = out[0];
-        }
-    }
-    ~Child() {
-        Stop(SIGKILL);
-        if (fd >= 0) ::close(fd);
-    }
-    // The first line of its output, or nothing after the time-out.
-    std::optional<std::string> FirstLine(std::chrono::milliseconds timeout = 5000ms) {
-        std::string pending;
-        const auto deadline = Clock::now() + timeout;
-        while (pending.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-            char buffer[1024];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) return std::nullopt;
-            pending.append(buffer, static_cast<std::size_t>(n));
-        }
-        return pending.substr(0, pending.find('\n'));
-    }
-    void Stop(int signal) {
-        if (pid <= 0) return;
-        ::kill(pid, signal);
-        for (int i = 0; i < 500; ++i) {
-            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-
-    pid_t pid = -1;
-    int fd = -1;
-};
+using testing::ChildProcess;
 
 std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p);
@@ -172,7 +109,7 @@ protected:
     // Starts the server with a configuration of its own (a short countdown) and returns the address
     // of its first match.
     std::string StartServer(
-        std::optional<Child>& server,
+        std::optional<ChildProcess>& server,
         const std::string& json = R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 1}]})") {
         const std::filesystem::path config = dir / "server.json";
         std::ofstream(config) << json;
@@ -206,7 +143,7 @@ protected:
 };
 
 TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
-    Child server({KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2"}, true);
+    ChildProcess server({KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2"}, true);
     const auto first = server.FirstLine();
     ASSERT_TRUE(first) << "the server printed no port line";
     std::smatch m;
@@ -214,9 +151,10 @@ TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
     const std::string address = "127.0.0.1:" + m[1].str();
 
     const std::filesystem::path bobLog = dir / "bob" / "console.log";
-    Child bob({KESTRUNE_CLIENT_BINARY, "--headless", "--connect", address, "--name", "Bob", "--alliance", "2",
-               "--bot-player", "--data-dir", (dir / "bob").string(), "--log", bobLog.string(), "--seconds", "90"},
-              false);
+    ChildProcess bob(
+        {KESTRUNE_CLIENT_BINARY, "--headless", "--connect", address, "--name", "Bob", "--alliance", "2", "--bot-player",
+         "--data-dir", (dir / "bob").string(), "--log", bobLog.string(), "--seconds", "90"},
+        false);
 
     LaunchOptions options;
     options.headless = true;
@@ -332,16 +270,16 @@ void ShootAt(SoldierAnimator& shooter, SoldierAnimator& target, int side) {
 }
 
 TEST_F(OnlineMatch, AKillThroughTheServerReachesTheVictimTheFeedTheScoresAndTheKillersProfile) {
-    std::optional<Child> server;
+    std::optional<ChildProcess> server;
     const std::string address = StartServer(server);
     ASSERT_FALSE(address.empty()) << "the server printed no port line";
 
     const std::filesystem::path bobLog = dir / "bob" / "console.log";
     const std::filesystem::path bobSummary = dir / "bob" / "summary.json";
-    Child bob({KESTRUNE_CLIENT_BINARY, "--headless", "--connect", address, "--name", "Bob", "--alliance", "2",
-               "--bot-player", "--data-dir", (dir / "bob").string(), "--log", bobLog.string(), "--summary",
-               bobSummary.string(), "--seconds", "25"},
-              false);
+    ChildProcess bob({KESTRUNE_CLIENT_BINARY, "--headless", "--connect", address, "--name", "Bob", "--alliance", "2",
+                      "--bot-player", "--data-dir", (dir / "bob").string(), "--log", bobLog.string(), "--summary",
+                      bobSummary.string(), "--seconds", "25"},
+                     false);
     ASSERT_TRUE(JoinAs(address, "Ann"));
     ASSERT_NE(nm->localData, nullptr);
     ASSERT_TRUE(StepUntil([&] { return RemoteWithSoldier() != -1 && nm->gameTimer > 0; }, 20s))
@@ -406,7 +344,7 @@ TEST_F(OnlineMatch, AKillThroughTheServerReachesTheVictimTheFeedTheScoresAndTheK
 }
 
 // Waits (bounded in wall time) for a child to exit by itself; its exit status, or -1 after the time-out.
-int WaitForExit(Child& child, std::chrono::seconds limit) {
+int WaitForExit(ChildProcess& child, std::chrono::seconds limit) {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
         int status = 0;
@@ -440,7 +378,7 @@ bool FeedHas(const nlohmann::json& summary, const std::string& text) {
 TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAndAKillAndOneRecordingReplaysWithoutTheServer) {
     ::setenv("XDG_DATA_HOME", (dir / "xdg-data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (dir / "xdg-cache").c_str(), 1);
-    std::optional<Child> server;
+    std::optional<ChildProcess> server;
     const std::string address =
         StartServer(server, R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 0, "mode": 1}]})");
     ASSERT_FALSE(address.empty()) << "the server printed no port line";
@@ -468,10 +406,10 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAndAKillAndOneRecordingReplays
             args.push_back("--record");
             args.push_back((dir / "ann.krec").string());
         }
-        return std::make_unique<Child>(std::move(args), false);
+        return std::make_unique<ChildProcess>(std::move(args), false);
     };
-    std::unique_ptr<Child> annProcess = client("Ann", "1", "online-ann.txt", true);
-    std::unique_ptr<Child> bobProcess = client("Bob", "2", "online-bob.txt", false);
+    std::unique_ptr<ChildProcess> annProcess = client("Ann", "1", "online-ann.txt", true);
+    std::unique_ptr<ChildProcess> bobProcess = client("Bob", "2", "online-bob.txt", false);
     // The match ends with its server, so that each client still holds the other's record at its end
     // (of two clients that stop by themselves, the one that stops last would have lost the other's).
     // By then both scripts have chatted, even on a loaded machine where game time lags behind.
@@ -519,9 +457,9 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAndAKillAndOneRecordingReplays
     EXPECT_NEAR(annSees.at("Ann")["deaths"].get<int>(), bobSees.at("Ann")["deaths"].get<int>(), 1);
 
     // Ann's recording plays back the match without the server: the same summary, the same console.
-    Child replay({KESTRUNE_CLIENT_BINARY, "--headless", "--replay", (dir / "ann.krec").string(), "--summary",
-                  (dir / "replay.json").string(), "--log", (dir / "replay.log").string()},
-                 false);
+    ChildProcess replay({KESTRUNE_CLIENT_BINARY, "--headless", "--replay", (dir / "ann.krec").string(), "--summary",
+                         (dir / "replay.json").string(), "--log", (dir / "replay.log").string()},
+                        false);
     ASSERT_EQ(WaitForExit(replay, 60s), 0);
     nlohmann::json recorded = ann, replayed = ReadJson(dir / "replay.json");
     ASSERT_TRUE(replayed.is_object());

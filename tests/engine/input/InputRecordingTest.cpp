@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "engine/input/InputRecording.h"
+#include "engine/platform/RunDrivers.h"
+#include "engine/platform/Screen.h"
 
 using namespace engine;
 
@@ -245,3 +247,33 @@ TEST_F(RecordingFile, TheWriterFlushesAsItGoes) {
 }
 
 }  // namespace
+
+// A replay in a window: the window is opened at the first frame's size (read ahead without
+// losing the frame) and told again whenever the recorded screen changes, once for each change.
+TEST_F(RecordingFile, AReplayReadsTheFirstSizeAheadAndTellsTheWindowEachChangeOnce) {
+    const auto frames = VariedFrames();
+    Write(frames);
+    RecordingReader r;
+    std::string error;
+    ASSERT_TRUE(r.Open(path, error)) << error;
+    RecordedFrame ahead;
+    ASSERT_TRUE(r.Peek(ahead));
+    ExpectSameFrame(frames[0], ahead);
+    ASSERT_TRUE(r.Peek(ahead));
+    ExpectSameFrame(frames[0], ahead);
+
+    ReplayFrameDriver replay(r);
+    std::vector<std::pair<int, int>> told;
+    replay.resizeWindow = [&told](int w, int h) { told.emplace_back(w, h); };
+    RawInput input;
+    float frameTime = 0;
+    long played = 0;
+    while (replay.NextFrame(input, frameTime)) {
+        ++played;
+        EXPECT_EQ(Screen::width(), frames[played - 1].screenWidth);
+    }
+    EXPECT_EQ(played, static_cast<long>(frames.size())) << "the look ahead cost a frame";
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1280, 720}, {800, 600}}));
+    EXPECT_FALSE(r.Peek(ahead)) << "nothing to read ahead at the end";
+    Screen::SetSize(1280, 720);
+}

@@ -18,4 +18,14 @@ test -s walk.png || fail "the script's screenshot was not written"
 "$compare" window.json replay1.json || fail "the headless replay differs from the windowed run"
 "$compare" replay1.json replay2.json || fail "two replays differ"
 echo "recording of 30 s in a window: $(wc -c < window.krec) bytes, $(grep '"frames"' window.json)"
+
+# A run recorded headless (1280 x 720) replays in a window of its own size: on this display a
+# window sized to the display would be smaller, and the HUD laid out for 1280 x 720 would not fit.
+"$kestrune" --headless --offline --bots 2 --seconds 4 --data-dir headless-data --record headless.krec > /dev/null 2> err.txt ||
+  fail "the headless recording"
+in_window "$kestrune" --replay headless.krec --screenshot replay.png --at 3 > /dev/null 2> err.txt || fail "the replay in a window"
+png_size() {  # png_size FILE: "WIDTH HEIGHT" from the PNG header
+  od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
+}
+[ "$(png_size replay.png)" = "1280 720" ] || fail "the replay's window is $(png_size replay.png), not the recorded 1280 720"
 echo "PASSED"

@@ -6,6 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "src/frontend/MyButton.h"
@@ -290,6 +291,47 @@ TEST_F(MatchTouch, TheJoystickFindsItsFingerAgainWhenAnEarlierFingerLiftsAndEnds
     EXPECT_FALSE(player->isRolling);
     input.EndTouch(2);
     Step(2);
+}
+
+// The map button lies on the left half, where a touch would otherwise become the joystick: a
+// finger that comes down on a button belongs to the button for as long as it is held.
+TEST_F(MatchTouch, AFingerThatComesDownOnAButtonWorksTheButtonAndNeverTheJoystick) {
+    LoadHandheld();
+    const Vector2 map = CentreOf("MapButton");
+    ASSERT_LT(map.x, engine::Screen::width() * 0.5f) << "the case needs a button on the left half";
+    const bool bigMapShown = nm->bigMap->enabled();
+    input.BeginTouch(4, map);
+    Step();
+    EXPECT_FALSE(player->isRolling) << "the tap on the map button started the joystick";
+    input.EndTouch(4);
+    Step();
+    EXPECT_NE(nm->bigMap->enabled(), bigMapShown) << "the map button did not work";
+    TapAt(map);
+    EXPECT_EQ(nm->bigMap->enabled(), bigMapShown) << "a second tap closes the map again";
+
+    // Held and slid off the button, it is still not the joystick; nor when a look starts, which
+    // picks up a joystick finger anywhere on the left half.
+    input.BeginTouch(4, map);
+    Step();
+    input.MoveTouch(4, {map.x + 40, map.y - 120});
+    Step();
+    EXPECT_FALSE(player->isRolling);
+    input.BeginTouch(6, {900, 400});
+    Step();
+    EXPECT_TRUE(player->isSliding);
+    EXPECT_FALSE(player->isRolling) << "the look took the button's finger as the joystick";
+    EXPECT_NEAR(LocalVelocity().z, 0, 0.05f) << "the soldier walks";
+    // Another finger on the left half is the joystick as ever, centred where it came down.
+    input.BeginTouch(7, {160, 300});
+    Step();
+    EXPECT_TRUE(player->isRolling);
+    EXPECT_EQ(player->startMovingPosition, (Vector2{160, 300}));
+    input.MoveTouch(7, {160, 600});
+    Step(2);
+    EXPECT_NEAR(LocalVelocity().z, 5.12f, 0.1f);
+    for (int finger : {4, 6, 7}) input.EndTouch(finger);
+    Step(2);
+    EXPECT_FALSE(player->isRolling);
 }
 
 // The right fire button is the one to use on the move.
