@@ -13,6 +13,8 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/ShareSheet.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
@@ -39,6 +41,7 @@
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
 #include "src/scenes/LoadoutScene.h"
+#include "src/scenes/MapPictures.h"
 #include "src/scenes/MatchScene.h"
 #include "src/scenes/MenuScene.h"
 #include "tests/game/profile/ProfileTestSupport.h"
@@ -259,6 +262,55 @@ TEST_F(Menus, LobbyShowsStoredChoicesAndHandsThemToTheMatch) {
     EXPECT_EQ(MyPlayerPrefs::GetInt("singlePlayer"), 1);
     world->Step(0.02f);
     EXPECT_EQ(world->activeSceneIndex(), matchSceneIndex);
+}
+
+// Each map's picture is that map, drawn from its own blocks by a camera of its own that films only
+// while its picture is the one shown.
+TEST_F(Menus, TheLobbyShowsEachMapFilmedFromItsOwnBlocks) {
+    MyPlayerPrefs::SetInt("spMap", 2);
+    Open(offlineLobbySceneIndex);
+    world->Step(0.02f);
+    SPLobbyManager* lobby = Lobby();
+    ASSERT_EQ(lobby->mapImages.size(), assets.maps.size());
+    auto filming = [&](std::size_t i) -> MapPictureCamera* {
+        auto* image = lobby->mapImages[i]->GetComponent<engine::Image>();
+        for (MapPictureCamera* c : world->FindObjectsOfType<MapPictureCamera>(true))
+            if (c->display.get() == image) return c;
+        return nullptr;
+    };
+    for (int shown : {2, 4}) {
+        for (std::size_t i = 0; i < assets.maps.size(); ++i) {
+            const MapData& map = assets.maps[i];
+            SCOPED_TRACE(map.name);
+            MapPictureCamera* booth = filming(i);
+            ASSERT_NE(booth, nullptr);
+            auto* image = lobby->mapImages[i]->GetComponent<engine::Image>();
+            ASSERT_TRUE(image->sprite.texture);
+            EXPECT_TRUE(image->sprite.texture->isRenderTarget);
+            EXPECT_EQ(image->sprite.texture, booth->camera->targetTexture);
+            EXPECT_EQ(booth->camera->enabled(), static_cast<int>(i) == shown);
+
+            engine::GameObject& stage = booth->gameObject();
+            EXPECT_EQ(stage.GetComponentsInChildren<engine::MeshRenderer>().size(), map.boxes.size());
+            // The middle of the map is in the picture and no block lies beyond the camera's reach.
+            engine::Transform* scenery = stage.transform().Find(map.name + " Scenery");
+            ASSERT_NE(scenery, nullptr);
+            const engine::Vector3 seen = booth->camera->WorldToScreenPoint(booth->centre);
+            const engine::Vector2 picture = booth->camera->pixelSize();
+            EXPECT_GT(seen.z, 0);
+            EXPECT_TRUE(seen.x > 0 && seen.x < picture.x && seen.y > 0 && seen.y < picture.y)
+                << seen.x << ", " << seen.y;
+            for (const MapBox& box : map.boxes) {
+                const engine::Vector3 at = scenery->TransformPoint(box.position);
+                EXPECT_LT((at - booth->camera->transform().position()).magnitude() + box.size.magnitude() * 0.5f,
+                          booth->camera->farClipPlane)
+                    << box.name;
+            }
+        }
+        lobby->mapDropdown->SetValue(4);
+        world->Step(0.02f);
+        world->Step(0.02f);
+    }
 }
 
 TEST_F(Menus, SettingsAreKeptOnlyWhenTheScreenIsLeftThroughBack) {
