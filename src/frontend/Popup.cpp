@@ -53,6 +53,8 @@ void Popup::LateUpdate() {
 }
 
 void Popup::LayOut() {
+    // A window is a UI object; a bare Popup (a test's, a script's) has nothing to arrange.
+    if (!gameObject().GetComponent<engine::RectTransform>()) return;
     laidOutText = optionalText1 ? optionalText1->text : std::string();
     laidOutButtons = ShownButtons(buttons);
     laidOutRoom = Room(gameObject());
