@@ -145,17 +145,7 @@ public:
             if (!Left(1) || w[at].empty()) return "screenshot takes a file name";
             e.text = w[at++];
         } else if (name == "wait") {
-            e.kind = K::WaitScene;
-            long scene = 0;
-            if (!Left(2) || w[at] != "scene" || !ParseInt(w[at + 1], scene) || scene < 0 || scene > 1000)
-                return "wait takes scene N [timeout S]";
-            e.scene = static_cast<int>(scene);
-            at += 2;
-            if (at < w.size()) {
-                if (w[at] != "timeout" || !Left(2) || !ParseNumber(w[at + 1], e.timeout) || e.timeout <= 0)
-                    return "wait takes scene N [timeout S] with S above 0";
-                at += 2;
-            }
+            if (auto why = WaitEvent(); !why.empty()) return why;
         } else if (name == "quit") {
             e.kind = K::Quit;
         } else {
@@ -198,6 +188,36 @@ private:
         return true;
     }
 
+    std::string WaitEvent() {
+        using K = ScriptEvent::Kind;
+        const std::string what = Left(1) ? w[at] : std::string();
+        if (what == "scene") {
+            e.kind = K::WaitScene;
+            long scene = 0;
+            if (!Left(2) || !ParseInt(w[at + 1], scene) || scene < 0 || scene > 1000)
+                return "wait takes scene N [timeout S]";
+            e.scene = static_cast<int>(scene);
+        } else if (what == "object" || what == "log") {
+            e.kind = what == "object" ? K::WaitObject : K::WaitLog;
+            if (!Left(2) || w[at + 1].empty())
+                return "wait " + what + " takes a " + (what == "object" ? "name" : "text");
+            e.text = w[at + 1];
+        } else {
+            return "wait takes scene N, object NAME or log \"TEXT\", then [timeout S]";
+        }
+        at += 2;
+        if (at < w.size()) {
+            if (w[at] != "timeout" || !Left(2) || !ParseNumber(w[at + 1], e.timeout) || e.timeout <= 0)
+                return "wait takes " + what +
+                       (what == "scene"    ? " N"
+                        : what == "object" ? " NAME"
+                                           : " TEXT") +
+                       " [timeout S] with S above 0";
+            at += 2;
+        }
+        return {};
+    }
+
     std::string TouchEvent() {
         using K = ScriptEvent::Kind;
         if (!Left(2)) return "touch takes down|move|up|cancel and a finger id";
@@ -224,6 +244,16 @@ private:
 };
 
 }  // namespace
+
+bool IsWait(ScriptEvent::Kind kind) {
+    using K = ScriptEvent::Kind;
+    return kind == K::WaitScene || kind == K::WaitObject || kind == K::WaitLog;
+}
+
+bool IsInputEvent(ScriptEvent::Kind kind) {
+    using K = ScriptEvent::Kind;
+    return !IsWait(kind) && kind != K::Screenshot && kind != K::Quit;
+}
 
 const ScriptEvent* InputScript::FirstScreenshot() const {
     for (const ScriptEvent& e : events)
@@ -271,7 +301,7 @@ InputScriptResult ParseInputScript(std::string_view text, const std::string& fil
             }
             lastTime = e.time;
         }
-        if (e.kind == ScriptEvent::Kind::WaitScene) lastTime = 0, lastFrame = 0;
+        if (IsWait(e.kind)) lastTime = 0, lastFrame = 0;
         script.events.push_back(std::move(e));
         if (end == text.size()) break;
     }

@@ -9,6 +9,7 @@ namespace {
 
 struct LogState {
     std::vector<std::string> lines;
+    std::uint64_t written = 0;
     bool echo = true;
     std::unique_ptr<std::ofstream> file;
 };
@@ -24,6 +25,7 @@ void Log::Write(std::string_view line) {
     LogState& s = State();
     if (s.lines.size() >= maxKeptLines) s.lines.erase(s.lines.begin(), s.lines.begin() + maxKeptLines / 10);
     s.lines.emplace_back(line);
+    ++s.written;
     if (s.echo) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     if (s.file) {
         *s.file << line << '\n';
@@ -38,6 +40,8 @@ bool Log::Contains(std::string_view fragment) {
         if (line.find(fragment) != std::string::npos) return true;
     return false;
 }
+
+std::uint64_t Log::WrittenCount() { return State().written; }
 
 void Log::Clear() { State().lines.clear(); }
 

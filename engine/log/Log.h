@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@ public:
     static void Write(std::string_view line);
     static const std::vector<std::string>& Lines();
     static bool Contains(std::string_view fragment);
+    // Every line written so far, the ones no longer kept included: what was written after a moment
+    // is the last (WrittenCount() - count then) of Lines().
+    static std::uint64_t WrittenCount();
     static void Clear();
 
     // Lines are echoed to stderr unless silenced (tests keep their output readable).

@@ -1,7 +1,9 @@
 #include "engine/platform/RunDrivers.h"
 
+#include <algorithm>
 #include <sstream>
 
+#include "engine/log/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/World.h"
 
@@ -128,11 +130,47 @@ void ScriptFrameDriver::Apply(const ScriptEvent& e) {
             pendingShots.emplace_back(e.text, e.line);
             break;
         case K::WaitScene:
+        case K::WaitObject:
+        case K::WaitLog:
             break;  // handled by NextFrame
         case K::Quit:
             quit = true;
             break;
     }
+}
+
+bool ScriptFrameDriver::WaitMet(const ScriptEvent& e) const {
+    using K = ScriptEvent::Kind;
+    switch (e.kind) {
+        case K::WaitScene:
+            return world.activeSceneIndex() == e.scene;
+        case K::WaitObject:
+            return world.Find(e.text) != nullptr;
+        case K::WaitLog: {
+            const std::vector<std::string>& lines = Log::Lines();
+            const std::uint64_t since = Log::WrittenCount() - logMark;
+            const std::size_t first = since >= lines.size() ? 0 : lines.size() - static_cast<std::size_t>(since);
+            for (std::size_t i = first; i < lines.size(); ++i)
+                if (lines[i].find(e.text) != std::string::npos) return true;
+            return false;
+        }
+        default:
+            return true;
+    }
+}
+
+std::string ScriptFrameDriver::WaitFailure(const ScriptEvent& e) const {
+    using K = ScriptEvent::Kind;
+    std::ostringstream msg;
+    msg << Where(e) << ": ";
+    if (e.kind == K::WaitScene)
+        msg << "scene " << e.scene << " was not loaded";
+    else if (e.kind == K::WaitObject)
+        msg << "no object \"" << e.text << "\" appeared";
+    else
+        msg << "no console line with \"" << e.text << "\" was written";
+    msg << " within " << e.timeout << " s";
+    return msg.str();
 }
 
 bool ScriptFrameDriver::NextFrame(RawInput& input, float& frameTime) {
@@ -153,27 +191,37 @@ bool ScriptFrameDriver::NextFrame(RawInput& input, float& frameTime) {
     while (next < script.events.size()) {
         const ScriptEvent& e = script.events[next];
         if (waiting) {
-            if (world.activeSceneIndex() == e.scene) {
+            if (WaitMet(e)) {
                 waiting = false;
                 originTime = now;
                 originFrame = frameIndex;
+                logMark = Log::WrittenCount();
                 ++next;
                 continue;
             }
             if (now - waitStart > e.timeout) {
-                std::ostringstream msg;
-                msg << Where(e) << ": scene " << e.scene << " was not loaded within " << e.timeout << " s";
-                failed = msg.str();
+                failed = WaitFailure(e);
                 return false;
             }
             break;
         }
         const bool due = e.inFrames ? frameIndex - originFrame >= e.frame : now - originTime >= e.time - 1e-6;
         if (!due) break;
-        if (e.kind == ScriptEvent::Kind::WaitScene) {
+        if (IsWait(e.kind)) {
             waiting = true;
             waitStart = now;
             continue;
+        }
+        if (IsInputEvent(e.kind)) {
+            const bool sameMoment = lastInput && lastInputFrame == frameIndex && lastInput->inFrames == e.inFrames &&
+                                    (e.inFrames ? lastInput->frame == e.frame : lastInput->time == e.time);
+            if (!sameMoment && frameIndex < inputFreeFrame) break;
+            lastInput = &e;
+            lastInputFrame = frameIndex;
+            // A click or press is released at the start of the next frame; input applied then would
+            // merge with it (a second click would never see the button go up).
+            const bool held = e.kind == ScriptEvent::Kind::Click || e.kind == ScriptEvent::Kind::KeyPress;
+            inputFreeFrame = std::max(inputFreeFrame, frameIndex + (held ? 2 : 1));
         }
         Apply(e);
         ++next;

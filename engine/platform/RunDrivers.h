@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ public:
 
 private:
     void Apply(const ScriptEvent& e);
+    bool WaitMet(const ScriptEvent& e) const;
+    std::string WaitFailure(const ScriptEvent& e) const;
     Vector2 ToPixels(const ScriptEvent& e) const;
     void TakeScreenshots();
     std::string Where(const ScriptEvent& e) const;
@@ -84,6 +87,12 @@ private:
     long originFrame = 0;
     bool waiting = false;
     double waitStart = 0;
+    std::uint64_t logMark = 0;  // console lines written before the current stretch of the script
+    // Input events share a frame only with input written for the same moment; until this frame
+    // none written for a later one is applied.
+    long inputFreeFrame = 0;
+    long lastInputFrame = -1;
+    const ScriptEvent* lastInput = nullptr;
     bool quit = false;
     std::vector<KeyCode> releaseNextFrame;
     std::vector<int> buttonsUpNextFrame;

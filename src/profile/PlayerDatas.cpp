@@ -223,8 +223,11 @@ engine::GameObject* PlayerDatas::CreatePopup(const engine::Template& popup, cons
             window->embedLink = *link;
         } else {
             if (!window->primaryButton) throw std::runtime_error("no link button");
+            // Hidden at once: the window closes up around the buttons left before it is drawn.
+            window->primaryButton->gameObject().SetActive(false);
             engine::Destroy(&window->primaryButton->gameObject());
         }
+        window->LayOut();
     } catch (const std::exception&) {
         engine::Log::Write("tried to assign text but failed");
     }

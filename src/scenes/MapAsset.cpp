@@ -86,6 +86,15 @@ std::shared_ptr<engine::Mesh> TiledBox(engine::Vector3 size, float tile) {
     return mesh;
 }
 
+// The block's look: a scaled child, so a collider on the block keeps the block's true size.
+void AddBlockModel(engine::World& world, engine::GameObject& block, const MapBox& box) {
+    engine::GameObject* model = world.CreateObject("Model", &block.transform());
+    model->transform().SetLocalScale(box.size);
+    const bool ground = box.name == "Ground";
+    auto* renderer = model->AddComponent<engine::MeshRenderer>(TiledBox(box.size, ground ? 2.0f : 1.0f), box.color);
+    renderer->material.mainTexture = BlockTexture(ground);
+}
+
 bool Inside(engine::Vector3 v, float limit) {
     return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
 }
@@ -166,12 +175,7 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
         auto* collider = o->AddComponent<engine::BoxCollider>();
         collider->SetSize(box.size);
         collider->material = map->zeroFriction;
-        // The model is a scaled child so the collider keeps the block's true size.
-        engine::GameObject* model = world.CreateObject("Model", &o->transform());
-        model->transform().SetLocalScale(box.size);
-        const bool ground = box.name == "Ground";
-        auto* renderer = model->AddComponent<engine::MeshRenderer>(TiledBox(box.size, ground ? 2.0f : 1.0f), box.color);
-        renderer->material.mainTexture = BlockTexture(ground);
+        AddBlockModel(world, *o, box);
     }
     auto places = [&](const std::vector<MapPlace>& list, const char* prefix,
                       std::vector<engine::Ref<engine::GameObject>>& into) {
@@ -197,6 +201,19 @@ engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, en
         const engine::Transform& at = map->planePlaces[i]->transform();
         map->airplanes.emplace_back(
             BuildPlane(world, &root->transform(), at.position(), at.eulerAngles().y, static_cast<int>(i)));
+    }
+    return root;
+}
+
+engine::GameObject* BuildMapScenery(engine::World& world, const MapData& data, engine::Transform* parent) {
+    engine::World::BuildScope scope(world);
+    engine::GameObject* root = world.CreateObject(data.name + " Scenery", parent);
+    root->transform().SetLocalPosition(data.origin);
+    for (const MapBox& box : data.boxes) {
+        engine::GameObject* o = world.CreateObject(box.name, &root->transform());
+        o->transform().SetLocalPosition(box.position);
+        o->transform().SetLocalEulerAngles(box.rotation);
+        AddBlockModel(world, *o, box);
     }
     return root;
 }

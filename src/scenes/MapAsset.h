@@ -57,5 +57,8 @@ inline constexpr const char* mapFiles[] = {"maps/shipment.json", "maps/warehouse
 
 // The map's scene object: its `Map` component, its blocks, spawn points and vehicle places.
 engine::GameObject* BuildMapObject(engine::World& world, const MapData& data, engine::Transform* parent = nullptr);
+// Only what the map looks like: its blocks as a match draws them, at the map's origin under
+// `parent`, without colliders, places or vehicles (pictures of the map).
+engine::GameObject* BuildMapScenery(engine::World& world, const MapData& data, engine::Transform* parent = nullptr);
 
 }  // namespace kestrune

@@ -41,6 +41,7 @@
 #include "src/models/WeaponModels.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/WeaponsManager.h"
+#include "src/scenes/MapPictures.h"
 #include "src/scenes/MatchScene.h"
 #include "src/scenes/ShopScene.h"
 #include "src/soldier/SoldierTemplate.h"
@@ -244,6 +245,9 @@ AssetResult<MenuAssets> LoadMenuAssets() {
     auto weapons = LoadWeaponSpecs(AssetPath("weapons.json"));
     if (!weapons) return {std::nullopt, weapons.error};
     assets.weapons = IndexWeaponSpecs(*weapons.value);
+    auto maps = LoadMatchMaps();
+    if (!maps) return {std::nullopt, maps.error};
+    assets.maps = std::move(*maps.value);
     assets.menu = std::move(*menu.value);
     assets.lobby = std::move(*lobby.value);
     assets.popups = std::move(*popups.value);
@@ -331,6 +335,12 @@ void BuildOfflineLobbyScene(engine::World& world, const MenuAssets& assets) {
     lobby->mapDropdown = BuiltComponent<engine::Dropdown>(built, "MapDropdown");
     lobby->gameModedropdown = BuiltComponent<engine::Dropdown>(built, "ModeDropdown");
     lobby->mapImages = Numbered(assets.lobby, built, "MapPicture");
+    // Each map's picture is the map itself, filmed from its own blocks.
+    for (std::size_t i = 0; i < lobby->mapImages.size() && i < assets.maps.size(); ++i)
+        if (auto* image = lobby->mapImages[i] ? lobby->mapImages[i]->GetComponent<engine::Image>() : nullptr) {
+            image->sprite = MapPicture(world, assets.maps[i], image, static_cast<int>(i));
+            image->color = engine::Color::white();
+        }
     // The field's own text until a count is stored.
     for (const HudElement& e : assets.lobby)
         if (e.id == "BotInput" && lobby->botInput) lobby->botInput->SetTextWithoutNotify(e.text);

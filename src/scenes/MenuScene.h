@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "src/scenes/HudAsset.h"
+#include "src/scenes/MapAsset.h"
 #include "src/scenes/PopupAsset.h"
 
 namespace engine {
@@ -21,6 +22,8 @@ struct MenuAssets {
     std::vector<HudElement> settings;
     std::vector<HudElement> servers;
     std::vector<PopupSpec> popups;
+    // The maps the lobby offers, in option order, for their pictures.
+    std::vector<MapData> maps;
     // The weapons the preview soldier can hold, by id (null in gaps).
     std::vector<std::shared_ptr<const WeaponSpec>> weapons;
 };

@@ -7,6 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/Popup.h"
@@ -116,30 +117,41 @@ AssetResult<std::vector<PopupSpec>> LoadPopupAsset(const std::string& path) {
 
 engine::Template MakePopupTemplate(const PopupSpec& spec) {
     using engine::ui::Layout;
-    return {spec.name, [spec](engine::World& world) {
-                engine::World::BuildScope scope(world);
-                engine::GameObject* root = world.CreateObject(spec.name);
-                const float height = 160.0f + 60.0f * static_cast<float>(spec.buttons.size());
-                Layout::Centered({520, height}).ApplyTo(engine::RectOf(*root));
-                auto* popup = root->AddComponent<Popup>();
-                popup->isDisconnect = spec.isDisconnect;
-                engine::ui::MakeImage(root->transform(), "Panel", Layout::Fill(), {0.08f, 0.08f, 0.1f, 0.88f});
-                popup->optionalText1 = engine::ui::MakeText(
-                    root->transform(), "Message", Layout::Anchored({0.5f, 1}, {0, -30}, {480, 80}), spec.message, 26);
-                AddChinese(popup->optionalText1.get(), spec.messageChinese);
-                float y = height * 0.5f - 150;
-                for (const PopupButtonSpec& b : spec.buttons) {
-                    engine::Button* button = engine::ui::MakeButton(
-                        root->transform(), b.label, Layout::Centered({240, 48}, {0, y}), b.label, {}, 20);
-                    Bind(*button, popup, b.action);
-                    if (b.action == PopupAction::Link) popup->primaryButton = button;
-                    if (b.action == PopupAction::DailyVideo)
-                        button->gameObject().AddComponent<RewardedAdsButton>()->isDailyReward = true;
-                    AddChinese(engine::ui::LabelOf(button->gameObject()), b.labelChinese);
-                    y -= 60;
-                }
-                return root;
-            }};
+    return {
+        spec.name, [spec](engine::World& world) {
+            engine::World::BuildScope scope(world);
+            engine::GameObject* root = world.CreateObject(spec.name);
+            Layout::Centered({520, 200}).ApplyTo(engine::RectOf(*root));
+            auto* popup = root->AddComponent<Popup>();
+            popup->isDisconnect = spec.isDisconnect;
+            // The screen behind dims and takes no clicks while the window is up, and the window
+            // is solid, so the message never mixes with what lies under it.
+            constexpr float everywhere = -5000;
+            engine::ui::MakeImage(root->transform(), "Shade",
+                                  Layout::Fill(everywhere, everywhere, everywhere, everywhere), {0, 0, 0, 0.55f});
+            engine::ui::MakeImage(root->transform(), "Border", Layout::Fill(-2, -2, -2, -2), {0.42f, 0.45f, 0.52f, 1})
+                ->raycastTarget = false;
+            engine::ui::MakeImage(root->transform(), "Panel", Layout::Fill(), {0.11f, 0.12f, 0.15f, 1});
+            engine::ScrollRect* view = engine::ui::MakeScrollView(root->transform(), "MessageView",
+                                                                  Layout::Anchored({0.5f, 1}, {0, -28}, {480, 40}), 40);
+            if (auto* area = view->gameObject().GetComponent<engine::Image>()) area->color = {0, 0, 0, 0};
+            popup->messageView = view;
+            popup->optionalText1 = engine::ui::MakeText(view->content->transform(), "Message", Layout::Fill(),
+                                                        spec.message, 26, engine::TextAnchor::MiddleCenter);
+            AddChinese(popup->optionalText1.get(), spec.messageChinese);
+            for (const PopupButtonSpec& b : spec.buttons) {
+                engine::Button* button =
+                    engine::ui::MakeButton(root->transform(), b.label, Layout::Centered({240, 48}), b.label, {}, 20);
+                Bind(*button, popup, b.action);
+                if (b.action == PopupAction::Link) popup->primaryButton = button;
+                if (b.action == PopupAction::DailyVideo)
+                    button->gameObject().AddComponent<RewardedAdsButton>()->isDailyReward = true;
+                popup->buttons.emplace_back(button);
+                AddChinese(engine::ui::LabelOf(button->gameObject()), b.labelChinese);
+            }
+            popup->LayOut();
+            return root;
+        }};
 }
 
 }  // namespace kestrune

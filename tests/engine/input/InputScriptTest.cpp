@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/InputScript.h"
+#include "engine/log/Log.h"
 #include "engine/platform/RunDrivers.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/World.h"
@@ -32,13 +33,16 @@ TEST(InputScriptParser, ReadsEveryEventForm) {
         "3 touch cancel 1\n"
         "3 screenshot shot.png\n"
         "3 wait scene 1 timeout 5\n"
+        "0 wait object ServerBar0 timeout 2.5\n"
+        "0 wait log \"first snapshot\"\n"
         "0 quit\r\n";
     InputScriptResult r = ParseInputScript(text, "t.txt");
     ASSERT_TRUE(r) << r.error;
     const auto& e = r.script->events;
-    const K kinds[] = {K::KeyDown,   K::KeyUp,   K::KeyPress,    K::Move,       K::Pointer,   K::ButtonDown,
-                       K::ButtonUp,  K::Click,   K::Click,       K::Wheel,      K::Type,      K::TouchDown,
-                       K::TouchMove, K::TouchUp, K::TouchCancel, K::Screenshot, K::WaitScene, K::Quit};
+    const K kinds[] = {K::KeyDown,    K::KeyUp,     K::KeyPress,   K::Move,    K::Pointer,
+                       K::ButtonDown, K::ButtonUp,  K::Click,      K::Click,   K::Wheel,
+                       K::Type,       K::TouchDown, K::TouchMove,  K::TouchUp, K::TouchCancel,
+                       K::Screenshot, K::WaitScene, K::WaitObject, K::WaitLog, K::Quit};
     ASSERT_EQ(e.size(), std::size(kinds));
     for (std::size_t i = 0; i < e.size(); ++i) EXPECT_EQ(e[i].kind, kinds[i]) << "event " << i;
     EXPECT_EQ(e[0].key, KeyCode::W);
@@ -59,6 +63,10 @@ TEST(InputScriptParser, ReadsEveryEventForm) {
     EXPECT_EQ(e[15].text, "shot.png");
     EXPECT_EQ(e[16].scene, 1);
     EXPECT_DOUBLE_EQ(e[16].timeout, 5);
+    EXPECT_EQ(e[17].text, "ServerBar0");
+    EXPECT_DOUBLE_EQ(e[17].timeout, 2.5);
+    EXPECT_EQ(e[18].text, "first snapshot");
+    EXPECT_DOUBLE_EQ(e[18].timeout, 30);
     EXPECT_EQ(r.script->FirstScreenshot(), &e[15]);
 }
 
@@ -88,6 +96,10 @@ TEST(InputScriptParser, RefusesBadLinesWithFileLineAndReason) {
         {"1 wait scene x", "s.txt:1: wait takes scene N [timeout S]"},
         {"1 wait scene 1 timeout 0", "s.txt:1: wait takes scene N [timeout S] with S above 0"},
         {"1 screenshot", "s.txt:1: screenshot takes a file name"},
+        {"1 wait until 3", "s.txt:1: wait takes scene N, object NAME or log \"TEXT\", then [timeout S]"},
+        {"1 wait object", "s.txt:1: wait object takes a name"},
+        {"1 wait log \"\"", "s.txt:1: wait log takes a text"},
+        {"1 wait log x timeout -1", "s.txt:1: wait takes log TEXT [timeout S] with S above 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -97,6 +109,7 @@ TEST(InputScriptParser, RefusesBadLinesWithFileLineAndReason) {
     }
     // Times start again after a wait, so a smaller time there is not backwards.
     EXPECT_TRUE(ParseInputScript("5 wait scene 1\n1 down W", "s.txt"));
+    EXPECT_TRUE(ParseInputScript("5 wait object Row\n1 down W", "s.txt"));
     EXPECT_EQ(LoadInputScript("/nonexistent/s.txt").error, "/nonexistent/s.txt: cannot read the input script");
 }
 
@@ -111,10 +124,10 @@ protected:
     }
     void TearDown() override { Screen::SetSize(1280, 720); }
 
-    void Start(const char* text) {
+    void Start(const char* text, FrameDriver* frames = nullptr) {
         auto r = ParseInputScript(text, "run.txt");
         ASSERT_TRUE(r) << r.error;
-        driver.emplace(std::move(*r.script), world, clock, 1200.0f);
+        driver.emplace(std::move(*r.script), world, frames ? *frames : clock, 1200.0f);
     }
     // Runs one frame; false when the script ended the run.
     bool Frame() {
@@ -167,10 +180,63 @@ TEST_F(ScriptRun, WaitRestartsTheClockWhenTheSceneIsLoadedAndQuitEnds) {
 }
 
 TEST_F(ScriptRun, AWaitThatTimesOutFailsTheRunWithItsLine) {
-    Start("# waits for a scene that never comes\n0 wait scene 1 timeout 0.5\n");
-    int frames = 0;
-    while (Frame()) ASSERT_LT(++frames, 100);
-    EXPECT_EQ(driver->failure(), "run.txt:2: scene 1 was not loaded within 0.5 s");
+    const struct {
+        const char* script;
+        const char* failure;
+    } cases[] = {
+        {"# waits for a scene that never comes\n0 wait scene 1 timeout 0.5\n",
+         "run.txt:2: scene 1 was not loaded within 0.5 s"},
+        {"0 wait object Row timeout 0.5\n", "run.txt:1: no object \"Row\" appeared within 0.5 s"},
+        {"0 wait log \"joined\" timeout 0.5\n", "run.txt:1: no console line with \"joined\" was written within 0.5 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Start(c.script);
+        int frames = 0;
+        while (Frame()) ASSERT_LT(++frames, 100);
+        EXPECT_EQ(driver->failure(), c.failure);
+    }
+}
+
+// Frames longer than the gaps between clicks, as on a loaded machine: every click still gets a frame
+// with the button down and one with it up before the next, in the script's order; input written for
+// the same moment still shares a frame.
+TEST_F(ScriptRun, LongFramesNeverMergeInputWrittenForDifferentMoments) {
+    FixedFrameDriver slow{0.3f};
+    Start("0.1 click 100 100\n0.2 click 200 100\n0.2 press Space\n0.3 screenshot a.png\n0.4 click 300 100\n", &slow);
+    std::vector<std::pair<std::string, float>> seen;
+    driver->screenshot = [&](const std::string& path, std::string&) {
+        seen.emplace_back(path, 0.0f);
+        return true;
+    };
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(Frame());
+        const bool space = world.input().GetKey(KeyCode::Space);
+        if (world.input().GetMouseButtonDown(0))
+            seen.emplace_back(space ? "click+space" : "click", world.input().mousePosition().x);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, float>>{
+                        {"click", 100}, {"click+space", 200}, {"a.png", 0}, {"click", 300}}));
+}
+
+TEST_F(ScriptRun, WaitsForAnObjectOrAConsoleLineWrittenAfterThePreviousWait) {
+    Log::Clear();
+    Log::SetEcho(false);
+    Log::Write("joined early");  // before the first wait ends: too early for the second
+    Start("0 wait object Row timeout 5\n0 wait log \"joined\" timeout 5\n0 down W\n");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Frame());
+    {
+        World::BuildScope scope(world);
+        world.CreateObject("Row");
+    }
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Frame());
+    EXPECT_FALSE(world.input().GetKey(KeyCode::W));
+    Log::Write("player joined");
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(Frame());
+    EXPECT_TRUE(world.input().GetKey(KeyCode::W));
+    EXPECT_EQ(driver->failure(), "");
+    Log::SetEcho(true);
 }
 
 TEST_F(ScriptRun, ScreenshotsAreTakenAfterTheirFrameIsDrawnOrFailTheRun) {

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "engine/log/Log.h"
+#include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/Popup.h"
@@ -291,6 +295,75 @@ TEST_F(Progression, CreatePopupSetsTheTextAndTheLinkButton) {
     engine::Template bare{"Bare", [](engine::World& w) { return w.CreateObject("Bare"); }};
     EXPECT_NE(datas->CreatePopup(bare, "x"), nullptr);
     EXPECT_TRUE(engine::Log::Contains("tried to assign text but failed"));
+}
+
+// The message window as a player meets it on a 19.5:9 phone (a canvas 554 units high): solid, as
+// tall as its message wrapped to the box, its buttons right under the text whether or not the link
+// button stays, and a message taller than the screen scrolling inside a window that stays on it.
+TEST_F(Progression, TheMessageWindowFollowsItsTextAndButtons) {
+    auto specs = LoadPopupAsset(AssetPath("ui/popups.json"));
+    ASSERT_TRUE(specs) << specs.error;
+    engine::Template message;
+    for (const PopupSpec& s : *specs.value)
+        if (s.role == "message") message = MakePopupTemplate(s);
+    engine::Screen::SetSize(2340, 1080);
+    PlayerDatas* datas = StartScene();
+    engine::ui::MakeCanvas(*world, "Canvas", 0, 1200);
+    const std::string sentence = "Season two starts this weekend with new maps and double experience. ";
+    std::string endless;
+    for (int i = 0; i < 30; ++i) endless += sentence;
+
+    struct Case {
+        std::string text;
+        int buttons;  // shown, top to bottom: the link first
+    } cases[] = {{"Hello", 1}, {sentence + sentence + "https://example.org/news", 2}, {endless, 1}};
+    float shortHeight = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        Popup* popup = datas->CreatePopup(message, c.text)->GetComponent<Popup>();
+        world->Step(0.02f);
+        engine::RectTransform& window = engine::RectOf(popup->gameObject());
+        const engine::Rect box = window.pixelRect();
+        EXPECT_GE(box.yMin(), 0);
+        EXPECT_LE(box.yMax(), 1080);
+        EXPECT_EQ(popup->gameObject().transform().Find("Panel")->gameObject().GetComponent<engine::Image>()->color.a,
+                  1);
+
+        engine::Text& text = *popup->optionalText1;
+        const float need = text.font
+                               ->LayOut(text.text, static_cast<float>(text.fontSize), false,
+                                        engine::RectOf(text.gameObject()).rect().width)
+                               .size.y;
+        const engine::Rect view = engine::RectOf(popup->messageView->gameObject()).pixelRect();
+        const float pixelsPerUnit = 2340.0f / 1200.0f;
+        EXPECT_NEAR(engine::RectOf(text.gameObject()).rect().height, need, 0.5f) << "the text's box is its height";
+        if (c.text == endless) {
+            EXPECT_LT(view.height, need * pixelsPerUnit) << "a message past the screen scrolls";
+        } else {
+            EXPECT_NEAR(view.height, need * pixelsPerUnit, 1) << "the window grows to its message";
+        }
+        if (c.text == "Hello") shortHeight = box.height;
+        if (c.buttons == 2) {
+            EXPECT_GT(box.height, shortHeight);
+        }
+
+        // The shown buttons stack one under the other from just below the message; the link button
+        // of a message without a link leaves no hole.
+        std::vector<engine::Rect> shown;
+        for (const auto& b : popup->buttons)
+            if (b && b->gameObject().activeSelf()) shown.push_back(engine::RectOf(b->gameObject()).pixelRect());
+        ASSERT_EQ(static_cast<int>(shown.size()), c.buttons);
+        float above = view.yMin();
+        for (const engine::Rect& b : shown) {
+            EXPECT_LT(above - b.yMax(), 30 * pixelsPerUnit) << "a gap above a button";
+            EXPECT_GT(above - b.yMax(), 0) << "a button over what is above it";
+            above = b.yMin();
+        }
+        EXPECT_NEAR(above - box.yMin(), 24 * pixelsPerUnit, 1) << "the window ends under its last button";
+        popup->DismissPopup();
+        world->Step(0.02f);
+    }
+    engine::Screen::SetSize(1280, 720);
 }
 
 TEST_F(Progression, ARewardIsAnnouncedAtStart) {

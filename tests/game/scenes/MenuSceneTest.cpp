@@ -13,18 +13,25 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/ShareSheet.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/MenuManager.h"
 #include "src/frontend/ModelSoldier.h"
+#include "src/frontend/Popup.h"
 #include "src/frontend/SPLobbyManager.h"
 #include "src/frontend/SceneIndexes.h"
 #include "src/frontend/ServersSelect.h"
@@ -32,6 +39,9 @@
 #include "src/frontend/ShareButton.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
+#include "src/profile/WeaponsManager.h"
+#include "src/scenes/LoadoutScene.h"
+#include "src/scenes/MapPictures.h"
 #include "src/scenes/MatchScene.h"
 #include "src/scenes/MenuScene.h"
 #include "tests/game/profile/ProfileTestSupport.h"
@@ -43,6 +53,7 @@ namespace {
 class Menus : public testing::ProfileFolders {
 protected:
     MenuAssets assets;
+    LoadoutAssets loadout;
     std::unique_ptr<engine::World> world;
     int reviewRequests = 0;
     int reviewLaunches = 0;
@@ -53,6 +64,9 @@ protected:
         auto loaded = LoadMenuAssets();
         ASSERT_TRUE(loaded) << loaded.error;
         assets = *loaded.value;
+        auto weapons = LoadLoadoutAssets();
+        ASSERT_TRUE(weapons) << weapons.error;
+        loadout = *weapons.value;
     }
     void TearDown() override {
         world.reset();
@@ -71,6 +85,9 @@ protected:
         world->RegisterScene(serverBrowserSceneIndex, "ServerBrowser",
                              [source](engine::World& w) { BuildServerBrowserScene(w, *source); });
         world->RegisterScene(matchSceneIndex, "Match", [](engine::World&) {});
+        const LoadoutAssets* screen = &loadout;
+        world->RegisterScene(loadoutSceneIndex, "Loadout",
+                             [screen](engine::World& w) { BuildLoadoutScene(w, *screen); });
         // The menu asks the web service for its notice and the browser for the list: an address
         // nothing listens on, so these tests never meet a server another test started.
         MyPlayerPrefs::SetString("webHost", "127.0.0.1:9");
@@ -245,6 +262,55 @@ TEST_F(Menus, LobbyShowsStoredChoicesAndHandsThemToTheMatch) {
     EXPECT_EQ(MyPlayerPrefs::GetInt("singlePlayer"), 1);
     world->Step(0.02f);
     EXPECT_EQ(world->activeSceneIndex(), matchSceneIndex);
+}
+
+// Each map's picture is that map, drawn from its own blocks by a camera of its own that films only
+// while its picture is the one shown.
+TEST_F(Menus, TheLobbyShowsEachMapFilmedFromItsOwnBlocks) {
+    MyPlayerPrefs::SetInt("spMap", 2);
+    Open(offlineLobbySceneIndex);
+    world->Step(0.02f);
+    SPLobbyManager* lobby = Lobby();
+    ASSERT_EQ(lobby->mapImages.size(), assets.maps.size());
+    auto filming = [&](std::size_t i) -> MapPictureCamera* {
+        auto* image = lobby->mapImages[i]->GetComponent<engine::Image>();
+        for (MapPictureCamera* c : world->FindObjectsOfType<MapPictureCamera>(true))
+            if (c->display.get() == image) return c;
+        return nullptr;
+    };
+    for (int shown : {2, 4}) {
+        for (std::size_t i = 0; i < assets.maps.size(); ++i) {
+            const MapData& map = assets.maps[i];
+            SCOPED_TRACE(map.name);
+            MapPictureCamera* booth = filming(i);
+            ASSERT_NE(booth, nullptr);
+            auto* image = lobby->mapImages[i]->GetComponent<engine::Image>();
+            ASSERT_TRUE(image->sprite.texture);
+            EXPECT_TRUE(image->sprite.texture->isRenderTarget);
+            EXPECT_EQ(image->sprite.texture, booth->camera->targetTexture);
+            EXPECT_EQ(booth->camera->enabled(), static_cast<int>(i) == shown);
+
+            engine::GameObject& stage = booth->gameObject();
+            EXPECT_EQ(stage.GetComponentsInChildren<engine::MeshRenderer>().size(), map.boxes.size());
+            // The middle of the map is in the picture and no block lies beyond the camera's reach.
+            engine::Transform* scenery = stage.transform().Find(map.name + " Scenery");
+            ASSERT_NE(scenery, nullptr);
+            const engine::Vector3 seen = booth->camera->WorldToScreenPoint(booth->centre);
+            const engine::Vector2 picture = booth->camera->pixelSize();
+            EXPECT_GT(seen.z, 0);
+            EXPECT_TRUE(seen.x > 0 && seen.x < picture.x && seen.y > 0 && seen.y < picture.y)
+                << seen.x << ", " << seen.y;
+            for (const MapBox& box : map.boxes) {
+                const engine::Vector3 at = scenery->TransformPoint(box.position);
+                EXPECT_LT((at - booth->camera->transform().position()).magnitude() + box.size.magnitude() * 0.5f,
+                          booth->camera->farClipPlane)
+                    << box.name;
+            }
+        }
+        lobby->mapDropdown->SetValue(4);
+        world->Step(0.02f);
+        world->Step(0.02f);
+    }
 }
 
 TEST_F(Menus, SettingsAreKeptOnlyWhenTheScreenIsLeftThroughBack) {
@@ -433,46 +499,157 @@ TEST_F(Menus, WithoutNetworkTheBrowserShowsNothingOnTheFirstVisitAndTheStoredLis
     EXPECT_EQ(bars[2]->joinTex->text, "Join (Unknown)");
 }
 
-// Every label fits its box in both languages, in the font it is drawn with, and every control stays
-// on screen at 1280 x 720 and on a 19.5:9 phone.
+// The part of a control a player sees: its rectangle within every mask above it (a scroll view's
+// viewport) and within the screen.
+engine::Rect Visible(engine::GameObject& object, int width, int height) {
+    engine::Rect r = engine::RectOf(object).pixelRect();
+    for (engine::Transform* t = object.transform().parent(); t; t = t->parent())
+        if (t->gameObject().GetComponent<engine::RectMask2D>())
+            r = r.Intersect(engine::RectOf(t->gameObject()).pixelRect());
+    return r.Intersect({0, 0, static_cast<float>(width), static_cast<float>(height)});
+}
+
+bool IsAncestor(const engine::GameObject& a, const engine::GameObject& b) {
+    for (const engine::Transform* t = b.transform().parent(); t; t = t->parent())
+        if (&t->gameObject() == &a) return true;
+    return false;
+}
+
+// What the screen shows under "Canvas", measured as a player meets it at this window size: every
+// label fits its box in the font it is drawn with, and every control, label and picture lies inside
+// the window and clear of every other one. A control's own parts (a button's label, a dropdown's
+// arrow) and what sits on a picture (its caption) belong to it; a popup's parts are measured among
+// themselves, over the screen they cover.
+void ExpectLaidOut(const std::string& where, int width, int height) {
+    engine::GameObject* canvas = engine::GameObject::Find("Canvas");
+    ASSERT_NE(canvas, nullptr) << where;
+    for (engine::Text* text : canvas->GetComponentsInChildren<engine::Text>()) {
+        if (text->text.empty() || !text->isActiveAndEnabled()) continue;
+        engine::RectTransform& box = engine::RectOf(text->gameObject());
+        // A box of two lines or more (a popup's message) wraps its text as it draws it.
+        const float size = static_cast<float>(text->fontSize);
+        const bool lines = box.rect().height >= 2 * text->font->LineHeight(size) &&
+                           text->horizontalOverflow == engine::HorizontalWrapMode::Wrap;
+        const engine::Vector2 need =
+            text->font->LayOut(text->text, size, text->bold(), lines ? box.rect().width : 0).size;
+        EXPECT_LE(need.x, box.rect().width) << where << ": \"" << text->text << "\"";
+        EXPECT_LE(need.y, box.rect().height) << where << ": \"" << text->text << "\"";
+    }
+
+    struct Piece {
+        engine::GameObject* object;
+        const engine::GameObject* layer;  // the popup it belongs to, or null for the screen
+        engine::Rect shown;
+    };
+    std::vector<Piece> pieces;
+    auto add = [&](engine::Component* c) {
+        engine::GameObject& o = c->gameObject();
+        if (!c->isActiveAndEnabled()) return;
+        if (o.transform().parent() && o.transform().parent()->gameObject().GetComponentInParent<engine::Selectable>())
+            return;  // part of a control
+        if (!o.GetComponent<engine::Selectable>() && o.GetComponentInParent<engine::Selectable>()) return;
+        const Popup* popup = o.GetComponentInParent<Popup>();
+        const engine::Rect whole = engine::RectOf(o).pixelRect();
+        const engine::Rect shown = Visible(o, width, height);
+        const bool masked = [&] {
+            for (engine::Transform* t = o.transform().parent(); t; t = t->parent())
+                if (t->gameObject().GetComponent<engine::RectMask2D>()) return true;
+            return false;
+        }();
+        // Only what a scroll view hides may lie beyond the window.
+        if (!masked) {
+            EXPECT_GE(whole.xMin(), 0) << where << ": " << o.name;
+            EXPECT_GE(whole.yMin(), 0) << where << ": " << o.name;
+            EXPECT_LE(whole.xMax(), static_cast<float>(width)) << where << ": " << o.name;
+            EXPECT_LE(whole.yMax(), static_cast<float>(height)) << where << ": " << o.name;
+        }
+        if (shown.width > 0 && shown.height > 0) pieces.push_back({&o, popup ? &popup->gameObject() : nullptr, shown});
+    };
+    // A label wholly on a picture is its caption (the side's name on the soldier's picture).
+    auto IsCaption = [](const Piece& label, const Piece& picture) {
+        const bool isLabel = label.object->GetComponent<engine::Text>() != nullptr;
+        const bool isPicture =
+            picture.object->GetComponent<engine::Image>() || picture.object->GetComponent<engine::RawImage>();
+        const engine::Rect& l = label.shown;
+        const engine::Rect& p = picture.shown;
+        return isLabel && isPicture && l.xMin() >= p.xMin() && l.xMax() <= p.xMax() && l.yMin() >= p.yMin() &&
+               l.yMax() <= p.yMax();
+    };
+    for (engine::Selectable* c : canvas->GetComponentsInChildren<engine::Selectable>()) add(c);
+    for (engine::Text* c : canvas->GetComponentsInChildren<engine::Text>())
+        if (!c->text.empty()) add(c);
+    for (engine::Image* c : canvas->GetComponentsInChildren<engine::Image>())
+        if (c->sprite.texture) add(c);
+    for (engine::RawImage* c : canvas->GetComponentsInChildren<engine::RawImage>())
+        if (c->texture) add(c);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+            const Piece& a = pieces[i];
+            const Piece& b = pieces[j];
+            if (a.layer != b.layer || a.object == b.object || IsAncestor(*a.object, *b.object) ||
+                IsAncestor(*b.object, *a.object) || IsCaption(a, b) || IsCaption(b, a))
+                continue;
+            const engine::Rect both = a.shown.Intersect(b.shown);
+            // A pixel's touch is rounding; more is two things drawn over each other.
+            EXPECT_FALSE(both.width > 1 && both.height > 1)
+                << where << ": " << a.object->name << " and " << b.object->name << " overlap";
+        }
+}
+
+// Every screen, in both languages, at 1280 x 720 and on a 19.5:9 phone: the menus, the browser with
+// its tutorial over three rows of the longest names a list may carry, the loadout in each of its
+// modes, and the menu with a notice long enough to wrap and one too long for the screen.
 TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
+    const std::string longNotice[2] = {
+        "Season two starts this weekend: new maps, new weapons and double experience for everyone who plays on "
+        "Saturday and Sunday. Thank you for playing and see you on the battlefield!",
+        "第二赛季本周末开始：新地图、新武器，周六和周日参加游戏的所有玩家都可获得双倍经验。感谢您的支持，战场上见！"};
+    std::string endlessNotice;
+    for (int i = 0; i < 12; ++i) endlessNotice += longNotice[0] + " ";
+    auto messageTemplate = [&] {
+        for (const PopupSpec& spec : assets.popups)
+            if (spec.role == "message") return MakePopupTemplate(spec);
+        return engine::Template{};
+    };
     for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
         for (const char* language : {"English", "Chinese"}) {
-            for (int index :
-                 {mainMenuSceneIndex, offlineLobbySceneIndex, settingsSceneIndex, serverBrowserSceneIndex}) {
+            const bool chinese = std::string(language) == "Chinese";
+            struct Screen {
+                int index;
+                int weaponMode;
+                std::string notice;
+            };
+            const Screen screens[] = {{mainMenuSceneIndex, 0, ""},
+                                      {mainMenuSceneIndex, 0, longNotice[chinese ? 1 : 0]},
+                                      {mainMenuSceneIndex, 0, endlessNotice},
+                                      {offlineLobbySceneIndex, 0, ""},
+                                      {settingsSceneIndex, 0, ""},
+                                      {serverBrowserSceneIndex, 0, ""},
+                                      {loadoutSceneIndex, 0, ""},
+                                      {loadoutSceneIndex, 1, ""},
+                                      {loadoutSceneIndex, 2, ""}};
+            for (const Screen& screen : screens) {
                 engine::Screen::SetSize(width, height);
                 MyPlayerPrefs::SetString("language", language);
                 MyPlayerPrefs::SetInt("Visits", 0);
-                // The browser with its tutorial over three rows of the longest names a list may carry.
+                MyPlayerPrefs::SetInt("weaponMode", screen.weaponMode);
                 MyPlayerPrefs::SetInt("watchedTutorial", 0);
                 MyPlayerPrefs::SetString("savedServers",
                                          "127.0.0.1:9|Warehouse 40579+127.0.0.1:9|Desert "
                                          "41869+127.0.0.1:9|亚洲服务器 43545");
-                Open(index);
+                Open(screen.index);
+                world->Step(0.02f);
+                if (!screen.notice.empty()) {
+                    auto* datas = engine::GameObject::Find("MenuMaster")->GetComponent<PlayerDatas>();
+                    ASSERT_NE(datas->CreatePopup(messageTemplate(), screen.notice), nullptr);
+                }
                 world->Step(0.02f);
                 world->Step(0.02f);
                 const std::string where = std::string(language) + " " + std::to_string(width) + "x" +
-                                          std::to_string(height) + " scene " + std::to_string(index);
-                engine::GameObject* canvas = engine::GameObject::Find("Canvas");
-                ASSERT_NE(canvas, nullptr);
-                for (engine::Text* text : canvas->GetComponentsInChildren<engine::Text>()) {
-                    if (text->text.empty()) continue;
-                    engine::RectTransform& box = engine::RectOf(text->gameObject());
-                    // A box of two lines or more (a popup's message) wraps its text as it draws it.
-                    const float size = static_cast<float>(text->fontSize);
-                    const bool lines = box.rect().height >= 2 * text->font->LineHeight(size) &&
-                                       text->horizontalOverflow == engine::HorizontalWrapMode::Wrap;
-                    const engine::Vector2 need =
-                        text->font->LayOut(text->text, size, text->bold(), lines ? box.rect().width : 0).size;
-                    EXPECT_LE(need.x, box.rect().width) << where << ": \"" << text->text << "\"";
-                    EXPECT_LE(need.y, box.rect().height) << where << ": \"" << text->text << "\"";
-                    const engine::Rect onScreen = box.pixelRect();
-                    EXPECT_GE(onScreen.xMin(), 0) << where << ": \"" << text->text << "\"";
-                    EXPECT_GE(onScreen.yMin(), 0) << where << ": \"" << text->text << "\"";
-                    EXPECT_LE(onScreen.xMax(), static_cast<float>(width)) << where << ": \"" << text->text << "\"";
-                    EXPECT_LE(onScreen.yMax(), static_cast<float>(height)) << where << ": \"" << text->text << "\"";
-                }
-                if (std::string(language) == "Chinese" && index == mainMenuSceneIndex) {
+                                          std::to_string(height) + " scene " + std::to_string(screen.index) + " mode " +
+                                          std::to_string(screen.weaponMode) + (screen.notice.empty() ? "" : " notice");
+                ExpectLaidOut(where, width, height);
+                if (chinese && screen.index == mainMenuSceneIndex && screen.notice.empty()) {
                     EXPECT_EQ(engine::ui::LabelOf(*engine::GameObject::Find("OfflineButton"))->text, "离线游戏");
                 }
             }
