@@ -32,8 +32,8 @@ protected:
         MatchScene::SetUp();
         engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
     }
-    void LoadHandheld(int bots = 0) {
-        Load(Offline(bots));
+    void LoadHandheld(int bots = 0, int map = 0) {
+        Load(Offline(bots, 1, map));
         Step(40);  // past the spawn: the soldier stands on the ground
         player = nm->player.get();
         ASSERT_NE(player, nullptr);
@@ -85,6 +85,20 @@ protected:
         Step(3);
         EXPECT_EQ(player->nearbyTank.get(), tank);
         return tank;
+    }
+    // The map's first plane, with the local player standing at its get-out point, offered to him.
+    PlaneController* StandBesideAPlane() {
+        if (nm->map->airplanes.empty()) {
+            ADD_FAILURE() << "the map has no plane";
+            return nullptr;
+        }
+        PlaneController* plane = nm->map->airplanes[0].get();
+        const Vector3 at = plane->planeSetUp.getOutPoint->transform().position();
+        player->rb->SetPosition(at);
+        player->transform().SetPosition(at);
+        Step(3);
+        EXPECT_EQ(player->nearbyPlane.get(), plane);
+        return plane;
     }
     // Fires with the gun made ready again every frame; the shots counted by the magazine.
     int ShotsWhile(Gun* g, int frames) {
@@ -431,6 +445,128 @@ TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerT
     Step();
     EXPECT_NE(world.Find("JumpButton"), nullptr) << "on foot again, the soldier's buttons come back";
     EXPECT_EQ(label->text, "Get in");
+}
+
+// Flying on a phone: the get-in button boards, the joystick rolls, the look area turns and pitches,
+// a held fire button keeps the wing guns firing, and get out blows the plane up with its rider.
+TEST_F(MatchTouch, InAPlaneTheStickRollsTheLookSteersHeldFireRepeatsAndGetOutBlowsItUp) {
+    LoadHandheld(0, 3);  // Desert, with its planes
+    PlaneController* plane = StandBesideAPlane();
+    ASSERT_NE(plane, nullptr);
+    ASSERT_TRUE(nm->vehicleRidingButton->gameObject().activeInHierarchy());
+    TapAt(CentreOf("GetInButton"));
+    ASSERT_TRUE(player->isVehicle && player->isPlane) << "the get-in button boards the plane";
+    ASSERT_TRUE(plane->interactingWith);
+    Step();
+    // Flying, the soldier's sight, ammunition and on-foot buttons go; what flies the plane stays.
+    for (const char* name : {"JumpButton", "CrouchButton", "ReloadButton", "AimButton", "LeanLeftButton",
+                             "Weapon1Button", "MeleeButton", "GrenadeButton"})
+        EXPECT_EQ(world.Find(name), nullptr) << name << " is still shown";
+    for (const char* name : {"Joystick", "FireRight", "FireLeft", "GetInButton", "MapButton"})
+        EXPECT_NE(world.Find(name), nullptr) << name << " is gone";
+    EXPECT_FALSE(nm->crossHair->activeSelf());
+    EXPECT_FALSE(nm->ammoTex->enabled());
+    EXPECT_FALSE(nm->scopeDisplay->enabled());
+    auto* label = nm->vehicleRidingButton->GetComponentInChildren<engine::Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Get out");
+
+    // The joystick's drag direction (clockwise from up) is the roll: t × -1.5, with t from the
+    // vehicle table; the look gives nothing meanwhile.
+    const Vector2 centre{260, 360};
+    struct Roll {
+        Vector2 to;
+        float rolling;
+    };
+    const Roll rolls[] = {
+        {{260, 560}, 0},                                 // up: level
+        {{460, 360}, (90 - 10) * 0.01f * -1.5f},         // right: bank right
+        {{60, 360}, (350 - 270) * -0.01f * -1.5f},       // left
+        {{360, 460}, (45 - 10) * 0.01f * -1.5f},         // up and right
+        {{360, 260}, (170 - 135) * -0.01f * -1.5f},      // down and right: backward, the other way
+        {{260, 160}, 0},                                 // down
+    };
+    for (const Roll& r : rolls) {
+        input.BeginTouch(3, centre);
+        Step();
+        input.MoveTouch(3, r.to);
+        Step(2);
+        EXPECT_TRUE(player->isRolling);
+        EXPECT_NEAR(plane->myRolling, r.rolling, 1e-3f) << r.to.x << "," << r.to.y;
+        EXPECT_EQ(plane->myHorizontal, 0);
+        EXPECT_EQ(plane->myVertical, 0);
+        input.EndTouch(3);
+        Step();
+        EXPECT_EQ(plane->myRolling, 0) << "released, the stick rolls no more";
+    }
+    // Held right, the right wing goes down.
+    input.BeginTouch(3, centre);
+    Step();
+    input.MoveTouch(3, {460, 360});
+    Step(20);
+    EXPECT_LT(plane->transform().right().y, -0.02f) << "the plane did not bank right";
+    input.EndTouch(3);
+    Step();
+
+    // The look: 70 px right turns it right, 14 px up lifts the nose, both × 0.35 of the soldier's
+    // own look; a finger held still steers nothing.
+    const float k = 0.35f * player->sensitivity;
+    input.BeginTouch(1, {900, 300});
+    Step();
+    input.MoveTouch(1, {970, 300});
+    Step();
+    EXPECT_NEAR(plane->myHorizontal, 10 * k, 1e-4f);
+    EXPECT_NEAR(plane->myVertical, 0, 1e-4f);
+    input.MoveTouch(1, {970, 314});
+    Step();
+    EXPECT_NEAR(plane->myHorizontal, 0, 1e-4f);
+    EXPECT_NEAR(plane->myVertical, 2 * k, 1e-4f);
+    Step();
+    EXPECT_EQ(plane->myVertical, 0);
+    input.EndTouch(1);
+    Step();
+    // Swiped up again and again, the nose climbs.
+    const float climb = plane->transform().forward().y;
+    input.BeginTouch(1, {900, 200});
+    Step();
+    for (int i = 1; i <= 20; ++i) {
+        input.MoveTouch(1, {900, 200.0f + 20 * i});
+        Step();
+    }
+    input.EndTouch(1);
+    Step();
+    EXPECT_GT(plane->transform().forward().y, climb + 0.02f) << "the look up did not lift the nose";
+
+    // Held, the fire button fires a volley of both wing guns every 0.0782 s: 12 a second at 60
+    // frames a second. The hand weapon, empty and asleep with the hidden skin, holds nothing back.
+    if (Gun* g = player->instantiatedGun.get()) {
+        g->magBullets = 0;
+        g->shootDelay = 0.5f;
+    }
+    plane->shootDelay = 0;
+    const int shots = player->counters.shotsFired;
+    const int rounds = countRounds();
+    input.BeginTouch(2, nm->fireRightPoint);
+    Step(60);
+    EXPECT_NEAR(player->counters.shotsFired - shots, 12, 1);
+    EXPECT_GT(countRounds(), rounds);
+    EXPECT_LT(world.Find("FireRightIcon")->GetComponent<engine::Image>()->color.b, 0.5f)
+        << "a held fire button shows yellow";
+    input.EndTouch(2);
+    Step(10);
+    const int after = player->counters.shotsFired;
+    Step(10);
+    EXPECT_EQ(player->counters.shotsFired, after) << "released, the guns stop";
+
+    // Get out: the plane blows up with its rider and is back, repaired, where it stood.
+    const int destroyed = player->counters.vehiclesDestroyed;
+    TapAt(CentreOf("GetInButton"));
+    EXPECT_FALSE(player->isVehicle);
+    EXPECT_TRUE(player->dying) << "getting out of a plane kills the rider";
+    EXPECT_EQ(player->counters.vehiclesDestroyed, destroyed + 1);
+    EXPECT_FALSE(plane->interactingWith);
+    EXPECT_LT(Vector3::Distance(plane->transform().position(), plane->originalPosition), 0.01f);
+    EXPECT_FLOAT_EQ(plane->health, plane->maxHealth);
 }
 
 // A thumb held on the fire button shoots the soldier's rifle where he looks: an enemy standing in
