@@ -1,7 +1,10 @@
 // The phone's controls on the match scene built from the assets, driven by scripted fingers.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -10,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "src/frontend/MyButton.h"
 #include "src/match/Map.h"
+#include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/MobileHudState.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/PlaneController.h"
@@ -469,7 +473,7 @@ TEST_F(MatchTouch, InAPlaneTheStickRollsTheLookSteersHeldFireRepeatsAndGetOutBlo
     EXPECT_FALSE(nm->scopeDisplay->enabled());
     auto* label = nm->vehicleRidingButton->GetComponentInChildren<engine::Text>();
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text, "Get out");
+    EXPECT_EQ(label->text, "Bail out");
 
     // The joystick's drag direction (clockwise from up) is the roll: t × -1.5, with t from the
     // vehicle table; the look gives nothing meanwhile.
@@ -479,12 +483,12 @@ TEST_F(MatchTouch, InAPlaneTheStickRollsTheLookSteersHeldFireRepeatsAndGetOutBlo
         float rolling;
     };
     const Roll rolls[] = {
-        {{260, 560}, 0},                                 // up: level
-        {{460, 360}, (90 - 10) * 0.01f * -1.5f},         // right: bank right
-        {{60, 360}, (350 - 270) * -0.01f * -1.5f},       // left
-        {{360, 460}, (45 - 10) * 0.01f * -1.5f},         // up and right
-        {{360, 260}, (170 - 135) * -0.01f * -1.5f},      // down and right: backward, the other way
-        {{260, 160}, 0},                                 // down
+        {{260, 560}, 0},                             // up: level
+        {{460, 360}, (90 - 10) * 0.01f * -1.5f},     // right: bank right
+        {{60, 360}, (350 - 270) * -0.01f * -1.5f},   // left
+        {{360, 460}, (45 - 10) * 0.01f * -1.5f},     // up and right
+        {{360, 260}, (170 - 135) * -0.01f * -1.5f},  // down and right: backward, the other way
+        {{260, 160}, 0},                             // down
     };
     for (const Roll& r : rolls) {
         input.BeginTouch(3, centre);
@@ -567,6 +571,87 @@ TEST_F(MatchTouch, InAPlaneTheStickRollsTheLookSteersHeldFireRepeatsAndGetOutBlo
     EXPECT_FALSE(plane->interactingWith);
     EXPECT_LT(Vector3::Distance(plane->transform().position(), plane->originalPosition), 0.01f);
     EXPECT_FLOAT_EQ(plane->health, plane->maxHealth);
+    Step();
+    EXPECT_EQ(label->text, "Get in");
+}
+
+// Seen from behind through the plane's camera, level, its wings lie clear of the thumbs' controls
+// at a phone's 2340 × 1080 and at 1280 × 720: the player sees where his wings are.
+TEST_F(MatchTouch, ThePlanesWingsAreNotHiddenUnderTheTouchControls) {
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+        engine::Screen::SetSize(width, height);
+        if (!nm) {
+            LoadHandheld(0, 3);  // Desert, with its planes
+        } else {
+            ASSERT_TRUE(world.LoadSceneNow(1));
+            Step(40);
+            nm = FindNetworkManager(world);
+            player = nm->player.get();
+        }
+        PlaneController* plane = StandBesideAPlane();
+        ASSERT_NE(plane, nullptr);
+        TapAt(CentreOf("GetInButton"));
+        ASSERT_TRUE(player->isPlane);
+        Step();
+        engine::Transform* wings = plane->transform().FindDeep("wings");
+        ASSERT_NE(wings, nullptr);
+        const engine::Camera* camera = plane->Camera();
+        ASSERT_NE(camera, nullptr);
+        // The wings' box on screen, from the corners of the unit box the part is scaled from.
+        float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+        for (float x : {-0.5f, 0.5f})
+            for (float y : {-0.5f, 0.5f})
+                for (float z : {-0.5f, 0.5f}) {
+                    const Vector3 p = camera->WorldToScreenPoint(wings->TransformPoint({x, y, z}));
+                    left = std::min(left, p.x);
+                    right = std::max(right, p.x);
+                    bottom = std::min(bottom, p.y);
+                    top = std::max(top, p.y);
+                }
+        ASSERT_GT(right - left, width * 0.2f) << "the wings are not in view";
+        for (const char* name : {"Joystick", "FireLeft", "FireRight", "GetInButton"}) {
+            const engine::Rect r = world.Find(name)->GetComponent<engine::RectTransform>()->pixelRect();
+            const bool overlaps = r.xMin() < right && left < r.xMax() && r.yMin() < top && bottom < r.yMax();
+            EXPECT_FALSE(overlaps) << name << " covers the wings at " << width << " x " << height;
+        }
+    }
+}
+
+// The ride button says what it will do, in the player's language: a plane is given up, not left.
+TEST_F(MatchTouch, TheRideButtonSaysGetOutInATankAndBailOutInAPlaneInBothLanguages) {
+    struct Case {
+        const char* language;
+        bool plane;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"English", false, "Get out"},
+        {"English", true, "Bail out"},
+        {"Chinese", false, "下车"},
+        {"Chinese", true, "弃机"},
+    };
+    LoadHandheld(0, 3);  // Desert: a tank and planes
+    for (const Case& c : cases) {
+        // The match again, in the language of the case.
+        MyPlayerPrefs::SetString("language", c.language);
+        ASSERT_TRUE(world.LoadSceneNow(1));
+        Step(40);
+        nm = FindNetworkManager(world);
+        ASSERT_NE(nm, nullptr);
+        player = nm->player.get();
+        ASSERT_NE(player, nullptr);
+        if (c.plane)
+            ASSERT_NE(StandBesideAPlane(), nullptr);
+        else
+            ASSERT_NE(StandBesideATank(), nullptr);
+        TapAt(CentreOf("GetInButton"));
+        ASSERT_TRUE(player->isVehicle);
+        EXPECT_EQ(player->isPlane, c.plane);
+        Step();
+        auto* label = nm->vehicleRidingButton->GetComponentInChildren<engine::Text>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text, c.label) << c.language;
+    }
 }
 
 // A thumb held on the fire button shoots the soldier's rifle where he looks: an enemy standing in
