@@ -617,6 +617,44 @@ TEST_F(MatchTouch, ThePlanesWingsAreNotHiddenUnderTheTouchControls) {
     }
 }
 
+// A soldier looking through a scope who boards leaves the sights: the scope's dark overlay would
+// cover the vehicle's view, and the aim button is gone while he rides.
+TEST_F(MatchTouch, BoardingThroughAScopeLeavesTheSights) {
+    LoadHandheld(0, 3);  // Desert: a tank and planes
+    Step(80);            // past the respawn: the soldier may aim
+    for (const bool plane : {false, true}) {
+        Gun* g = player->instantiatedGun.get();
+        ASSERT_NE(g, nullptr);
+        g->scoped = true;
+        TapAt(CentreOf("AimButton"));
+        Step(40);
+        ASSERT_TRUE(player->aiming);
+        ASSERT_TRUE(nm->scopeDisplay->enabled());
+        if (plane)
+            ASSERT_NE(StandBesideAPlane(), nullptr);
+        else
+            ASSERT_NE(StandBesideATank(), nullptr);
+        TapAt(CentreOf("GetInButton"));
+        ASSERT_TRUE(player->isVehicle);
+        EXPECT_FALSE(player->aiming) << (plane ? "plane" : "tank");
+        EXPECT_FALSE(nm->scopeDisplay->enabled()) << (plane ? "plane" : "tank");
+        if (!plane) {
+            TapAt(CentreOf("GetInButton"));
+            ASSERT_FALSE(player->isVehicle);
+            Step(20);
+        }
+    }
+    // In the plane the look steers at full rate, not at the scope's.
+    PlaneController* ridden = player->nearbyPlane.get();
+    input.BeginTouch(1, {900, 300});
+    Step();
+    input.MoveTouch(1, {970, 300});
+    Step();
+    EXPECT_NEAR(ridden->myHorizontal, 10 * 0.35f * player->sensitivity, 1e-4f);
+    input.EndTouch(1);
+    Step();
+}
+
 // The ride button says what it will do, in the player's language: a plane is given up, not left.
 TEST_F(MatchTouch, TheRideButtonSaysGetOutInATankAndBailOutInAPlaneInBothLanguages) {
     struct Case {
