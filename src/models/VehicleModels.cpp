@@ -93,7 +93,9 @@ PlaneModel BuildPlaneModel(engine::World& w, engine::Transform* parent) {
         m.firePoints.push_back(&kit::Node(w, root, "firePoint" + std::to_string(i), {x, -0.2f, 2.7f})->transform());
         kit::Strut(w, t, "gun", PrimitiveType::Cylinder, {x, -0.2f, 1.0f}, {x, -0.2f, 2.2f}, 0.07f, dark);
     }
-    m.cam = &kit::Node(w, root, "cam", {0, 2.6f, -10.0f}, {10, 0, 0})->transform();
+    // High enough behind that the wings fly in the clear band between a phone's fire buttons and
+    // its joystick, at 16:9 as on the widest phones.
+    m.cam = &kit::Node(w, root, "cam", {0, 3.6f, -10.0f}, {10, 0, 0})->transform();
     engine::GameObject* camera = kit::Node(w, m.cam, "camera");
     m.camera = camera->AddComponent<engine::Camera>();
     m.camera->fieldOfView = 62;

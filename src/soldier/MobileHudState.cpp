@@ -28,14 +28,18 @@ void MobileHudState::LightHeldSlot(const SoldierAnimator* player) {
 void MobileHudState::LateUpdate() {
     NetworkManager* m = manager.get();
     const SoldierAnimator* player = m ? m->player.get() : nullptr;
-    const int riding = player && player->isVehicle ? 1 : 0;
+    // 0 on foot, 1 in a tank, 2 in a plane.
+    const int riding = player && player->isVehicle ? (player->isPlane ? 2 : 1) : 0;
     LightHeldSlot(player);
     if (riding == shownRiding) return;
     shownRiding = riding;
     for (const auto& o : onFootOnly)
         if (engine::GameObject* g = o.get()) g->SetActive(!riding);
+    // A plane cannot land: leaving it gives it up, and the rider goes down with it.
     if (engine::Text* label = rideLabel.get())
-        label->text = riding ? (chinese ? "下车" : "Get out") : (chinese ? "上车" : "Get in");
+        label->text = riding == 2   ? (chinese ? "弃机" : "Bail out")
+                      : riding == 1 ? (chinese ? "下车" : "Get out")
+                                    : (chinese ? "上车" : "Get in");
     if (engine::Image* icon = rideIcon.get()) icon->sprite = riding ? getOutIcon : getInIcon;
 }
 

@@ -20,8 +20,9 @@ class NetworkManager;
 
 // Keeps the phone's controls in step with the local player. They follow him into a vehicle and out
 // again: the buttons that only make sense on foot go away while he rides, and the get-in button
-// says and shows that it now gets him out (the joystick, the look area and the fire buttons stay:
-// they drive and fire the vehicle). On foot, the slot of the weapon in his hands is lit.
+// says and shows that it now gets him out, or out of a plane bails out, which costs plane and life
+// (the joystick, the look area and the fire buttons stay: they drive and fire the vehicle). On foot, the slot of the
+// weapon in his hands is lit.
 class SoldierAnimator;
 
 class MobileHudState final : public engine::Component {
@@ -40,7 +41,7 @@ public:
     void LateUpdate() override;
 
     // Whether the layout shows the local player riding.
-    bool showsRiding() const { return shownRiding == 1; }
+    bool showsRiding() const { return shownRiding != 0; }
 
 private:
     void LightHeldSlot(const SoldierAnimator* player);

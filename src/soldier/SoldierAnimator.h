@@ -174,6 +174,8 @@ public:
     engine::Task Reload();
     engine::Task ToggleAim(float aimTime);
     void SetAiming();
+    // Out of the sights at once, the scope's overlay off and the camera back at its anchor.
+    void LeaveAimAtOnce();
     void SetWeapon1();
     void SetWeapon2();
     void SetWeaponMelee();

@@ -370,6 +370,15 @@ void SoldierAnimator::SetAiming() {
     lastAimCoroutine = StartTask(ToggleAim(t));
 }
 
+void SoldierAnimator::LeaveAimAtOnce() {
+    if (lastAimCoroutine && aimingClamped != 1) {
+        lastAimCoroutine.Stop();
+        aiming = !aiming;
+    }
+    // A transition of no length ends before it first waits.
+    if (aiming) lastAimCoroutine = StartTask(ToggleAim(0));
+}
+
 void SoldierAnimator::SetWeapon1() {
     if (grenading || ChatActive() || !instantiatedGun) return;
     if (HeldId() != gunPrefab && !dying && !dyingAnimating)

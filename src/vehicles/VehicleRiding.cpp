@@ -41,6 +41,9 @@ void SoldierAnimator::RideVehicle() {
             if (tank->interactingWith && tank->tankSetUp.player.get() == &gameObject()) {
                 isVehicle = true;
                 SetRiding(*this, true);
+                // The rider looks through the vehicle's camera and no aim input reaches him there:
+                // a scope's overlay left on would black out the vehicle's view for the whole ride.
+                LeaveAimAtOnce();
             }
         }
         nearbyPlane = nullptr;
@@ -51,6 +54,7 @@ void SoldierAnimator::RideVehicle() {
         if (plane->interactingWith && plane->planeSetUp.player.get() == &gameObject()) {
             isVehicle = isPlane = true;
             SetRiding(*this, true);
+            LeaveAimAtOnce();
         }
     }
     nearbyTank = nullptr;

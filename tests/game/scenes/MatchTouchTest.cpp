@@ -1,7 +1,10 @@
 // The phone's controls on the match scene built from the assets, driven by scripted fingers.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -11,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "src/frontend/MyButton.h"
 #include "src/match/Map.h"
+#include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/MobileHudState.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/PlaneController.h"
@@ -33,8 +37,8 @@ protected:
         MatchScene::SetUp();
         engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
     }
-    void LoadHandheld(int bots = 0) {
-        Load(Offline(bots));
+    void LoadHandheld(int bots = 0, int map = 0) {
+        Load(Offline(bots, 1, map));
         Step(40);  // past the spawn: the soldier stands on the ground
         player = nm->player.get();
         ASSERT_NE(player, nullptr);
@@ -86,6 +90,20 @@ protected:
         Step(3);
         EXPECT_EQ(player->nearbyTank.get(), tank);
         return tank;
+    }
+    // The map's first plane, with the local player standing at its get-out point, offered to him.
+    PlaneController* StandBesideAPlane() {
+        if (nm->map->airplanes.empty()) {
+            ADD_FAILURE() << "the map has no plane";
+            return nullptr;
+        }
+        PlaneController* plane = nm->map->airplanes[0].get();
+        const Vector3 at = plane->planeSetUp.getOutPoint->transform().position();
+        player->rb->SetPosition(at);
+        player->transform().SetPosition(at);
+        Step(3);
+        EXPECT_EQ(player->nearbyPlane.get(), plane);
+        return plane;
     }
     // Fires with the gun made ready again every frame; the shots counted by the magazine.
     int ShotsWhile(Gun* g, int frames) {
@@ -473,6 +491,247 @@ TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerT
     Step();
     EXPECT_NE(world.Find("JumpButton"), nullptr) << "on foot again, the soldier's buttons come back";
     EXPECT_EQ(label->text, "Get in");
+}
+
+// Flying on a phone: the get-in button boards, the joystick rolls, the look area turns and pitches,
+// a held fire button keeps the wing guns firing, and get out blows the plane up with its rider.
+TEST_F(MatchTouch, InAPlaneTheStickRollsTheLookSteersHeldFireRepeatsAndGetOutBlowsItUp) {
+    LoadHandheld(0, 3);  // Desert, with its planes
+    PlaneController* plane = StandBesideAPlane();
+    ASSERT_NE(plane, nullptr);
+    ASSERT_TRUE(nm->vehicleRidingButton->gameObject().activeInHierarchy());
+    TapAt(CentreOf("GetInButton"));
+    ASSERT_TRUE(player->isVehicle && player->isPlane) << "the get-in button boards the plane";
+    ASSERT_TRUE(plane->interactingWith);
+    Step();
+    // Flying, the soldier's sight, ammunition and on-foot buttons go; what flies the plane stays.
+    for (const char* name : {"JumpButton", "CrouchButton", "ReloadButton", "AimButton", "LeanLeftButton",
+                             "Weapon1Button", "MeleeButton", "GrenadeButton"})
+        EXPECT_EQ(world.Find(name), nullptr) << name << " is still shown";
+    for (const char* name : {"Joystick", "FireRight", "FireLeft", "GetInButton", "MapButton"})
+        EXPECT_NE(world.Find(name), nullptr) << name << " is gone";
+    EXPECT_FALSE(nm->crossHair->activeSelf());
+    EXPECT_FALSE(nm->ammoTex->enabled());
+    EXPECT_FALSE(nm->scopeDisplay->enabled());
+    auto* label = nm->vehicleRidingButton->GetComponentInChildren<engine::Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Bail out");
+
+    // The joystick's drag direction (clockwise from up) is the roll: t × -1.5, with t from the
+    // vehicle table; the look gives nothing meanwhile.
+    const Vector2 centre{260, 360};
+    struct Roll {
+        Vector2 to;
+        float rolling;
+    };
+    const Roll rolls[] = {
+        {{260, 560}, 0},                             // up: level
+        {{460, 360}, (90 - 10) * 0.01f * -1.5f},     // right: bank right
+        {{60, 360}, (350 - 270) * -0.01f * -1.5f},   // left
+        {{360, 460}, (45 - 10) * 0.01f * -1.5f},     // up and right
+        {{360, 260}, (170 - 135) * -0.01f * -1.5f},  // down and right: backward, the other way
+        {{260, 160}, 0},                             // down
+    };
+    for (const Roll& r : rolls) {
+        input.BeginTouch(3, centre);
+        Step();
+        input.MoveTouch(3, r.to);
+        Step(2);
+        EXPECT_TRUE(player->isRolling);
+        EXPECT_NEAR(plane->myRolling, r.rolling, 1e-3f) << r.to.x << "," << r.to.y;
+        EXPECT_EQ(plane->myHorizontal, 0);
+        EXPECT_EQ(plane->myVertical, 0);
+        input.EndTouch(3);
+        Step();
+        EXPECT_EQ(plane->myRolling, 0) << "released, the stick rolls no more";
+    }
+    // Held right, the right wing goes down.
+    input.BeginTouch(3, centre);
+    Step();
+    input.MoveTouch(3, {460, 360});
+    Step(20);
+    EXPECT_LT(plane->transform().right().y, -0.02f) << "the plane did not bank right";
+    input.EndTouch(3);
+    Step();
+
+    // The look: 70 px right turns it right, 14 px up lifts the nose, both × 0.35 of the soldier's
+    // own look; a finger held still steers nothing.
+    const float k = 0.35f * player->sensitivity;
+    input.BeginTouch(1, {900, 300});
+    Step();
+    input.MoveTouch(1, {970, 300});
+    Step();
+    EXPECT_NEAR(plane->myHorizontal, 10 * k, 1e-4f);
+    EXPECT_NEAR(plane->myVertical, 0, 1e-4f);
+    input.MoveTouch(1, {970, 314});
+    Step();
+    EXPECT_NEAR(plane->myHorizontal, 0, 1e-4f);
+    EXPECT_NEAR(plane->myVertical, 2 * k, 1e-4f);
+    Step();
+    EXPECT_EQ(plane->myVertical, 0);
+    input.EndTouch(1);
+    Step();
+    // Swiped up again and again, the nose climbs.
+    const float climb = plane->transform().forward().y;
+    input.BeginTouch(1, {900, 200});
+    Step();
+    for (int i = 1; i <= 20; ++i) {
+        input.MoveTouch(1, {900, 200.0f + 20 * i});
+        Step();
+    }
+    input.EndTouch(1);
+    Step();
+    EXPECT_GT(plane->transform().forward().y, climb + 0.02f) << "the look up did not lift the nose";
+
+    // Held, the fire button fires a volley of both wing guns every 0.0782 s: 12 a second at 60
+    // frames a second. The hand weapon, empty and asleep with the hidden skin, holds nothing back.
+    if (Gun* g = player->instantiatedGun.get()) {
+        g->magBullets = 0;
+        g->shootDelay = 0.5f;
+    }
+    plane->shootDelay = 0;
+    const int shots = player->counters.shotsFired;
+    const int rounds = countRounds();
+    input.BeginTouch(2, nm->fireRightPoint);
+    Step(60);
+    EXPECT_NEAR(player->counters.shotsFired - shots, 12, 1);
+    EXPECT_GT(countRounds(), rounds);
+    EXPECT_LT(world.Find("FireRightIcon")->GetComponent<engine::Image>()->color.b, 0.5f)
+        << "a held fire button shows yellow";
+    input.EndTouch(2);
+    Step(10);
+    const int after = player->counters.shotsFired;
+    Step(10);
+    EXPECT_EQ(player->counters.shotsFired, after) << "released, the guns stop";
+
+    // Get out: the plane blows up with its rider and is back, repaired, where it stood.
+    const int destroyed = player->counters.vehiclesDestroyed;
+    TapAt(CentreOf("GetInButton"));
+    EXPECT_FALSE(player->isVehicle);
+    EXPECT_TRUE(player->dying) << "getting out of a plane kills the rider";
+    EXPECT_EQ(player->counters.vehiclesDestroyed, destroyed + 1);
+    EXPECT_FALSE(plane->interactingWith);
+    EXPECT_LT(Vector3::Distance(plane->transform().position(), plane->originalPosition), 0.01f);
+    EXPECT_FLOAT_EQ(plane->health, plane->maxHealth);
+    Step();
+    EXPECT_EQ(label->text, "Get in");
+}
+
+// Seen from behind through the plane's camera, level, its wings lie clear of the thumbs' controls
+// at a phone's 2340 × 1080 and at 1280 × 720: the player sees where his wings are.
+TEST_F(MatchTouch, ThePlanesWingsAreNotHiddenUnderTheTouchControls) {
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+        engine::Screen::SetSize(width, height);
+        if (!nm) {
+            LoadHandheld(0, 3);  // Desert, with its planes
+        } else {
+            ASSERT_TRUE(world.LoadSceneNow(1));
+            Step(40);
+            nm = FindNetworkManager(world);
+            player = nm->player.get();
+        }
+        PlaneController* plane = StandBesideAPlane();
+        ASSERT_NE(plane, nullptr);
+        TapAt(CentreOf("GetInButton"));
+        ASSERT_TRUE(player->isPlane);
+        Step();
+        engine::Transform* wings = plane->transform().FindDeep("wings");
+        ASSERT_NE(wings, nullptr);
+        const engine::Camera* camera = plane->Camera();
+        ASSERT_NE(camera, nullptr);
+        // The wings' box on screen, from the corners of the unit box the part is scaled from.
+        float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+        for (float x : {-0.5f, 0.5f})
+            for (float y : {-0.5f, 0.5f})
+                for (float z : {-0.5f, 0.5f}) {
+                    const Vector3 p = camera->WorldToScreenPoint(wings->TransformPoint({x, y, z}));
+                    left = std::min(left, p.x);
+                    right = std::max(right, p.x);
+                    bottom = std::min(bottom, p.y);
+                    top = std::max(top, p.y);
+                }
+        ASSERT_GT(right - left, width * 0.2f) << "the wings are not in view";
+        for (const char* name : {"Joystick", "FireLeft", "FireRight", "GetInButton"}) {
+            const engine::Rect r = world.Find(name)->GetComponent<engine::RectTransform>()->pixelRect();
+            const bool overlaps = r.xMin() < right && left < r.xMax() && r.yMin() < top && bottom < r.yMax();
+            EXPECT_FALSE(overlaps) << name << " covers the wings at " << width << " x " << height;
+        }
+    }
+}
+
+// A soldier looking through a scope who boards leaves the sights: the scope's dark overlay would
+// cover the vehicle's view, and the aim button is gone while he rides.
+TEST_F(MatchTouch, BoardingThroughAScopeLeavesTheSights) {
+    LoadHandheld(0, 3);  // Desert: a tank and planes
+    Step(80);            // past the respawn: the soldier may aim
+    for (const bool plane : {false, true}) {
+        Gun* g = player->instantiatedGun.get();
+        ASSERT_NE(g, nullptr);
+        g->scoped = true;
+        TapAt(CentreOf("AimButton"));
+        Step(40);
+        ASSERT_TRUE(player->aiming);
+        ASSERT_TRUE(nm->scopeDisplay->enabled());
+        if (plane)
+            ASSERT_NE(StandBesideAPlane(), nullptr);
+        else
+            ASSERT_NE(StandBesideATank(), nullptr);
+        TapAt(CentreOf("GetInButton"));
+        ASSERT_TRUE(player->isVehicle);
+        EXPECT_FALSE(player->aiming) << (plane ? "plane" : "tank");
+        EXPECT_FALSE(nm->scopeDisplay->enabled()) << (plane ? "plane" : "tank");
+        if (!plane) {
+            TapAt(CentreOf("GetInButton"));
+            ASSERT_FALSE(player->isVehicle);
+            Step(20);
+        }
+    }
+    // In the plane the look steers at full rate, not at the scope's.
+    PlaneController* ridden = player->nearbyPlane.get();
+    input.BeginTouch(1, {900, 300});
+    Step();
+    input.MoveTouch(1, {970, 300});
+    Step();
+    EXPECT_NEAR(ridden->myHorizontal, 10 * 0.35f * player->sensitivity, 1e-4f);
+    input.EndTouch(1);
+    Step();
+}
+
+// The ride button says what it will do, in the player's language: a plane is given up, not left.
+TEST_F(MatchTouch, TheRideButtonSaysGetOutInATankAndBailOutInAPlaneInBothLanguages) {
+    struct Case {
+        const char* language;
+        bool plane;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"English", false, "Get out"},
+        {"English", true, "Bail out"},
+        {"Chinese", false, "下车"},
+        {"Chinese", true, "弃机"},
+    };
+    LoadHandheld(0, 3);  // Desert: a tank and planes
+    for (const Case& c : cases) {
+        // The match again, in the language of the case.
+        MyPlayerPrefs::SetString("language", c.language);
+        ASSERT_TRUE(world.LoadSceneNow(1));
+        Step(40);
+        nm = FindNetworkManager(world);
+        ASSERT_NE(nm, nullptr);
+        player = nm->player.get();
+        ASSERT_NE(player, nullptr);
+        if (c.plane)
+            ASSERT_NE(StandBesideAPlane(), nullptr);
+        else
+            ASSERT_NE(StandBesideATank(), nullptr);
+        TapAt(CentreOf("GetInButton"));
+        ASSERT_TRUE(player->isVehicle);
+        EXPECT_EQ(player->isPlane, c.plane);
+        Step();
+        auto* label = nm->vehicleRidingButton->GetComponentInChildren<engine::Text>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text, c.label) << c.language;
+    }
 }
 
 // A thumb held on the fire button shoots the soldier's rifle where he looks: an enemy standing in

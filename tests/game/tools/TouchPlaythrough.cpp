@@ -1,5 +1,6 @@
 // Plays the phone's controls in a window of a phone's size as a thumb would: on foot with the
-// joystick and the fire button held, in a tank with the joystick driving and a shell fired, then
+// joystick and the fire button held, in a tank with the joystick driving and a shell fired, in a
+// plane on Desert with the joystick banking, the look lifting the nose and the guns held, then
 // the layout editor before and after two controls are dragged, and the match again with the
 // controls where the editor left them. Screenshots are written at each of these moments.
 //
@@ -22,10 +23,12 @@
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
 #include "src/frontend/SceneIndexes.h"
+#include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/scenes/MatchScene.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 #include "tests/game/tools/Playthrough.h"
 
@@ -104,7 +107,7 @@ int main(int argc, char** argv) {
     Vector2 dragFrom, dragTo;
 
     engine::RunLimits limits;
-    limits.frames = 60 * 40;
+    limits.frames = 60 * 60;
     limits.afterFrame = [&] {
         ++frame;
         const int t = frame - phaseStart;
@@ -160,6 +163,57 @@ int main(int argc, char** argv) {
                 std::printf("shots %d\n", me->counters.shotsFired);
             }
             if (t == 60) {
+                // Desert has planes.
+                kestrune::MyPlayerPrefs::SetInt("spMap", 3);
+                world.LoadScene(kestrune::matchSceneIndex);
+                next("to the plane");
+            }
+        } else if (phase == "to the plane") {
+            kestrune::PlaneController* plane =
+                m && m->map && !m->map->airplanes.empty() ? m->map->airplanes[0].get() : nullptr;
+            if (t == 90) {
+                if (!plane || !me) {
+                    std::puts("no plane on Desert");
+                    failed = true;
+                    return false;
+                }
+                // Behind the plane, facing it.
+                const Vector3 at = plane->planeSetUp.getOutPoint->transform().position();
+                const Vector3 to = plane->transform().position() - at;
+                const auto facing = engine::Quaternion::Euler(0, std::atan2(to.x, to.z) * 57.29578f, 0);
+                me->rb->SetPosition(at);
+                me->rb->SetRotation(facing);
+                me->transform().SetPosition(at);
+                me->transform().SetRotation(facing);
+            }
+            if (t == 110) shot("plane-getin");
+            if (t == 112) in.BeginTouch(3, CentreOf(world, "GetInButton"));
+            if (t == 113) in.EndTouch(3);
+            if (t == 120) {
+                std::printf("in the plane: %d\n", me && me->isPlane);
+                if (!me || !me->isPlane) failed = true;
+                next("plane");
+            }
+        } else if (phase == "plane") {
+            // The joystick held to the right (a bank), the right thumb swiping up on the look area
+            // (the nose up), then holding the right fire button.
+            const Vector2 stick = CentreOf(world, "Joystick");
+            const float h = static_cast<float>(height);
+            if (t == 1) in.BeginTouch(1, stick);
+            if (t == 2) in.MoveTouch(1, {stick.x + w * 0.06f, stick.y + w * 0.02f});
+            if (t == 10) in.BeginTouch(4, {w * 0.7f, h * 0.2f});
+            if (t > 10 && t <= 40) in.MoveTouch(4, {w * 0.7f, h * (0.2f + 0.02f * static_cast<float>(t - 10))});
+            if (t == 41) in.EndTouch(4);
+            if (t == 45) in.BeginTouch(2, m->fireRightPoint);
+            if (t == 60) shot("plane");
+            if (t == 62) {
+                in.EndTouch(1);
+                in.EndTouch(2);
+                std::printf("volleys %d\n", me->counters.shotsFired);
+            }
+            if (t == 120) shot("plane-flight");
+            if (t == 122) {
+                kestrune::MyPlayerPrefs::SetInt("spMap", 0);
                 world.LoadScene(kestrune::customizeControlsSceneIndex);
                 next("editor");
             }

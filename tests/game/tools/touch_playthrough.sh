@@ -1,5 +1,5 @@
 #!/bin/sh
-# Plays the phone's controls in windows of a large phone (2340 x 1080) and of 1280 x 720 on one
+# Plays the phone's controls (on foot, in a tank, in a plane, the layout editor) in windows of a large phone (2340 x 1080) and of 1280 x 720 on one
 # virtual X display (and 1280 x 720 once more in Chinese), and keeps the screenshots. Exit 77 = skipped.
 play=$1
 out=$2
