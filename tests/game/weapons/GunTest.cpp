@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/RectTransform.h"
@@ -598,6 +600,59 @@ TEST(Recoil, CrosshairShrinksAndSnapsToItsTarget) {
     w.Step();
     EXPECT_FLOAT_EQ(rect->sizeDelta.x, 40);
     EXPECT_FLOAT_EQ(rect->sizeDelta.y, 40);
+}
+
+// The shipped weapons carry the catalogue's names and feel like what they name: an assault rifle
+// kills a soldier at full health in four to six body hits, the sniper rifle in one head hit; every
+// firearm has a muzzle flash and a shot sound of its own, built into the template a soldier holds.
+TEST(Gun, ShippedWeaponsHaveTheirNamesTheirFeelTheirFlashAndTheirOwnSound) {
+    SoldierTestWorld w;
+    const auto& specs = SoldierTestWorld::Assets().weapons;
+    const float health = SoldierTestWorld::Assets().maxHealth;
+    const auto templates = MakeWeaponTemplates(specs);
+    struct Case {
+        int id;
+        const char* name;
+        const char* kind;  // the model's family
+    };
+    const Case cases[] = {
+        {0, "M4", "rifle"},       {1, "M1911", "pistol"}, {3, "Akm", "rifle"},    {4, "M9", "pistol"},
+        {6, "SKS", "rifle"},      {7, "Uzi", "smg"},      {8, "Mp5", "smg"},      {9, "S686", "shotgun"},
+        {10, "Deagle", "pistol"}, {11, "VSS", "sniper"},  {12, "P17C", "pistol"}, {13, "M107", "sniper"},
+        {14, "G36C", "rifle"},    {15, "G3A4", "rifle"},
+    };
+    auto specOf = [&](int id) {
+        const auto it = std::find_if(specs.begin(), specs.end(), [&](const WeaponSpec& s) { return s.id == id; });
+        EXPECT_NE(it, specs.end()) << "no weapon " << id;
+        return it == specs.end() ? WeaponSpec{} : *it;
+    };
+    auto hitsToKill = [&](int id, float factor) {
+        return static_cast<int>(std::ceil(health / (specOf(id).damage * factor) - 1e-4f));
+    };
+    std::vector<const engine::AudioClip*> clips;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WeaponSpec spec = specOf(c.id);
+        EXPECT_EQ(spec.name, c.name);
+        EXPECT_EQ(spec.model.kind, c.kind);
+        EXPECT_FALSE(spec.isMelee || spec.isGrenade);
+
+        Gun* g = w.world.Instantiate(templates[static_cast<std::size_t>(c.id)])->GetComponent<Gun>();
+        ASSERT_NE(g, nullptr);
+        EXPECT_FALSE(g->muzzles.empty()) << "no muzzle flash";
+        EXPECT_TRUE(g->muzzleAnchor) << "no place for the flash";
+        auto* sound = g->GetComponent<engine::AudioSource>();
+        ASSERT_TRUE(sound && sound->clip) << "no shot sound";
+        EXPECT_EQ(std::count(clips.begin(), clips.end(), sound->clip.get()), 0) << "a sound shared with another gun";
+        clips.push_back(sound->clip.get());
+    }
+    for (int rifle : {0, 3, 14}) {
+        SCOPED_TRACE(rifle);
+        const int hits = hitsToKill(rifle, kBodyFactor);
+        EXPECT_GE(hits, 4);
+        EXPECT_LE(hits, 6);
+    }
+    EXPECT_EQ(hitsToKill(13, kHeadFactor), 1) << "the M107 kills with one head hit";
 }
 
 }  // namespace
