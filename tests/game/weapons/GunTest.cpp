@@ -655,5 +655,40 @@ TEST(Gun, ShippedWeaponsHaveTheirNamesTheirFeelTheirFlashAndTheirOwnSound) {
     EXPECT_EQ(hitsToKill(13, kHeadFactor), 1) << "the M107 kills with one head hit";
 }
 
+// Each weapon key draws its weapon, the number keys and their letters alike (a grenade key held
+// raises the grenade to cook it).
+TEST(SoldierWeaponHandling, EveryWeaponKeyDrawsItsWeapon) {
+    struct Case {
+        engine::KeyCode key;
+        const char* what;
+        int SoldierAnimator::*prefab;  // null: the primary
+    };
+    const Case cases[] = {
+        {engine::KeyCode::Alpha2, "2: pistol", &SoldierAnimator::gun2Prefab},
+        {engine::KeyCode::Alpha3, "3: knife", &SoldierAnimator::meleePrefab},
+        {engine::KeyCode::V, "V: knife", &SoldierAnimator::meleePrefab},
+        {engine::KeyCode::Alpha4, "4: grenade", &SoldierAnimator::grenadePrefab},
+        {engine::KeyCode::G, "G: grenade", &SoldierAnimator::grenadePrefab},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Match m;
+        ASSERT_EQ(m.player->instantiatedGun->gunId, 0);
+        m.w.input.Press(c.key);
+        m.w.Step(3);
+        Gun* held = m.player->instantiatedGun.get();
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->gunId, m.player->*c.prefab);
+        m.w.input.Release(c.key);
+        m.w.Step(40);
+        if (held->isGrenade) continue;  // released, the grenade is thrown
+        m.w.input.Press(engine::KeyCode::Alpha1);
+        m.w.Step(3);
+        m.w.input.Release(engine::KeyCode::Alpha1);
+        ASSERT_NE(m.player->instantiatedGun.get(), nullptr);
+        EXPECT_EQ(m.player->instantiatedGun->gunId, 0) << "1 draws the primary back";
+    }
+}
+
 }  // namespace
 }  // namespace kestrune::test
