@@ -690,5 +690,40 @@ TEST(SoldierWeaponHandling, EveryWeaponKeyDrawsItsWeapon) {
     }
 }
 
+// Respawned while looking through the scope, after a death or alive as a new game starts, the
+// player comes back out of it: no overlay, the resting field of view, its own weapon in sight again.
+TEST(SoldierWeaponHandling, ARespawnEndsTheAimThroughTheScope) {
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "after a death" : "alive, at a new game");
+        Match m;
+        auto* scope = m.w.world.CreateObject("Scope")->AddComponent<engine::Image>();
+        scope->SetEnabled(false);
+        m.w.master->scopeDisplay = scope;
+        Gun* sniper = Hold(m.w, m.player, 13);
+        ASSERT_TRUE(sniper && sniper->scoped);
+        m.player->SetAiming();
+        for (int i = 0; i < 60 && !(m.player->aiming && !m.player->aimingAnimating); ++i) m.w.Step();
+        m.w.Step();
+        auto* cam = m.player->mainCam->GetComponent<engine::Camera>();
+        ASSERT_TRUE(scope->enabled());
+        ASSERT_LT(cam->fieldOfView, 62);
+
+        if (killed) {
+            m.player->health = -5;
+            m.w.Step();
+            ASSERT_TRUE(m.player->dying);
+            for (int i = 0; i < 400 && m.player->dying; ++i) m.w.Step();
+            ASSERT_FALSE(m.player->dying) << "no respawn";
+        } else {
+            m.player->RespawnPlayer();  // what the countdown's end does to every soldier
+        }
+        m.w.Step(2);  // at once, not after an aim-out: the respawned player looks out of its head
+        EXPECT_FALSE(m.player->aiming);
+        EXPECT_FALSE(scope->enabled()) << "the scope overlay outlived the respawn";
+        EXPECT_FLOAT_EQ(cam->fieldOfView, 62);
+        EXPECT_TRUE(cam->SeesLayer(kOwnWeaponLayer));
+    }
+}
+
 }  // namespace
 }  // namespace kestrune::test
