@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
@@ -723,6 +724,32 @@ TEST(SoldierWeaponHandling, ARespawnEndsTheAimThroughTheScope) {
         EXPECT_FLOAT_EQ(cam->fieldOfView, 62);
         EXPECT_TRUE(cam->SeesLayer(kOwnWeaponLayer));
     }
+}
+
+// The player hears its own hands: a click at a swap, the magazine at a reload, the pin of a grenade.
+TEST(SoldierWeaponHandling, SwapsReloadsAndThePinAreHeard) {
+    Match m;
+    engine::AudioSource* hands = m.player->audioSource.get();
+    ASSERT_NE(hands, nullptr);
+    // Lets what sounds play out, then presses `key` and tells whether the hands are heard soon after.
+    auto heardAfter = [&](engine::KeyCode key) {
+        for (int i = 0; i < 300 && hands->isPlaying(); ++i) m.w.Step();
+        EXPECT_FALSE(hands->isPlaying()) << "the hands are never silent";
+        m.w.input.Press(key);
+        bool heard = false;
+        for (int i = 0; i < 10 && !heard; ++i) {
+            m.w.Step();
+            heard = hands->isPlaying();
+        }
+        m.w.input.Release(key);
+        m.w.Step(200);  // the swap or reload is over
+        return heard;
+    };
+    EXPECT_TRUE(heardAfter(engine::KeyCode::Alpha2)) << "swap";
+    ASSERT_EQ(m.player->instantiatedGun->gunId, m.player->gun2Prefab);
+    m.player->instantiatedGun->magBullets = 1;
+    EXPECT_TRUE(heardAfter(engine::KeyCode::R)) << "reload";
+    EXPECT_TRUE(heardAfter(engine::KeyCode::G)) << "grenade pin";
 }
 
 }  // namespace
