@@ -482,6 +482,43 @@ TEST(SoldierWeaponHandling, GrenadeIsCookedThrownAndGoesOff) {
     EXPECT_EQ(m.player->instantiatedGun->gunId, m.player->gunPrefab);  // the primary is back
 }
 
+// A grenade never thrown burns its whole fuse in the hand and goes off there, 3.5 s after it was
+// drawn, hurting the soldier who holds it.
+TEST(SoldierWeaponHandling, AGrenadeHeldTooLongGoesOffInTheHand) {
+    Match m;
+    // A bot held still, without its controls, is nothing that throws; nor does anyone shoot at it.
+    SoldierAnimator* holder = m.bot2;
+    for (SoldierAnimator* bot : {m.bot1, m.bot2}) {
+        bot->useBotControls = false;
+        bot->stopMovements = true;
+    }
+    ASSERT_FALSE(holder->dying);
+    holder->SetGun(holder->weapons[static_cast<std::size_t>(m.player->grenadePrefab)], false);
+    Gun* g = nullptr;
+    for (int i = 0; i < 100 && !(g && g->isGrenade); ++i) {
+        m.w.Step();
+        g = holder->instantiatedGun.get();
+    }
+    ASSERT_TRUE(g && g->isGrenade) << "the grenade never came into the hand";
+    const engine::Ref<engine::GameObject> grenade = &g->gameObject();
+    const float health = holder->health;
+    Vector3 hand;
+    int frames = 0;
+    while (grenade && frames < 300) {
+        hand = g->transform().position();
+        m.w.Step();
+        ++frames;
+    }
+    ASSERT_FALSE(grenade) << "the grenade never went off";
+    EXPECT_NEAR(frames * SoldierTestWorld::dt, 3.5f, 2 * SoldierTestWorld::dt) << "the fuse burns from the draw";
+    engine::GameObject* blast = m.w.world.Find("Explosion");
+    ASSERT_NE(blast, nullptr);
+    EXPECT_LT(Vector3::Distance(blast->transform().position(), hand), 0.5f) << "it went off where it was held";
+    EXPECT_LT(Vector3::Distance(hand, holder->transform().position()), 2.0f) << "it was held in the hand";
+    m.w.Step();
+    EXPECT_LT(holder->health, health) << "the holder is caught in its own blast";
+}
+
 TEST(Explosion, FallOffVictimsAndCredit) {
     EXPECT_NEAR(Explosion::LossAt(100, 2), 37.45f, 1e-4f);
     EXPECT_NEAR(Explosion::LossAt(100, 8), 16.45f, 1e-4f);
