@@ -622,6 +622,31 @@ TEST(Recoil, LiftsFastAndSinksBackSlowly) {
     EXPECT_NEAR(s->gunRotation, -3 + 7.5f * 0.02f, 1e-4f);
 }
 
+// Running lowers the weapon 12 degrees at 52 a second; walking again raises it at the same rate.
+TEST(Recoil, RunningLowersTheWeaponAndWalkingRaisesIt) {
+    SoldierTestWorld w;
+    SoldierAnimator* s = w.LocalPlayer();
+    w.Step(65);
+    ASSERT_FLOAT_EQ(s->pickupGunRotation, 0);
+    w.input.Press(engine::KeyCode::W);
+    w.input.Press(engine::KeyCode::LeftShift);
+    w.Step();
+    ASSERT_TRUE(s->running);
+    const float lowered = s->pickupGunRotation;
+    w.Step();
+    EXPECT_NEAR(s->pickupGunRotation - lowered, 52 * SoldierTestWorld::dt, 1e-4f);
+    w.Step(20);
+    EXPECT_FLOAT_EQ(s->pickupGunRotation, 12) << "lowered no further than 12";
+    w.input.Release(engine::KeyCode::LeftShift);
+    w.Step();
+    ASSERT_FALSE(s->running);
+    const float raised = s->pickupGunRotation;
+    w.Step();
+    EXPECT_NEAR(raised - s->pickupGunRotation, 52 * SoldierTestWorld::dt, 1e-4f);
+    w.Step(20);
+    EXPECT_FLOAT_EQ(s->pickupGunRotation, 0);
+}
+
 TEST(Recoil, CrosshairShrinksAndSnapsToItsTarget) {
     SoldierTestWorld w;
     engine::GameObject* crosshair = w.world.CreateObject("Crosshair");
