@@ -380,6 +380,34 @@ TEST(Tank, ABotTargetSwingsTheHeadAtMost75DegreesASecondAndFiresWithin7point5) {
     EXPECT_LT(Vector3::Angle(flat, toTarget), 7.5f);
 }
 
+// A team-mate's name tag faces the camera the player looks through: its own on foot, the tank's
+// while it rides, turned with the tank's head.
+TEST(TankBoarding, NameTagsFaceTheTanksCameraWhileThePlayerRides) {
+    TankWorld w;
+    SoldierAnimator* s = w.PlayerBesideTank();
+    SoldierAnimator* mate = w.Bot(2, {6, 0, 20});
+    mate->stopMovements = true;
+    mate->useBotControls = false;
+    w.Step(2);
+    ASSERT_TRUE(mate->avatar);
+    auto faces = [&](const engine::Transform& view) {
+        return Quaternion::Angle(mate->avatar->transform().rotation(), view.rotation()) < 0.5f;
+    };
+    EXPECT_TRUE(faces(s->mainCam->transform())) << "on foot, the tag faces the soldier's own camera";
+
+    w.Tap(KeyCode::F);
+    ASSERT_TRUE(s->isVehicle);
+    for (int i = 0; i < 10; ++i) {  // swings the head, and the camera with it
+        w.input.MoveMouse({40, 0});
+        w.Step();
+    }
+    w.Step();
+    const engine::Transform& tankView = w.tank->tankSetUp.Cam->transform();
+    ASSERT_GT(Quaternion::Angle(tankView.rotation(), s->mainCam->transform().rotation()), 5.0f)
+        << "the two cameras look the same way: the test shows nothing";
+    EXPECT_TRUE(faces(tankView)) << "riding, the tag faces the tank's camera";
+}
+
 // Bots on foot look for a free tank: the first to see one claims it and walks to it, the others
 // leave a claimed tank alone, and the claimant goes back to it whenever its rider leaves.
 TEST(TankBots, ABotClaimsAFreeTankWalksToItWaitsWhileItIsTakenAndBoardsOnceItIsFree) {
