@@ -466,6 +466,12 @@ TEST(TankBots, ABotClaimsAFreeTankWalksToItWaitsWhileItIsTakenAndBoardsOnceItIsF
     w.Step(150);
     EXPECT_TRUE(claimant->isVehicle);
     EXPECT_GT(Vector3::Distance(start, w.tank->transform().position()), 1.0f) << "the bot drives";
+    // On the overhead map the team-mate's icon rides along, over the tank.
+    ASSERT_TRUE(claimant->mapIcon);
+    EXPECT_TRUE(claimant->mapIcon->enabled());
+    Vector3 off = claimant->mapIcon->transform().position() - w.tank->transform().position();
+    off.y = 0;
+    EXPECT_LT(off.magnitude(), 3.0f) << "the map icon stayed behind";
 }
 
 }  // namespace
