@@ -474,5 +474,31 @@ TEST(TankBots, ABotClaimsAFreeTankWalksToItWaitsWhileItIsTakenAndBoardsOnceItIsF
     EXPECT_LT(off.magnitude(), 3.0f) << "the map icon stayed behind";
 }
 
+// A bot riding a tank hands an enemy in its sight to the turret, which swings round and fires.
+TEST(TankBots, ARidingBotTurnsTheTurretOnAnEnemyInSightAndFires) {
+    TankWorld w;
+    SoldierAnimator* rider = w.Bot(1, w.tank->tankSetUp.getOutPoint->transform().position());
+    rider->stopMovements = true;
+    w.Step(2);
+    rider->nearbyTank = w.tank;
+    rider->RideVehicle();
+    ASSERT_TRUE(rider->isVehicle);
+    rider->stopMovements = false;
+    SoldierAnimator* enemy = w.Bot(2, w.tank->transform().position() + Vector3{18, 0, 4});
+    enemy->stopMovements = true;
+    enemy->useBotControls = false;
+    w.Step(70);  // past the enemy's respawn protection
+    bool handed = false;
+    int shells = 0;
+    for (int i = 0; i < 300 && shells == 0; ++i) {
+        w.Step();
+        handed = handed || w.tank->rotateTarget.get() == &enemy->gameObject();
+        shells = w.Shells();
+    }
+    EXPECT_TRUE(handed) << "the enemy was never handed to the turret";
+    EXPECT_GT(shells, 0) << "the turret never fired";
+    EXPECT_GE(rider->counters.shotsFired, 1);
+}
+
 }  // namespace
 }  // namespace kestrune::test
