@@ -498,6 +498,9 @@ TEST(TankBots, ARidingBotTurnsTheTurretOnAnEnemyInSightAndFires) {
     EXPECT_TRUE(handed) << "the enemy was never handed to the turret";
     EXPECT_GT(shells, 0) << "the turret never fired";
     EXPECT_GE(rider->counters.shotsFired, 1);
+    auto* cannon = w.tank->GetComponent<engine::AudioSource>();  // the tank's first source
+    ASSERT_NE(cannon, nullptr);
+    EXPECT_TRUE(cannon->isPlaying()) << "the cannon fired without a sound";
 }
 
 }  // namespace
