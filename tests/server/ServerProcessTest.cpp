@@ -11,12 +11,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TestWebSocket.h"
+#include "server/net/GameServer.h"
 
 namespace kestrune::server::test {
 namespace {
@@ -275,6 +277,35 @@ TEST(ServerProcess, ConfigurationSetsMatchesNoticesAndListedServers) {
     ASSERT_TRUE(late.SendText(footLine));
     EXPECT_TRUE(late.Receive());
     EXPECT_EQ(server.Stop(SIGINT), 0);
+}
+
+// One match takes a bounded number of sockets, players or not: the next upgrade is refused with a
+// console line, the match plays on, and a freed place can be taken again.
+TEST(ServerProcess, AMatchFullOfSocketsRefusesTheNextAndTakesOneWhenAPlaceFrees) {
+    ServerProcess server({"--matches", "1"});
+    auto ports = ReadPorts(server);
+    ASSERT_TRUE(ports);
+    const int game = ports->matches[0];
+    std::vector<std::unique_ptr<TestWebSocket>> sockets;
+    for (int i = 0; i < maxConnectionsPerMatch; ++i) {
+        sockets.push_back(std::make_unique<TestWebSocket>());
+        ASSERT_TRUE(sockets.back()->Connect(game, "/server/Idle" + std::to_string(i) + "/0/2.5")) << i;
+    }
+    TestWebSocket extra;
+    EXPECT_FALSE(extra.Connect(game, "/server/Extra/0/2.5"));
+    EXPECT_TRUE(server.WaitFor("too many connections"));
+    ASSERT_TRUE(sockets.front()->SendText("requestId"));
+    EXPECT_TRUE(sockets.front()->Receive()) << "the full match stopped answering";
+
+    sockets.back()->Close();
+    bool admitted = false;
+    for (int i = 0; i < 50 && !admitted; ++i) {  // the server sees the close a moment later
+        TestWebSocket late;
+        admitted = late.Connect(game, "/server/Late/0/2.5");
+        if (!admitted) ::usleep(100 * 1000);
+    }
+    EXPECT_TRUE(admitted) << "a freed place was never given again";
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/scene/World.h"
 #include "src/match/Map.h"
 #include "src/scenes/MapAsset.h"
+#include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 
 namespace kestrune {
@@ -77,6 +78,43 @@ TEST(MapAsset, BuildingAMapGivesItsComponentSpawnPointsAndTaggedBlocks) {
         if (c->GetComponent<MapBlock>()) colliders.push_back(c);
     ASSERT_EQ(colliders.size(), map.value->boxes.size());
     for (const auto* c : colliders) EXPECT_EQ(c->material, component->zeroFriction);
+}
+
+// Every map has a tank, the large outdoor maps have planes as well, and each list is numbered in the
+// map's order: the numbers are what both ends of the wire call the vehicles.
+TEST(MapAsset, EveryMapHasATankAndTheOutdoorMapsPlanesNumberedInOrder) {
+    struct Case {
+        const char* file;
+        bool planes;
+    };
+    const Case cases[] = {{"maps/shipment.json", false},
+                          {"maps/warehouse.json", false},
+                          {"maps/town.json", false},
+                          {"maps/desert.json", true},
+                          {"maps/village.json", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        engine::World world;
+        auto map = LoadMapAsset(AssetPath(c.file));
+        ASSERT_TRUE(map) << map.error;
+        Map* component = BuildMapObject(world, *map.value)->GetComponent<Map>();
+        ASSERT_NE(component, nullptr);
+        EXPECT_GE(component->tanks.size(), 1u);
+        if (c.planes) {
+            EXPECT_GE(component->airplanes.size(), 1u);
+        }
+        ASSERT_EQ(component->airplanes.size(), map.value->planes.size());
+        ASSERT_EQ(component->planePlaces.size(), component->airplanes.size());
+        for (std::size_t i = 0; i < component->airplanes.size(); ++i) {
+            ASSERT_TRUE(component->airplanes[i]);
+            EXPECT_EQ(component->airplanes[i]->planeId, static_cast<int>(i));
+            // Over its place; it stands on its wheels, a little above.
+            engine::Vector3 off =
+                component->airplanes[i]->transform().position() - component->planePlaces[i]->transform().position();
+            off.y = 0;
+            EXPECT_LT(off.magnitude(), 0.5f);
+        }
+    }
 }
 
 class MapFile : public ::testing::Test {

@@ -6,9 +6,12 @@
 #include "engine/render/Font.h"
 #include "engine/render/TextMesh.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/TankController.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
 
 namespace kestrune::test {
@@ -265,6 +268,52 @@ TEST_F(MatchScene, EscapeOpensThePausePopupAndEscapeAgainClosesIt) {
     Tap(engine::KeyCode::Escape);
     EXPECT_TRUE(nm->paused);
     EXPECT_NE(world.Find("PausePopup"), nullptr);
+}
+
+// Beside a tank the get-in button comes up; riding, the sight and the ammunition go and the health
+// overlay reads the tank's health; out again, the soldier's HUD comes back.
+TEST_F(MatchScene, TheGetInButtonFollowsTheTankInReachAndRidingShowsTheTanksHealth) {
+    Load(Offline(0, 6, 1));  // Warehouse: one tank
+    Step(3);
+    SoldierAnimator* player = nm->player.get();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(nm->vehicleRidingButton && nm->crossHair && nm->ammoTex && nm->healthDisplay);
+    auto tanks = world.FindObjectsOfType<TankController>();
+    ASSERT_FALSE(tanks.empty());
+    TankController* tank = tanks.front();
+    engine::GameObject& button = nm->vehicleRidingButton->gameObject();
+    EXPECT_FALSE(button.activeInHierarchy()) << "no tank in reach at the spawn point";
+
+    const engine::Vector3 at = tank->tankSetUp.getOutPoint->transform().position();
+    player->rb->SetPosition(at);
+    player->transform().SetPosition(at);
+    Step(3);
+    ASSERT_EQ(player->nearbyTank.get(), tank);
+    EXPECT_TRUE(button.activeInHierarchy()) << "the tank in reach is not offered";
+
+    Tap(engine::KeyCode::F);
+    ASSERT_TRUE(player->isVehicle);
+    Step();
+    EXPECT_FALSE(nm->crossHair->activeInHierarchy()) << "the soldier's sight shows in the tank";
+    EXPECT_FALSE(nm->ammoTex->enabled()) << "the soldier's ammunition shows in the tank";
+    EXPECT_NEAR(nm->healthDisplay->color.a, 0, 1e-4f) << "a whole tank shows no damage";
+    tank->health = tank->maxHealth * 0.5f;
+    player->health = player->maxHealth;
+    Step();
+    EXPECT_NEAR(nm->healthDisplay->color.a, 0.35f, 1e-3f) << "the overlay follows the tank, not the soldier";
+
+    Tap(engine::KeyCode::F);
+    ASSERT_FALSE(player->isVehicle);
+    Step(3);
+    EXPECT_TRUE(nm->crossHair->activeInHierarchy());
+    EXPECT_TRUE(nm->ammoTex->enabled());
+    EXPECT_NEAR(nm->healthDisplay->color.a, 0, 0.05f) << "on foot the overlay is the soldier's again";
+    EXPECT_TRUE(button.activeInHierarchy()) << "at the get-out point the tank is offered again";
+
+    player->rb->SetPosition(at + engine::Vector3{40, 0, 0});
+    player->transform().SetPosition(at + engine::Vector3{40, 0, 0});
+    Step(3);
+    EXPECT_FALSE(button.activeInHierarchy()) << "walked away, the button stays up";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The project's flight script played on a whole headless match, as `kestrune --headless --offline
-// --input` runs it: the player gets into a plane on Village, flies and fires, and the run's summary
-// shows the boarding.
+// The project's flight and tank scripts played on a whole headless match, as `kestrune --headless
+// --offline --input` runs them: the player gets into a plane on Village, flies and fires, or into the
+// tank on Warehouse, drives and fires, and the run's summary shows the boarding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,21 +22,23 @@
 #include "src/scenes/AssetFile.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/PlaneController.h"
+#include "src/vehicles/TankController.h"
 #include "tests/game/match/TestSettings.h"
 
 namespace kestrune {
 namespace {
 
 // The script without its pictures: a headless run has no window to take them from.
-engine::InputScript FlightScript() {
-    std::ifstream in(std::string(KESTRUNE_TEST_DATA) + "/input/fly-plane-fire.txt");
+engine::InputScript ScriptWithoutPictures(const std::string& name) {
+    std::ifstream in(std::string(KESTRUNE_TEST_DATA) + "/input/" + name);
     std::stringstream kept;
     for (std::string line; std::getline(in, line);)
         if (line.find("screenshot") == std::string::npos) kept << line << '\n';
-    engine::InputScriptResult parsed = engine::ParseInputScript(kept.str(), "fly-plane-fire.txt");
+    engine::InputScriptResult parsed = engine::ParseInputScript(kept.str(), name);
     EXPECT_TRUE(parsed) << parsed.error;
     return parsed ? *parsed.script : engine::InputScript{};
 }
+engine::InputScript FlightScript() { return ScriptWithoutPictures("fly-plane-fire.txt"); }
 
 TEST(PlaneFlightRun, ThePlayerBoardsAPlaneOnVillageFliesAndFiresAndTheSummaryCountsIt) {
     engine::Log::SetEcho(false);
@@ -92,6 +94,74 @@ TEST(PlaneFlightRun, ThePlayerBoardsAPlaneOnVillageFliesAndFiresAndTheSummaryCou
         seen = true;
         EXPECT_EQ(p["vehiclesBoarded"].get<int>(), 1);
         EXPECT_EQ(p["vehiclesDestroyed"].get<int>(), 0);
+    }
+    EXPECT_TRUE(seen);
+    testing::ResetTestSettings();
+    engine::Platform::Reset();
+}
+
+TEST(TankDriveRun, ThePlayerBoardsTheTankOnWarehouseDrivesTurnsTheHeadAndFiresTwoShellsOfThree) {
+    engine::Log::SetEcho(false);
+    testing::ResetTestSettings();
+    engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
+    LaunchOptions o;
+    o.headless = true;
+    o.offline = true;
+    o.bots = 0;
+    o.map = 1;  // Warehouse
+    o.seed = 6;
+
+    engine::World world;
+    RegisterGame(world);
+    const int scene = PrepareLaunch(world, o);
+    ASSERT_EQ(scene, 1);
+    ASSERT_TRUE(world.LoadSceneNow(scene));
+    engine::FixedFrameDriver clock(o.frameTime);
+    engine::ScriptFrameDriver script(ScriptWithoutPictures("drive-tank-fire.txt"), world, clock, 1200);
+    MatchTracker tracker;
+    TankController* driven = nullptr;
+    engine::Vector3 boardedAt;
+    engine::Quaternion headAtBoarding;
+    float farthest = 0, headTurn = 0;
+    engine::RunLimits limits;
+    limits.seconds = 7.9;
+    limits.afterFrame = [&] {
+        tracker.Sample(world);
+        NetworkManager* nm = FindNetworkManager(world);
+        SoldierAnimator* me = nm ? nm->player.get() : nullptr;
+        if (me && me->isVehicle && !me->isPlane && me->nearbyTank) {
+            if (!driven) {
+                driven = me->nearbyTank.get();
+                boardedAt = driven->transform().position();
+                headAtBoarding = driven->tankSetUp.tankHead->transform().rotation();
+            }
+            farthest = std::max(farthest, engine::Vector3::Distance(boardedAt, driven->transform().position()));
+            headTurn = std::max(headTurn, engine::Quaternion::Angle(
+                                              headAtBoarding, driven->tankSetUp.tankHead->transform().rotation()));
+        }
+        return true;
+    };
+    engine::RunLoop(world, script, limits);
+    EXPECT_TRUE(script.failure().empty()) << script.failure();
+
+    NetworkManager* nm = FindNetworkManager(world);
+    ASSERT_NE(nm, nullptr);
+    SoldierAnimator* me = nm->player.get();
+    ASSERT_NE(me, nullptr);
+    ASSERT_NE(driven, nullptr) << "the player never got into the tank";
+    EXPECT_TRUE(me->isVehicle) << "still in the tank at the end";
+    EXPECT_GT(farthest, 1.0f) << "the tank was driven";
+    EXPECT_GT(headTurn, 5.0f) << "the mouse swung the head";
+    EXPECT_EQ(me->counters.shotsFired, 2) << "the click within the reload time fires nothing";
+    EXPECT_EQ(me->counters.vehiclesDestroyed, 0);
+
+    const nlohmann::json summary = nlohmann::json::parse(MatchSummaryJson(world, tracker, {}));
+    bool seen = false;
+    for (const auto& p : summary["match"]["players"]) {
+        if (p["bot"].get<bool>()) continue;
+        seen = true;
+        EXPECT_EQ(p["vehiclesBoarded"].get<int>(), 1);
+        EXPECT_EQ(p["shotsFired"].get<int>(), 2);
     }
     EXPECT_TRUE(seen);
     testing::ResetTestSettings();

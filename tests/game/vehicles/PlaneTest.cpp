@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -313,6 +314,56 @@ TEST(Plane, ShotsAndBlastsLowerARiddenPlanesHealthAndNoHealthBlowsItUp) {
     const float setupHealth = w.plane->planeSetUp.health;
     w.plane->TakeDamage(30);
     EXPECT_FLOAT_EQ(w.plane->planeSetUp.health, setupHealth - 30);
+}
+
+// HideCursor, called by nothing in the plane itself: it keeps the cursor locked and hidden until
+// Escape is let go, then free and shown until the left button is let go.
+TEST(Plane, HideCursorFreesTheCursorAtEscapeAndLocksItAgainAtAClick) {
+    PlaneWorld w;
+    auto frame = [&](const std::function<void()>& input) {
+        if (input) input();
+        w.world.input().BeginFrame(w.input.NextFrame(), SoldierTestWorld::dt);
+        w.plane->HideCursor();
+    };
+    auto locked = [] {
+        return engine::Cursor::lockState() == engine::CursorLockMode::Locked && !engine::Cursor::visible();
+    };
+    engine::Cursor::SetLockState(engine::CursorLockMode::None);
+    engine::Cursor::SetVisible(true);
+    frame({});
+    EXPECT_TRUE(locked());
+    frame([&] { w.input.Press(KeyCode::Escape); });
+    EXPECT_TRUE(w.plane->hideCursor) << "held, Escape frees nothing yet";
+    frame([&] { w.input.Release(KeyCode::Escape); });
+    EXPECT_FALSE(w.plane->hideCursor);
+    frame({});
+    EXPECT_FALSE(locked());
+    EXPECT_TRUE(engine::Cursor::visible());
+    frame([&] { w.input.SetMouseButton(0, true); });
+    EXPECT_FALSE(w.plane->hideCursor);
+    frame([&] { w.input.SetMouseButton(0, false); });
+    EXPECT_TRUE(w.plane->hideCursor);
+    frame({});
+    EXPECT_TRUE(locked());
+    engine::Cursor::SetLockState(engine::CursorLockMode::None);
+    engine::Cursor::SetVisible(true);
+}
+
+// TakeDamage: a plane already out of health blows up at the next hit.
+TEST(Plane, TakeDamageOnAPlaneWithoutHealthBlowsItUp) {
+    PlaneWorld w;
+    SoldierAnimator* s = w.PlayerBesidePlane();
+    w.Tap(KeyCode::F);
+    ASSERT_TRUE(s->isPlane);
+    w.plane->planeSetUp.accelerationSpeed = 0;
+    w.plane->planeSetUp.currentSpeed = 0.01f;
+    w.plane->planeSetUp.health = 0;
+    w.plane->TakeDamage(1);
+    w.Step();
+    EXPECT_FALSE(s->isPlane) << "the rider is still flying";
+    EXPECT_TRUE(s->diedFromVehicle) << "a blow-up kills the rider";
+    EXPECT_EQ(s->counters.vehiclesDestroyed, 1);
+    EXPECT_EQ(w.plane->health, w.plane->maxHealth) << "the plane is back at its place, repaired";
 }
 
 TEST(Plane, ARemoteRidersReportedShotsAreFiredFromThePlaneOnePerVolley) {

@@ -10,6 +10,7 @@
 #include "src/models/VehicleModels.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
+#include "src/soldier/BotTank.h"
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
@@ -377,6 +378,129 @@ TEST(Tank, ABotTargetSwingsTheHeadAtMost75DegreesASecondAndFiresWithin7point5) {
     Vector3 flat = gunDir;
     flat.y = 0;
     EXPECT_LT(Vector3::Angle(flat, toTarget), 7.5f);
+}
+
+// A team-mate's name tag faces the camera the player looks through: its own on foot, the tank's
+// while it rides, turned with the tank's head.
+TEST(TankBoarding, NameTagsFaceTheTanksCameraWhileThePlayerRides) {
+    TankWorld w;
+    SoldierAnimator* s = w.PlayerBesideTank();
+    SoldierAnimator* mate = w.Bot(2, {6, 0, 20});
+    mate->stopMovements = true;
+    mate->useBotControls = false;
+    w.Step(2);
+    ASSERT_TRUE(mate->avatar);
+    auto faces = [&](const engine::Transform& view) {
+        return Quaternion::Angle(mate->avatar->transform().rotation(), view.rotation()) < 0.5f;
+    };
+    EXPECT_TRUE(faces(s->mainCam->transform())) << "on foot, the tag faces the soldier's own camera";
+
+    w.Tap(KeyCode::F);
+    ASSERT_TRUE(s->isVehicle);
+    for (int i = 0; i < 10; ++i) {  // swings the head, and the camera with it
+        w.input.MoveMouse({40, 0});
+        w.Step();
+    }
+    w.Step();
+    const engine::Transform& tankView = w.tank->tankSetUp.Cam->transform();
+    ASSERT_GT(Quaternion::Angle(tankView.rotation(), s->mainCam->transform().rotation()), 5.0f)
+        << "the two cameras look the same way: the test shows nothing";
+    EXPECT_TRUE(faces(tankView)) << "riding, the tag faces the tank's camera";
+}
+
+// Bots on foot look for a free tank: the first to see one claims it and walks to it, the others
+// leave a claimed tank alone, and the claimant goes back to it whenever its rider leaves.
+TEST(TankBots, ABotClaimsAFreeTankWalksToItWaitsWhileItIsTakenAndBoardsOnceItIsFree) {
+    TankWorld w;
+    // One side only, so that nobody stops to fight: the player is a team-mate of both bots.
+    SoldierAnimator* player = w.LocalPlayer(5);
+    player->transform().SetPosition({30, 0, -30});
+    SoldierAnimator* claimant = w.Bot(1, {0, 0, -6});
+    SoldierAnimator* other = w.Bot(3, {5, 0, -6});
+    w.Step();
+    // The other bot is set to search first next frame, the claimant a little later: only one can win.
+    other->vehicleCheckDelay = 1.0f;
+    claimant->vehicleCheckDelay = 0;
+    w.Step(2);
+    ASSERT_NE(claimant->closestVehicle.get(), nullptr) << "the tank in sight is found";
+    EXPECT_EQ(bot_tank::TankOf(*claimant->closestVehicle), w.tank);
+    EXPECT_EQ(w.tank->requestedBot.get(), claimant);
+    // A second on, the other bot has searched and left the claimed tank alone; the claimant walks.
+    const float startGap = Vector3::Distance(claimant->transform().position(), w.tank->transform().position());
+    w.Step(50);
+    EXPECT_EQ(other->closestVehicle.get(), nullptr) << "a claimed tank is not searched again";
+    ASSERT_FALSE(claimant->isVehicle);
+    const float gap = Vector3::Distance(claimant->transform().position(), w.tank->transform().position());
+    EXPECT_LT(gap, startGap - 1) << "the claimant walks to its tank";
+
+    // Before the claimant arrives the player takes the tank: the bot stops walking to it.
+    player->transform().SetPosition(w.tank->tankSetUp.getOutPoint->transform().position());
+    w.Step(2);
+    ASSERT_EQ(player->nearbyTank.get(), w.tank) << "the player beside the free tank is offered it";
+    w.Tap(KeyCode::F);
+    ASSERT_TRUE(player->isVehicle);
+    w.Step(150);  // three seconds: the other bot searches twice or more
+    EXPECT_LT(Vector3::Distance(claimant->transform().position(), w.tank->transform().position()), gap + 0.5f)
+        << "the claimant does not walk on to a taken tank";
+    EXPECT_EQ(other->closestVehicle.get(), nullptr) << "a ridden tank is not searched";
+    EXPECT_FALSE(claimant->isVehicle);
+    EXPECT_EQ(bot_tank::TankOf(*claimant->closestVehicle), w.tank) << "the claim is kept while the tank is taken";
+
+    // The player gets out and walks off; the claimant walks back and boards. (The other bot is sent
+    // out of sight first: a free tank nobody has reached may be claimed anew.)
+    other->transform().SetPosition({-60, 0, -60});
+    w.Tap(KeyCode::F);
+    ASSERT_FALSE(player->isVehicle);
+    player->transform().SetPosition({30, 0, -30});
+    bool boarded = false;
+    for (int i = 0; i < 600 && !boarded; ++i) {
+        w.Step();
+        boarded = claimant->isVehicle;
+    }
+    ASSERT_TRUE(boarded) << "the claimant never got in";
+    EXPECT_EQ(w.tank->tankSetUp.player.get(), &claimant->gameObject());
+    EXPECT_EQ(claimant->counters.vehiclesBoarded, 1);
+
+    // Riding, the bot drives the tank.
+    const Vector3 start = w.tank->transform().position();
+    w.Step(150);
+    EXPECT_TRUE(claimant->isVehicle);
+    EXPECT_GT(Vector3::Distance(start, w.tank->transform().position()), 1.0f) << "the bot drives";
+    // On the overhead map the team-mate's icon rides along, over the tank.
+    ASSERT_TRUE(claimant->mapIcon);
+    EXPECT_TRUE(claimant->mapIcon->enabled());
+    Vector3 off = claimant->mapIcon->transform().position() - w.tank->transform().position();
+    off.y = 0;
+    EXPECT_LT(off.magnitude(), 3.0f) << "the map icon stayed behind";
+}
+
+// A bot riding a tank hands an enemy in its sight to the turret, which swings round and fires.
+TEST(TankBots, ARidingBotTurnsTheTurretOnAnEnemyInSightAndFires) {
+    TankWorld w;
+    SoldierAnimator* rider = w.Bot(1, w.tank->tankSetUp.getOutPoint->transform().position());
+    rider->stopMovements = true;
+    w.Step(2);
+    rider->nearbyTank = w.tank;
+    rider->RideVehicle();
+    ASSERT_TRUE(rider->isVehicle);
+    rider->stopMovements = false;
+    SoldierAnimator* enemy = w.Bot(2, w.tank->transform().position() + Vector3{18, 0, 4});
+    enemy->stopMovements = true;
+    enemy->useBotControls = false;
+    w.Step(70);  // past the enemy's respawn protection
+    bool handed = false;
+    int shells = 0;
+    for (int i = 0; i < 300 && shells == 0; ++i) {
+        w.Step();
+        handed = handed || w.tank->rotateTarget.get() == &enemy->gameObject();
+        shells = w.Shells();
+    }
+    EXPECT_TRUE(handed) << "the enemy was never handed to the turret";
+    EXPECT_GT(shells, 0) << "the turret never fired";
+    EXPECT_GE(rider->counters.shotsFired, 1);
+    auto* cannon = w.tank->GetComponent<engine::AudioSource>();  // the tank's first source
+    ASSERT_NE(cannon, nullptr);
+    EXPECT_TRUE(cannon->isPlaying()) << "the cannon fired without a sound";
 }
 
 }  // namespace

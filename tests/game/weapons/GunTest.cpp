@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/RectTransform.h"
@@ -479,6 +482,43 @@ TEST(SoldierWeaponHandling, GrenadeIsCookedThrownAndGoesOff) {
     EXPECT_EQ(m.player->instantiatedGun->gunId, m.player->gunPrefab);  // the primary is back
 }
 
+// A grenade never thrown burns its whole fuse in the hand and goes off there, 3.5 s after it was
+// drawn, hurting the soldier who holds it.
+TEST(SoldierWeaponHandling, AGrenadeHeldTooLongGoesOffInTheHand) {
+    Match m;
+    // A bot held still, without its controls, is nothing that throws; nor does anyone shoot at it.
+    SoldierAnimator* holder = m.bot2;
+    for (SoldierAnimator* bot : {m.bot1, m.bot2}) {
+        bot->useBotControls = false;
+        bot->stopMovements = true;
+    }
+    ASSERT_FALSE(holder->dying);
+    holder->SetGun(holder->weapons[static_cast<std::size_t>(m.player->grenadePrefab)], false);
+    Gun* g = nullptr;
+    for (int i = 0; i < 100 && !(g && g->isGrenade); ++i) {
+        m.w.Step();
+        g = holder->instantiatedGun.get();
+    }
+    ASSERT_TRUE(g && g->isGrenade) << "the grenade never came into the hand";
+    const engine::Ref<engine::GameObject> grenade = &g->gameObject();
+    const float health = holder->health;
+    Vector3 hand;
+    int frames = 0;
+    while (grenade && frames < 300) {
+        hand = g->transform().position();
+        m.w.Step();
+        ++frames;
+    }
+    ASSERT_FALSE(grenade) << "the grenade never went off";
+    EXPECT_NEAR(frames * SoldierTestWorld::dt, 3.5f, 2 * SoldierTestWorld::dt) << "the fuse burns from the draw";
+    engine::GameObject* blast = m.w.world.Find("Explosion");
+    ASSERT_NE(blast, nullptr);
+    EXPECT_LT(Vector3::Distance(blast->transform().position(), hand), 0.5f) << "it went off where it was held";
+    EXPECT_LT(Vector3::Distance(hand, holder->transform().position()), 2.0f) << "it was held in the hand";
+    m.w.Step();
+    EXPECT_LT(holder->health, health) << "the holder is caught in its own blast";
+}
+
 TEST(Explosion, FallOffVictimsAndCredit) {
     EXPECT_NEAR(Explosion::LossAt(100, 2), 37.45f, 1e-4f);
     EXPECT_NEAR(Explosion::LossAt(100, 8), 16.45f, 1e-4f);
@@ -582,6 +622,31 @@ TEST(Recoil, LiftsFastAndSinksBackSlowly) {
     EXPECT_NEAR(s->gunRotation, -3 + 7.5f * 0.02f, 1e-4f);
 }
 
+// Running lowers the weapon 12 degrees at 52 a second; walking again raises it at the same rate.
+TEST(Recoil, RunningLowersTheWeaponAndWalkingRaisesIt) {
+    SoldierTestWorld w;
+    SoldierAnimator* s = w.LocalPlayer();
+    w.Step(65);
+    ASSERT_FLOAT_EQ(s->pickupGunRotation, 0);
+    w.input.Press(engine::KeyCode::W);
+    w.input.Press(engine::KeyCode::LeftShift);
+    w.Step();
+    ASSERT_TRUE(s->running);
+    const float lowered = s->pickupGunRotation;
+    w.Step();
+    EXPECT_NEAR(s->pickupGunRotation - lowered, 52 * SoldierTestWorld::dt, 1e-4f);
+    w.Step(20);
+    EXPECT_FLOAT_EQ(s->pickupGunRotation, 12) << "lowered no further than 12";
+    w.input.Release(engine::KeyCode::LeftShift);
+    w.Step();
+    ASSERT_FALSE(s->running);
+    const float raised = s->pickupGunRotation;
+    w.Step();
+    EXPECT_NEAR(raised - s->pickupGunRotation, 52 * SoldierTestWorld::dt, 1e-4f);
+    w.Step(20);
+    EXPECT_FLOAT_EQ(s->pickupGunRotation, 0);
+}
+
 TEST(Recoil, CrosshairShrinksAndSnapsToItsTarget) {
     SoldierTestWorld w;
     engine::GameObject* crosshair = w.world.CreateObject("Crosshair");
@@ -598,6 +663,155 @@ TEST(Recoil, CrosshairShrinksAndSnapsToItsTarget) {
     w.Step();
     EXPECT_FLOAT_EQ(rect->sizeDelta.x, 40);
     EXPECT_FLOAT_EQ(rect->sizeDelta.y, 40);
+}
+
+// The shipped weapons carry the catalogue's names and feel like what they name: an assault rifle
+// kills a soldier at full health in four to six body hits, the sniper rifle in one head hit; every
+// firearm has a muzzle flash and a shot sound of its own, built into the template a soldier holds.
+TEST(Gun, ShippedWeaponsHaveTheirNamesTheirFeelTheirFlashAndTheirOwnSound) {
+    SoldierTestWorld w;
+    const auto& specs = SoldierTestWorld::Assets().weapons;
+    const float health = SoldierTestWorld::Assets().maxHealth;
+    const auto templates = MakeWeaponTemplates(specs);
+    struct Case {
+        int id;
+        const char* name;
+        const char* kind;  // the model's family
+    };
+    const Case cases[] = {
+        {0, "M4", "rifle"},       {1, "M1911", "pistol"}, {3, "Akm", "rifle"},    {4, "M9", "pistol"},
+        {6, "SKS", "rifle"},      {7, "Uzi", "smg"},      {8, "Mp5", "smg"},      {9, "S686", "shotgun"},
+        {10, "Deagle", "pistol"}, {11, "VSS", "sniper"},  {12, "P17C", "pistol"}, {13, "M107", "sniper"},
+        {14, "G36C", "rifle"},    {15, "G3A4", "rifle"},
+    };
+    auto specOf = [&](int id) {
+        const auto it = std::find_if(specs.begin(), specs.end(), [&](const WeaponSpec& s) { return s.id == id; });
+        EXPECT_NE(it, specs.end()) << "no weapon " << id;
+        return it == specs.end() ? WeaponSpec{} : *it;
+    };
+    auto hitsToKill = [&](int id, float factor) {
+        return static_cast<int>(std::ceil(health / (specOf(id).damage * factor) - 1e-4f));
+    };
+    std::vector<const engine::AudioClip*> clips;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WeaponSpec spec = specOf(c.id);
+        EXPECT_EQ(spec.name, c.name);
+        EXPECT_EQ(spec.model.kind, c.kind);
+        EXPECT_FALSE(spec.isMelee || spec.isGrenade);
+
+        Gun* g = w.world.Instantiate(templates[static_cast<std::size_t>(c.id)])->GetComponent<Gun>();
+        ASSERT_NE(g, nullptr);
+        EXPECT_FALSE(g->muzzles.empty()) << "no muzzle flash";
+        EXPECT_TRUE(g->muzzleAnchor) << "no place for the flash";
+        auto* sound = g->GetComponent<engine::AudioSource>();
+        ASSERT_TRUE(sound && sound->clip) << "no shot sound";
+        EXPECT_EQ(std::count(clips.begin(), clips.end(), sound->clip.get()), 0) << "a sound shared with another gun";
+        clips.push_back(sound->clip.get());
+    }
+    for (int rifle : {0, 3, 14}) {
+        SCOPED_TRACE(rifle);
+        const int hits = hitsToKill(rifle, kBodyFactor);
+        EXPECT_GE(hits, 4);
+        EXPECT_LE(hits, 6);
+    }
+    EXPECT_EQ(hitsToKill(13, kHeadFactor), 1) << "the M107 kills with one head hit";
+}
+
+// Each weapon key draws its weapon, the number keys and their letters alike (a grenade key held
+// raises the grenade to cook it).
+TEST(SoldierWeaponHandling, EveryWeaponKeyDrawsItsWeapon) {
+    struct Case {
+        engine::KeyCode key;
+        const char* what;
+        int SoldierAnimator::*prefab;  // null: the primary
+    };
+    const Case cases[] = {
+        {engine::KeyCode::Alpha2, "2: pistol", &SoldierAnimator::gun2Prefab},
+        {engine::KeyCode::Alpha3, "3: knife", &SoldierAnimator::meleePrefab},
+        {engine::KeyCode::V, "V: knife", &SoldierAnimator::meleePrefab},
+        {engine::KeyCode::Alpha4, "4: grenade", &SoldierAnimator::grenadePrefab},
+        {engine::KeyCode::G, "G: grenade", &SoldierAnimator::grenadePrefab},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Match m;
+        ASSERT_EQ(m.player->instantiatedGun->gunId, 0);
+        m.w.input.Press(c.key);
+        m.w.Step(3);
+        Gun* held = m.player->instantiatedGun.get();
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->gunId, m.player->*c.prefab);
+        m.w.input.Release(c.key);
+        m.w.Step(40);
+        if (held->isGrenade) continue;  // released, the grenade is thrown
+        m.w.input.Press(engine::KeyCode::Alpha1);
+        m.w.Step(3);
+        m.w.input.Release(engine::KeyCode::Alpha1);
+        ASSERT_NE(m.player->instantiatedGun.get(), nullptr);
+        EXPECT_EQ(m.player->instantiatedGun->gunId, 0) << "1 draws the primary back";
+    }
+}
+
+// Respawned while looking through the scope, after a death or alive as a new game starts, the
+// player comes back out of it: no overlay, the resting field of view, its own weapon in sight again.
+TEST(SoldierWeaponHandling, ARespawnEndsTheAimThroughTheScope) {
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "after a death" : "alive, at a new game");
+        Match m;
+        auto* scope = m.w.world.CreateObject("Scope")->AddComponent<engine::Image>();
+        scope->SetEnabled(false);
+        m.w.master->scopeDisplay = scope;
+        Gun* sniper = Hold(m.w, m.player, 13);
+        ASSERT_TRUE(sniper && sniper->scoped);
+        m.player->SetAiming();
+        for (int i = 0; i < 60 && !(m.player->aiming && !m.player->aimingAnimating); ++i) m.w.Step();
+        m.w.Step();
+        auto* cam = m.player->mainCam->GetComponent<engine::Camera>();
+        ASSERT_TRUE(scope->enabled());
+        ASSERT_LT(cam->fieldOfView, 62);
+
+        if (killed) {
+            m.player->health = -5;
+            m.w.Step();
+            ASSERT_TRUE(m.player->dying);
+            for (int i = 0; i < 400 && m.player->dying; ++i) m.w.Step();
+            ASSERT_FALSE(m.player->dying) << "no respawn";
+        } else {
+            m.player->RespawnPlayer();  // what the countdown's end does to every soldier
+        }
+        m.w.Step(2);  // at once, not after an aim-out: the respawned player looks out of its head
+        EXPECT_FALSE(m.player->aiming);
+        EXPECT_FALSE(scope->enabled()) << "the scope overlay outlived the respawn";
+        EXPECT_FLOAT_EQ(cam->fieldOfView, 62);
+        EXPECT_TRUE(cam->SeesLayer(kOwnWeaponLayer));
+    }
+}
+
+// The player hears its own hands: a click at a swap, the magazine at a reload, the pin of a grenade.
+TEST(SoldierWeaponHandling, SwapsReloadsAndThePinAreHeard) {
+    Match m;
+    engine::AudioSource* hands = m.player->audioSource.get();
+    ASSERT_NE(hands, nullptr);
+    // Lets what sounds play out, then presses `key` and tells whether the hands are heard soon after.
+    auto heardAfter = [&](engine::KeyCode key) {
+        for (int i = 0; i < 300 && hands->isPlaying(); ++i) m.w.Step();
+        EXPECT_FALSE(hands->isPlaying()) << "the hands are never silent";
+        m.w.input.Press(key);
+        bool heard = false;
+        for (int i = 0; i < 10 && !heard; ++i) {
+            m.w.Step();
+            heard = hands->isPlaying();
+        }
+        m.w.input.Release(key);
+        m.w.Step(200);  // the swap or reload is over
+        return heard;
+    };
+    EXPECT_TRUE(heardAfter(engine::KeyCode::Alpha2)) << "swap";
+    ASSERT_EQ(m.player->instantiatedGun->gunId, m.player->gun2Prefab);
+    m.player->instantiatedGun->magBullets = 1;
+    EXPECT_TRUE(heardAfter(engine::KeyCode::R)) << "reload";
+    EXPECT_TRUE(heardAfter(engine::KeyCode::G)) << "grenade pin";
 }
 
 }  // namespace
