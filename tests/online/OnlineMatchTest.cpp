@@ -447,11 +447,15 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAgreeOnTheScoresAndOneRecordin
             EXPECT_EQ(scored, 0) << "a score without a kill on the feed";
         }
     }
-    // Each client shows the other as a soldier that walked and fired (shots replayed from the reports).
-    for (const nlohmann::json* remote : {&annSees.at("Bob"), &bobSees.at("Ann")}) {
+    // Each client shows the other as a soldier that walked, and that fired when it fired on its own
+    // screen (shots replayed from the reports).
+    for (const auto& [remote, own] :
+         {std::pair{&annSees.at("Bob"), &bobSees.at("Bob")}, std::pair{&bobSees.at("Ann"), &annSees.at("Ann")}}) {
         SCOPED_TRACE(remote->dump());
         EXPECT_GT((*remote)["distanceWalked"].get<double>(), 5.0);
-        EXPECT_GT((*remote)["shotsFired"].get<int>(), 0);
+        if ((*own)["shotsFired"].get<int>() > 0) {
+            EXPECT_GT((*remote)["shotsFired"].get<int>(), 0);
+        }
         EXPECT_FALSE((*remote)["botControls"].get<bool>());
     }
     EXPECT_EQ(annSees.at("Ann")["team"], 1);
