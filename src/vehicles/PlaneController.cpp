@@ -335,11 +335,6 @@ void PlaneController::TakeDamage(float ammount) {
 
 // Detection volume
 
-void PlaneDetectio::Start() {
-    if (auto* box = GetComponent<engine::BoxCollider>()) colSize = box->size() * 0.5f;
-    colls.clear();
-}
-
 void PlaneDetectio::OnTriggerEnter(engine::Collider& c) {
     PlaneController* plane = target.get();
     auto* s = c.gameObject().GetComponent<SoldierAnimator>();
@@ -351,19 +346,6 @@ void PlaneDetectio::OnTriggerExit(engine::Collider& c) {
     auto* s = c.gameObject().GetComponent<SoldierAnimator>();
     if (!s || s->isVehicle || s->nearbyPlane.get() != target.get()) return;
     s->nearbyPlane = nullptr;
-}
-
-void PlaneDetectio::Update() {
-    std::vector<engine::Collider*> found =
-        engine::Physics::OverlapBox(transform().position(), colSize, transform().rotation());
-    for (engine::Collider* c : found) OnTriggerEnter(*c);
-    for (const auto& old : colls) {
-        engine::Collider* c = old.get();
-        if (!c) continue;
-        if (std::find(found.begin(), found.end(), c) == found.end()) OnTriggerExit(*c);
-    }
-    colls.clear();
-    for (engine::Collider* c : found) colls.emplace_back(c);
 }
 
 }  // namespace kestrune

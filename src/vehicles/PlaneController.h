@@ -10,6 +10,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 #include "engine/task/Task.h"
+#include "src/vehicles/DetectionVolume.h"
 
 namespace engine {
 class Animator;
@@ -112,14 +113,10 @@ public:
 };
 
 // The detection volume of a plane: re-offers the plane every frame to every free soldier inside.
-class PlaneDetectio final : public engine::Component {
+class PlaneDetectio final : public DetectionVolume {
 public:
     engine::Ref<PlaneController> target;
-    engine::Vector3 colSize;
-    std::vector<engine::Ref<engine::Collider>> colls;
 
-    void Start() override;
-    void Update() override;
     void OnTriggerEnter(engine::Collider& c) override;
     void OnTriggerExit(engine::Collider& c) override;
 };

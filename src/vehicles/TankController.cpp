@@ -309,11 +309,6 @@ engine::Task TankController::CoolDownGetInButton() {
 
 // Detection volume
 
-void TankDetection::Start() {
-    if (auto* box = GetComponent<engine::BoxCollider>()) colSize = box->size() * 0.5f;
-    colls.clear();
-}
-
 void TankDetection::OnTriggerEnter(engine::Collider& c) {
     TankController* tank = target.get();
     auto* s = c.gameObject().GetComponent<SoldierAnimator>();
@@ -325,21 +320,6 @@ void TankDetection::OnTriggerExit(engine::Collider& c) {
     auto* s = c.gameObject().GetComponent<SoldierAnimator>();
     if (!s || s->isVehicle || s->nearbyTank.get() != target.get()) return;
     s->nearbyTank = nullptr;
-}
-
-void TankDetection::Update() {
-    std::vector<engine::Collider*> found =
-        engine::Physics::OverlapBox(transform().position(), colSize, transform().rotation());
-    for (engine::Collider* c : found) OnTriggerEnter(*c);
-    for (const auto& old : colls) {
-        engine::Collider* c = old.get();
-        if (!c) continue;
-        bool still = false;
-        for (engine::Collider* f : found) still = still || f == c;
-        if (!still) OnTriggerExit(*c);
-    }
-    colls.clear();
-    for (engine::Collider* c : found) colls.emplace_back(c);
 }
 
 }  // namespace kestrune

@@ -9,6 +9,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 #include "engine/task/Task.h"
+#include "src/vehicles/DetectionVolume.h"
 
 namespace engine {
 class Animator;
@@ -97,14 +98,10 @@ public:
 };
 
 // The detection volume of a tank: re-offers the tank every frame to every free soldier inside.
-class TankDetection final : public engine::Component {
+class TankDetection final : public DetectionVolume {
 public:
     engine::Ref<TankController> target;
-    engine::Vector3 colSize;
-    std::vector<engine::Ref<engine::Collider>> colls;
 
-    void Start() override;
-    void Update() override;
     void OnTriggerEnter(engine::Collider& c) override;
     void OnTriggerExit(engine::Collider& c) override;
 };

@@ -1,0 +1,28 @@
+#include "src/vehicles/DetectionVolume.h"
+
+#include <algorithm>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/GameObject.h"
+
+namespace kestrune {
+
+void DetectionVolume::Start() {
+    if (auto* box = GetComponent<engine::BoxCollider>()) colSize = box->size() * 0.5f;
+    colls.clear();
+}
+
+void DetectionVolume::Update() {
+    std::vector<engine::Collider*> found =
+        engine::Physics::OverlapBox(transform().position(), colSize, transform().rotation());
+    for (engine::Collider* c : found) OnTriggerEnter(*c);
+    for (const auto& old : colls) {
+        engine::Collider* c = old.get();
+        if (c && std::find(found.begin(), found.end(), c) == found.end()) OnTriggerExit(*c);
+    }
+    colls.clear();
+    for (engine::Collider* c : found) colls.emplace_back(c);
+}
+
+}  // namespace kestrune
