@@ -68,22 +68,13 @@ int main(int argc, char** argv) {
     engine::Random::InitState(5);
     engine::Audio::SetHeadless(true);
     engine::World world;
-    kestrune::RegisterGame(world);
     kestrune::LaunchOptions options;
     options.loadout = true;
     options.bots = 3;
     options.seed = 5;
-    const int scene = kestrune::PrepareLaunch(world, options);
-    if (scene != 3 || !world.LoadSceneNow(scene)) return 1;
-
-    std::string error;
-    engine::WindowOptions wo;
-    auto window = engine::Window::Open(wo, error);
-    if (!window) {
-        std::printf("SKIPPED: %s\n", error.c_str());
-        return 77;
-    }
-    engine::AttachRenderer(world, *window);
+    if (kestrune::playthrough::Launch(world, options) != 3) return 1;
+    auto window = kestrune::playthrough::OpenWindow(world);
+    if (!window) return 77;
     kestrune::playthrough::ScriptDriver driver(*window, world);
     engine::ScriptedInput& in = driver.script;
 

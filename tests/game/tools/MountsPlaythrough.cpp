@@ -314,23 +314,15 @@ int main(int argc, char** argv) {
     engine::Audio::SetHeadless(true);
     engine::World world;
     if (mode == "match") {
-        kestrune::RegisterGame(world);
         kestrune::LaunchOptions options;
         options.offline = true;
         options.bots = 1;
         options.map = 0;
         options.seed = 5;
-        const int scene = kestrune::PrepareLaunch(world, options);
-        if (scene < 0 || !world.LoadSceneNow(scene)) return 1;
+        if (kestrune::playthrough::Launch(world, options) < 0) return 1;
     }
-    std::string error;
-    engine::WindowOptions wo;
-    auto window = engine::Window::Open(wo, error);
-    if (!window) {
-        std::printf("SKIPPED: %s\n", error.c_str());
-        return 77;
-    }
-    engine::AttachRenderer(world, *window);
+    auto window = kestrune::playthrough::OpenWindow(world);
+    if (!window) return 77;
     const int result = mode == "match" ? PlayMatch(*window, world, out) : PlayClassic(*window, world, out);
     if (auto* r = world.FindService<engine::Renderer>()) r->SetDevice(nullptr);
     return result;

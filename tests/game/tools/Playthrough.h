@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/input/Input.h"
@@ -13,6 +14,8 @@
 #include "engine/render/Window.h"
 #include "engine/render/WindowRun.h"
 #include "engine/scene/World.h"
+#include "src/Game.h"
+#include "src/LaunchOptions.h"
 
 namespace kestrune::playthrough {
 
@@ -42,6 +45,27 @@ public:
     engine::WindowFrameDriver live;
     engine::ScriptedInput script;
 };
+
+// A window with `options` that draws `world`, or none, having said why (the program then exits 77:
+// skipped).
+inline std::unique_ptr<engine::Window> OpenWindow(engine::World& world, const engine::WindowOptions& options = {}) {
+    std::string error;
+    auto window = engine::Window::Open(options, error);
+    if (!window) {
+        std::printf("SKIPPED: %s\n", error.c_str());
+        return nullptr;
+    }
+    engine::AttachRenderer(world, *window);
+    return window;
+}
+
+// The game registered in `world` and the scene that `options` start with loaded; -1 when it did not
+// load, else the scene's index.
+inline int Launch(engine::World& world, const LaunchOptions& options) {
+    RegisterGame(world);
+    const int scene = PrepareLaunch(world, options);
+    return scene >= 0 && world.LoadSceneNow(scene) ? scene : -1;
+}
 
 // Writes out/name and says so; false (with the reason) when it could not.
 inline bool Screenshot(engine::Window& window, engine::World& world, const std::string& out, const char* name) {

@@ -68,27 +68,20 @@ int main(int argc, char** argv) {
     engine::Random::InitState(7);
     engine::Audio::SetHeadless(true);
     engine::World world;
-    kestrune::RegisterGame(world);
     kestrune::LaunchOptions options;
     options.offline = true;
     options.bots = 1;
     options.map = 0;
     options.seed = 7;
     options.handheld = true;
-
-    std::string error;
     engine::WindowOptions wo;
     wo.width = width;
     wo.height = height;
     wo.resizable = false;
-    auto window = engine::Window::Open(wo, error);
-    if (!window) {
-        std::printf("SKIPPED: %s\n", error.c_str());
-        return 77;
-    }
-    const int scene = kestrune::PrepareLaunch(world, options);
-    if (scene < 0 || !world.LoadSceneNow(scene)) return 1;
-    engine::AttachRenderer(world, *window);
+    // The window first: the match lays its controls out for the window's size.
+    auto window = kestrune::playthrough::OpenWindow(world, wo);
+    if (!window) return 77;
+    if (kestrune::playthrough::Launch(world, options) < 0) return 1;
     kestrune::playthrough::ScriptDriver driver(*window, world);
     engine::ScriptedInput& in = driver.script;
 

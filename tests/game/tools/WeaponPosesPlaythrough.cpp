@@ -61,23 +61,14 @@ int main(int argc, char** argv) {
     engine::Random::InitState(5);
     engine::Audio::SetHeadless(true);
     engine::World world;
-    kestrune::RegisterGame(world);
     kestrune::LaunchOptions options;
     options.offline = true;
     options.bots = 2;
     options.map = 0;
     options.seed = 5;
-    const int scene = kestrune::PrepareLaunch(world, options);
-    if (scene < 0 || !world.LoadSceneNow(scene)) return 1;
-
-    std::string error;
-    engine::WindowOptions wo;
-    auto window = engine::Window::Open(wo, error);
-    if (!window) {
-        std::printf("SKIPPED: %s\n", error.c_str());
-        return 77;
-    }
-    engine::AttachRenderer(world, *window);
+    if (kestrune::playthrough::Launch(world, options) < 0) return 1;
+    auto window = kestrune::playthrough::OpenWindow(world);
+    if (!window) return 77;
     kestrune::playthrough::ScriptDriver driver(*window, world);
 
     // Frames: 60 to settle, then 20 per weapon in the player's hands, then 40 per weapon in a
