@@ -6,14 +6,14 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/classic/SoldierController.h"
+#include "src/vehicles/CarController.h"
 #include "src/vehicles/ParachuteController.h"
 
 namespace kestrune {
 
 namespace {
 SoldierController* WalkingSoldier(engine::Collider& other) {
-    if (!other.gameObject().CompareTag("Player")) return nullptr;
-    SoldierController* s = other.gameObject().GetComponentInParent<SoldierController>();
+    SoldierController* s = ClassicSoldierOf(other);
     return s && s->canMove && !s->interacting ? s : nullptr;
 }
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
 #include "src/vehicles/MountCommon.h"
+#include "src/vehicles/VehicleCommon.h"
 
 namespace kestrune {
 
@@ -122,13 +123,6 @@ void CarController::BlowUp() {
     engine::Destroy(&gameObject());
 }
 
-engine::Task CarController::CoolDownGetInButton() {
-    float t = 0;
-    while (t < 0.2f) {
-        co_await engine::NextFrame();
-        t += engine::Time::deltaTime();
-    }
-    canGetOut = true;
-}
+engine::Task CarController::CoolDownGetInButton() { return SetAfterGameSeconds(0.2f, canGetOut); }
 
 }  // namespace kestrune

@@ -263,14 +263,7 @@ void PlaneController::GetOutOfPlane() {
     if (engine::Camera* c = Camera()) c->SetEnabled(false);
 }
 
-engine::Task PlaneController::CoolDownGetInButton() {
-    float t = 0;
-    while (t < 0.2f) {
-        co_await engine::NextFrame();
-        t += engine::Time::deltaTime();
-    }
-    canGetOut = true;
-}
+engine::Task PlaneController::CoolDownGetInButton() { return SetAfterGameSeconds(0.2f, canGetOut); }
 
 void PlaneController::Tricks() {
     if (!anim) return;

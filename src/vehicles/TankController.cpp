@@ -298,14 +298,7 @@ void TankController::GetOutOfTank(bool playerDisconnect) {
     canGetOut = false;
 }
 
-engine::Task TankController::CoolDownGetInButton() {
-    float t = 0;
-    while (t < 0.2f) {
-        co_await engine::NextFrame();
-        t += engine::Time::deltaTime();
-    }
-    canGetOut = true;
-}
+engine::Task TankController::CoolDownGetInButton() { return SetAfterGameSeconds(0.2f, canGetOut); }
 
 // Detection volume
 

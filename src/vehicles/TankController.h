@@ -9,7 +9,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 #include "engine/task/Task.h"
-#include "src/vehicles/DetectionVolume.h"
+#include "src/vehicles/VehicleCommon.h"
 
 namespace engine {
 class Animator;

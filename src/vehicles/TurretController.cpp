@@ -11,6 +11,7 @@
 #include "engine/scene/World.h"
 #include "src/vehicles/CarController.h"
 #include "src/vehicles/MountCommon.h"
+#include "src/vehicles/VehicleCommon.h"
 
 namespace kestrune {
 
@@ -124,13 +125,6 @@ void TurretController::BlowUp() {
     engine::Destroy(&gameObject());
 }
 
-engine::Task TurretController::CoolDownGetInButton() {
-    float t = 0;
-    while (t < 0.2f) {
-        co_await engine::NextFrame();
-        t += engine::Time::deltaTime();
-    }
-    canGetOut = true;
-}
+engine::Task TurretController::CoolDownGetInButton() { return SetAfterGameSeconds(0.2f, canGetOut); }
 
 }  // namespace kestrune

@@ -1,10 +1,11 @@
-#include "src/vehicles/DetectionVolume.h"
+#include "src/vehicles/VehicleCommon.h"
 
 #include <algorithm>
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Time.h"
 
 namespace kestrune {
 
@@ -23,6 +24,15 @@ void DetectionVolume::Update() {
     }
     colls.clear();
     for (engine::Collider* c : found) colls.emplace_back(c);
+}
+
+engine::Task SetAfterGameSeconds(float seconds, bool& flag) {
+    float t = 0;
+    while (t < seconds) {
+        co_await engine::NextFrame();
+        t += engine::Time::deltaTime();
+    }
+    flag = true;
 }
 
 }  // namespace kestrune

@@ -5,12 +5,15 @@
 #include "engine/math/Vector.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "engine/task/Task.h"
 
 namespace engine {
 class Collider;
 }
 
 namespace kestrune {
+
+// What the vehicles and the mounts share.
 
 // What a vehicle's detection volume shares, whatever the vehicle: each frame it sweeps its own box
 // and gives OnTriggerEnter for every collider inside and OnTriggerExit for each one inside last
@@ -23,5 +26,9 @@ public:
     void Start() override;
     void Update() override;
 };
+
+// Sets `flag` once `seconds` of game time have passed: the get-out key's wait after boarding, which
+// every vehicle and mount keeps. The task belongs to the component that owns `flag`.
+engine::Task SetAfterGameSeconds(float seconds, bool& flag);
 
 }  // namespace kestrune
