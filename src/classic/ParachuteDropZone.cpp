@@ -8,6 +8,7 @@
 #include "src/classic/SoldierController.h"
 #include "src/vehicles/CarController.h"
 #include "src/vehicles/ParachuteController.h"
+#include "src/vehicles/VehicleCommon.h"
 
 namespace kestrune {
 
@@ -47,6 +48,7 @@ ParachuteDropZone* BuildParachuteDropZone(engine::World& world, engine::Vector3 
                        {1.8f, 3.2f, 0}, 0.08f, white);
     engine::kit::Part(world, &root->transform(), "Flag", engine::PrimitiveType::Box, {2.3f, 2.9f, 0},
                       {0.9f, 0.55f, 0.04f}, orange);
+    root->SetLayer(kIgnoreRaycastLayerIndex);  // shots pass through the volume
     auto* volume = root->AddComponent<engine::BoxCollider>();
     volume->SetSize({2.6f, 2, 2.6f});
     volume->SetCenter({0, 1, 0});

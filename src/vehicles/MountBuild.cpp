@@ -12,6 +12,7 @@
 #include "src/models/MountModels.h"
 #include "src/vehicles/CarController.h"
 #include "src/vehicles/TurretController.h"
+#include "src/vehicles/VehicleCommon.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/SoldierWeaponsManager.h"
 
@@ -19,8 +20,6 @@
 namespace kestrune {
 
 namespace {
-
-constexpr int kIgnoreRaycastLayerIndex = 2;
 
 // The volume that tells a classic soldier he may get in: out of the way of shots and of rays.
 void AddInteractionVolume(engine::World& world, engine::Transform& mount, engine::Vector3 centre,

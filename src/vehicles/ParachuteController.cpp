@@ -13,6 +13,7 @@
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
 #include "src/models/MountModels.h"
+#include "src/vehicles/VehicleCommon.h"
 
 namespace kestrune {
 
@@ -20,8 +21,6 @@ using engine::Quaternion;
 using engine::Vector3;
 
 namespace {
-
-constexpr int kIgnoreRaycastLayerIndex = 2;
 
 void SetCameraOn(engine::GameObject* holder, bool on) {
     if (!holder) return;

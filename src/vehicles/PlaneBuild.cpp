@@ -16,6 +16,7 @@
 #include "src/soldier/SoldierLayers.h"
 #include "src/vehicles/ParachuteController.h"
 #include "src/vehicles/PlaneController.h"
+#include "src/vehicles/VehicleCommon.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
 #include "src/weapons/SoldierWeaponsManager.h"
@@ -24,7 +25,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr int kIgnoreRaycastLayerIndex = 2;
 // A round's puff hurts only near where it lands: the guns fire two rounds thirteen times a second.
 constexpr float kPlaneBulletRadius = 2;
 // The wreck's blast is the grenade's size; its damage is set by the blow-up itself.

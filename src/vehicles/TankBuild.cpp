@@ -15,6 +15,7 @@
 #include "src/models/VehicleModels.h"
 #include "src/soldier/SoldierLayers.h"
 #include "src/vehicles/TankController.h"
+#include "src/vehicles/VehicleCommon.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
 #include "src/weapons/SoldierWeaponsManager.h"
@@ -22,7 +23,6 @@
 namespace kestrune {
 
 namespace {
-constexpr int kIgnoreRaycastLayerIndex = 2;
 
 // Wheel turns per clip second at "Speed" 1 (a unit per second of track): a road wheel 0.66 across
 // rolls once per 2.07 units. A negative "Speed" runs the clip, and the wheels, backwards.

@@ -201,6 +201,11 @@ TEST_F(ClassicScene, TheSoldierBoardsTheScenesJeepAndHisShotsBlowUpATurret) {
 TEST_F(ClassicScene, TheDropPadHangsTheSoldierUnderAParachuteOncePerVisit) {
     ParachuteDropZone* pad = world.FindObjectsOfType<ParachuteDropZone>().front();
     const Vector3 p = pad->transform().position();
+    // Shots pass through its volume.
+    engine::RaycastHit hit;
+    if (engine::Physics::Raycast(p + Vector3{0, 1, -6}, Vector3::forward(), hit, 12)) {
+        EXPECT_NE(hit.collider->gameObject().GetComponent<ParachuteDropZone>(), pad);
+    }
     StandAt({p.x + 4, 0.05f, p.z}, p);
     Step(3);
     StandAt({p.x, 0.05f, p.z}, p + Vector3{0, 0, 5});
