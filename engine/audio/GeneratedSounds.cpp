@@ -149,6 +149,29 @@ std::shared_ptr<const AudioClip> GeneratedSounds::PropellerHum() {
     });
 }
 
+std::shared_ptr<const AudioClip> GeneratedSounds::Wind() {
+    return Once([] {
+        // Low-passed noise with a slow flutter; the tail is faded into the head so the loop has no seam.
+        std::vector<float> s = Samples(2.2f);
+        Noise noise(89);
+        float low = 0, lower = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            low += 0.06f * (noise() - low);
+            lower += 0.2f * (low - lower);
+            const float t = TimeOf(i);
+            s[i] = lower * (0.75f + 0.25f * std::sin(twoPi * 3.0f * t) * std::sin(twoPi * 0.5f * t));
+        }
+        const std::size_t fade = static_cast<std::size_t>(0.2f * rate);
+        const std::size_t length = s.size() - fade;
+        for (std::size_t i = 0; i < fade; ++i) {
+            const float w = static_cast<float>(i) / static_cast<float>(fade);
+            s[i] = s[i] * w + s[length + i] * (1 - w);
+        }
+        s.resize(length);
+        return Finish("wind", std::move(s), false, 0.5f);
+    });
+}
+
 std::shared_ptr<const AudioClip> GeneratedSounds::Click() {
     return Once([] {
         std::vector<float> s = Samples(0.04f);

@@ -17,6 +17,7 @@ struct GeneratedSounds {
     static std::shared_ptr<const AudioClip> Explosion();     // grenade, shell or vehicle blowing up
     static std::shared_ptr<const AudioClip> EngineHum();     // tank engine, loops
     static std::shared_ptr<const AudioClip> PropellerHum();  // plane engine, loops
+    static std::shared_ptr<const AudioClip> Wind();          // air over a canopy, loops
     static std::shared_ptr<const AudioClip> Click();         // UI button
     static std::shared_ptr<const AudioClip> ReloadClick();   // magazine out and in
     static std::shared_ptr<const AudioClip> EmptyClick();    // dry fire

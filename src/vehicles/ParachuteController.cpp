@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "engine/animation/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/GeneratedSounds.h"
 #include "engine/input/Input.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
@@ -182,6 +184,13 @@ engine::Template MakeParachuteTemplate() {
                 feet->SetSize({1.2f, 0.5f, 1.2f});
                 feet->SetIsTrigger(true);
                 root->AddComponent<engine::Animator>()->SetController(ParachuteAnimation());
+                // The air over the canopy, heard for as long as it hangs.
+                auto* wind = root->AddComponent<engine::AudioSource>();
+                wind->clip = engine::GeneratedSounds::Wind();
+                wind->loop = true;
+                wind->playOnAwake = true;
+                wind->spatialBlend = 1;
+                wind->volume = 0.6f;
 
                 auto* p = root->AddComponent<ParachuteController>();
                 p->cameraSetUp.camera = model.camera;

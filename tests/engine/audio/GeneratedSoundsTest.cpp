@@ -21,6 +21,7 @@ const Sound sounds[] = {
     {"explosion", GeneratedSounds::Explosion, 1.0f, 3.0f, false},
     {"engine hum", GeneratedSounds::EngineHum, 0.5f, 2.0f, true},
     {"propeller hum", GeneratedSounds::PropellerHum, 0.5f, 2.0f, true},
+    {"wind", GeneratedSounds::Wind, 1.0f, 3.0f, true},
     {"click", GeneratedSounds::Click, 0.01f, 0.1f, false},
     {"reload click", GeneratedSounds::ReloadClick, 0.2f, 0.8f, false},
     {"empty click", GeneratedSounds::EmptyClick, 0.02f, 0.2f, false},

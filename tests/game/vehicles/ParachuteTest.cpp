@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/audio/AudioSource.h"
+
 #include <cmath>
 
 #include "engine/animation/Animator.h"
@@ -44,6 +46,11 @@ TEST(Parachute, CarriesTheSoldierSwitchedOffAndSinksSlowly) {
     EXPECT_GT(fall, 0.5f);
     EXPECT_LT(fall, 3.0f) << "drag " << p->rBody->drag << " holds the fall to a couple of units a second";
     EXPECT_EQ(p->rBody->drag, p->parachuteSetUp.windResistance);
+    // The air over the canopy is heard while it hangs.
+    auto* wind = p->GetComponent<engine::AudioSource>();
+    ASSERT_NE(wind, nullptr);
+    EXPECT_TRUE(wind->isPlaying());
+    EXPECT_TRUE(wind->loop);
 }
 
 TEST(Parachute, LandsOnlyOnGroundThroughItsVolumeAndSetsTheSoldierDownUprightWithItsYaw) {
