@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/audio/AudioSource.h"
-
 #include <cmath>
 
 #include "engine/animation/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
