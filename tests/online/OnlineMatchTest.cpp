@@ -156,18 +156,7 @@ TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
          "--data-dir", (dir / "bob").string(), "--log", bobLog.string(), "--seconds", "90"},
         false);
 
-    LaunchOptions options;
-    options.headless = true;
-    options.connect = address;
-    options.name = "Ann";
-    options.seed = 7;
-    RegisterGame(world);
-    const int scene = PrepareLaunch(world, options);
-    ASSERT_EQ(scene, 1);
-    ASSERT_TRUE(world.LoadSceneNow(scene));
-    nm = FindNetworkManager(world);
-    ASSERT_NE(nm, nullptr);
-    ASSERT_NE(nm->player, nullptr);
+    ASSERT_TRUE(JoinAs(address, "Ann")) << "the match scene, its manager or its player is missing";
     EXPECT_TRUE(engine::Log::Contains(address));  // the "ip" setting, logged at creation
 
     // Joined: the first snapshot starts the local player, and Bob appears as a remote soldier.
@@ -507,16 +496,7 @@ TEST_F(OnlineMatch, ARiderIsSeenBoardingLeavingAndBlowingUpItsVehicleOnTheOtherC
          "--data-dir", (dir / "bob").string(), "--log", bobLog.string(), "--seconds", "90"},
         false);
 
-    LaunchOptions options;
-    options.headless = true;
-    options.connect = address;
-    options.name = "Ann";
-    options.seed = 7;
-    RegisterGame(world);
-    ASSERT_EQ(PrepareLaunch(world, options), 1);
-    ASSERT_TRUE(world.LoadSceneNow(1));
-    nm = FindNetworkManager(world);
-    ASSERT_NE(nm, nullptr);
+    ASSERT_TRUE(JoinAs(address, "Ann")) << "the match scene, its manager or its player is missing";
     ASSERT_TRUE(StepUntil([&] { return !nm->firstTime; }, 10s)) << "no snapshot arrived";
     ASSERT_NE(nm->map, nullptr);
     ASSERT_EQ(nm->map->mapName, "Desert");
