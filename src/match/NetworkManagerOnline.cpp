@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <variant>
 
 #include "engine/log/Log.h"
@@ -141,6 +143,17 @@ engine::Task NetworkManager::DelayedRespawn() {
         elapsed += engine::Time::deltaTime();
     }
     if (player) player->RespawnPlayer();
+    awaitingNewGameRespawn = false;
+    ApplyHeldStartDamage();
+}
+
+void NetworkManager::ApplyHeldStartDamage() {
+    const float held = std::exchange(heldStartDamage, 0.0f);
+    SoldierAnimator* p = player.get();
+    if (!p || !(held > 0)) return;
+    p->health -= held;
+    // One hit, one death: the kill was reported when it arrived, and now it plays.
+    if (p->health <= 0 && !p->dying) p->BeginDeath();
 }
 
 engine::Task NetworkManager::RemoveKey(int key) {
@@ -236,7 +249,7 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     if (local) {
         model.local.dying = local->dying;
         model.local.immuneTimer = local->immuneTimer;
-        model.local.health = local->health;
+        model.local.health = local->health - heldStartDamage;
         if (PlaneController* plane = local->isVehicle && local->isPlane ? local->nearbyPlane.get() : nullptr) {
             model.local.riding = MatchModel::Riding::Plane;
             model.local.vehicleHealth = plane->health;
@@ -266,7 +279,10 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     if (plan.error) ++snapshotsDropped;
 
     if (local) {
-        local->health = model.local.health;
+        if (firstTime || awaitingNewGameRespawn || plan.startDelayedRespawn)
+            heldStartDamage = std::max(0.0f, local->health - model.local.health);
+        else
+            local->health = model.local.health;
         if (model.local.riding == MatchModel::Riding::Plane) {
             if (PlaneController* plane = local->nearbyPlane.get()) plane->health = model.local.vehicleHealth;
         } else if (model.local.riding == MatchModel::Riding::Tank) {
@@ -279,7 +295,10 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
 
     if (plan.gameTimer) {
         gameTimer = *plan.gameTimer;
-        if (plan.startDelayedRespawn) StartTask(DelayedRespawn());
+        if (plan.startDelayedRespawn) {
+            awaitingNewGameRespawn = true;
+            StartTask(DelayedRespawn());
+        }
         if (timerText) timerText->text = plan.timerText;
     }
     if (plan.teamA) IterateKeyValuePair(*plan.teamA);
@@ -330,6 +349,7 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
         if (local) {
             local->playerId = playerId;
             local->StartGame();
+            ApplyHeldStartDamage();
         }
         firstTime = false;
         engine::Log::Write("first snapshot: playing as id " + std::to_string(playerId));

@@ -148,6 +148,8 @@ public:
     void StartGame();
     void AssignSkin();
     void RespawnPlayer();
+    // Health has run out: the death begins (the dying steps play it, the respawn follows).
+    void BeginDeath();
     void PickRandomWeapon();
     engine::Task RespawnTimer();
     engine::Task RespawnPlayerTimer(float delay);

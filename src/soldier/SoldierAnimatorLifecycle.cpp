@@ -483,12 +483,7 @@ void SoldierAnimator::LateUpdate() {
         if (isPlayer && grenading && !dying) GrenadeRaiseAndThrow();
         if (reloading && aiming && !aimingAnimating) StartTask(ToggleAim(0.2f));
         AutomaticReload();
-        if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) {
-            dying = true;
-            ++counters.deaths;
-            stopReloading = true;
-            immuneTimer = 3.5f;
-        }
+        if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) BeginDeath();
         if (isPlayer) {
             if (m && m->ammoTex && !(instantiatedGun && (instantiatedGun->isMelee || instantiatedGun->isGrenade)))
                 m->ammoTex->SetEnabled(true);
@@ -505,6 +500,13 @@ void SoldierAnimator::LateUpdate() {
     }
 
     DyingStep();
+}
+
+void SoldierAnimator::BeginDeath() {
+    dying = true;
+    ++counters.deaths;
+    stopReloading = true;
+    immuneTimer = 3.5f;
 }
 
 void SoldierAnimator::DyingStep() {

@@ -63,8 +63,10 @@ TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) 
     Step();
     EXPECT_FALSE(nm->loadingScreen);
 
-    // The second snapshot fills the record; the damage counts once the spawn protection is over (the
-    // first snapshot's start respawned the player at full health).
+    // The first snapshot's damage waited for the start, whose respawn would have healed it (a
+    // frame's healing since).
+    EXPECT_NEAR(nm->player->health, 75, 0.5f);
+    // The second snapshot fills the record; the damage counts once the spawn protection is over.
     nm->player->immuneTimer = 0;
     nm->player->health = 100;
     nm->UpdatePlayers(example);
@@ -79,6 +81,48 @@ TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) 
     const std::string board = ScoreboardText(world);
     EXPECT_NE(board.find("(You) Ann"), std::string::npos) << board;
     EXPECT_NE(board.find("Bob"), std::string::npos) << board;
+}
+
+// A kill that arrives before the player has started, in the first snapshot or in a new game's first
+// moments, is one death: reported once, played on the victim's own screen, and followed by a respawn.
+TEST_F(OnlineSnapshot, AKillBeforeTheStartIsOneDeathReportedOnceAndPlayed) {
+    const std::string bobKillsAnn =
+        "a=5.5=0.2=7.125=-3.5=90=0=1=2|41=1=17=1=0|Ann|2=0=0=0=Bob=0=0+"
+        "2=0=0=0=0=0=0=0=0=0=00=0=150|Bob|10=0=0=0=Ann=0=0+|+-1=4|-2=6|2=4|10=6+";
+    const std::string quiet =
+        "a=5.5=0.2=7.125=-3.5=90=0=1=2|41=1=17=1=0|Ann|2=0=0=0=Bob=0=0+"
+        "2=0=0=0=0=0=0=0=0=0=00=0=0=0=0=0=Ann=0=0+|+-1=4|-2=6|2=4|10=6+";
+    for (const bool newGame : {false, true}) {
+        SCOPED_TRACE(newGame ? "at a new game" : "in the first snapshot");
+        if (newGame) {
+            nm->UpdatePlayers(quiet + "90");
+            Step(400);  // past the spawn protection
+            nm->UpdatePlayers(quiet + "-5");  // the countdown to the next game
+            Step(10);
+        }
+        const int deaths = nm->player->counters.deaths;
+        nm->UpdatePlayers(bobKillsAnn + "95");
+        EXPECT_EQ(nm->latestMessage, "Bob killed Ann");
+        EXPECT_EQ(nm->killerId, 10);
+        nm->ResetTriggers();  // sent with this tick's state line
+        int linesWithTheKill = 0, framesDying = 0;
+        bool respawned = false;
+        for (int frame = 0; frame < 60 * 7 && !respawned; ++frame) {
+            if (frame % 4 == 0) {
+                nm->UpdatePlayers(quiet + "94");
+                if (nm->killerId == 10 || nm->latestMessage.find("killed") != std::string::npos) ++linesWithTheKill;
+                nm->ResetTriggers();
+            }
+            Step();
+            if (nm->player->dying) ++framesDying;
+            respawned = framesDying > 0 && !nm->player->dying;
+        }
+        EXPECT_EQ(linesWithTheKill, 0) << "the kill is reported again";
+        EXPECT_GT(framesDying, 60) << "the death did not play";
+        EXPECT_TRUE(respawned);
+        EXPECT_EQ(nm->player->counters.deaths, deaths + 1);
+        EXPECT_FLOAT_EQ(nm->player->health, nm->player->maxHealth);
+    }
 }
 
 TEST_F(OnlineSnapshot, APlayerMissingFromASnapshotIsRemovedAndComesBackAnew) {
