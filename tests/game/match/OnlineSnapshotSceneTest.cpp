@@ -96,7 +96,7 @@ TEST_F(OnlineSnapshot, AKillBeforeTheStartIsOneDeathReportedOnceAndPlayed) {
         SCOPED_TRACE(newGame ? "at a new game" : "in the first snapshot");
         if (newGame) {
             nm->UpdatePlayers(quiet + "90");
-            Step(400);  // past the spawn protection
+            Step(400);                        // past the spawn protection
             nm->UpdatePlayers(quiet + "-5");  // the countdown to the next game
             Step(10);
         }
