@@ -611,7 +611,7 @@ TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
             if (spec.role == "message") return MakePopupTemplate(spec);
         return engine::Template{};
     };
-    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}, std::pair{640, 360}}) {
         for (const char* language : {"English", "Chinese"}) {
             const bool chinese = std::string(language) == "Chinese";
             struct Screen {
