@@ -97,6 +97,10 @@ public:
     float heldStartDamage = 0;
     bool awaitingNewGameRespawn = false;
     void ApplyHeldStartDamage();
+    // The connection-lost popup, once; the match stops.
+    void ConnectionLost();
+    // The transport failed (refused, timed out, closed, a failed send or receive).
+    void TransportFailed();
     engine::Task RemoveKey(int key);
     engine::Task CrossMarkerOn();
     void ChatAMessage(const std::string& message);

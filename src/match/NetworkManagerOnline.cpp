@@ -115,13 +115,22 @@ void NetworkManager::UpdateDisconnectTimeout() {
     deltaLatency += engine::Time::deltaTime();
     const bool lost =
         deltaLatency > 7 && (!firstTime || (deltaLatency > 10 && (isMobile || MyPlayerPrefs::GetInt("hidecam") == 1)));
-    if (lost) {
-        if (!gameStopped) {
-            engine::Log::Write("connection lost");
-            SpawnPopup(disconnectPrefab);
-        }
-        gameStopped = true;
+    if (lost) ConnectionLost();
+}
+
+void NetworkManager::ConnectionLost() {
+    if (!gameStopped) {
+        engine::Log::Write("connection lost");
+        SpawnPopup(disconnectPrefab);
     }
+    gameStopped = true;
+}
+
+void NetworkManager::TransportFailed() {
+    // Before the first snapshot a failed transport means nothing will come: the player gets the popup
+    // (Rejoin, Leave) at once instead of a loading screen for ever. A server that merely stays silent
+    // still gets the wait, and after the start the timeout tells a loss from a late snapshot.
+    if (firstTime) ConnectionLost();
 }
 
 void NetworkManager::ResetTriggers() {
