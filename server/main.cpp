@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     std::string listen;
     std::string configFile;
     std::string publicAddress;
+    std::string weapons;
     app.add_option("--port", port, "port of the first match (0: any free port); the others follow")
         ->check(CLI::Range(0, 65535));
     app.add_option("--web-port", webPort, "port of the web service (0: any free port)")->check(CLI::Range(0, 65535));
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     app.add_option("--listen", listen, "address to listen on (default 127.0.0.1)");
     app.add_option("--config", configFile, "JSON configuration file");
     app.add_option("--public-address", publicAddress, "host name or address players reach this server at");
+    app.add_option("--weapons", weapons, "weapon catalogue (default: the game's assets/weapons.json)");
     app.add_option("--threads", threads, "worker threads (default: one per core)")->check(CLI::Range(1, 256));
     CLI11_PARSE(app, argc, argv);
 
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     if (!listen.empty()) config.listen = listen;
     if (!publicAddress.empty()) config.publicAddress = publicAddress;
     if (threads > 0) config.threads = threads;
+    if (!weapons.empty()) config.weapons = weapons;
 
     std::vector<std::string> notes;
     if (config.playerCap > maxPlayersPerMatch) {
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
     for (int matchPort : server.MatchPorts()) first += " " + std::to_string(matchPort);
     first += ", web port " + std::to_string(server.WebPort());
     ConsoleLine(first);
+    ConsoleLine(CapacityLine(server.Plan(), static_cast<int>(config.matches.size()), config.playerCap));
     for (const std::string& note : notes) ConsoleLine(note);
     server.Run();
     ConsoleLine("kestrune-server stopped");
