@@ -14,6 +14,8 @@ engine::DataSearch GameDataSearch(const std::string& given) {
 
 engine::DataFound FindGameData(const std::string& given) { return engine::FindDataFolder(GameDataSearch(given)); }
 
-std::string FindGameProgram() { return engine::FindSiblingProgram("kestrune", {KESTRUNE_GAMEDIR_FROM_BINDIR}, {KESTRUNE_GAME_IN_BUILD}); }
+std::string FindGameProgram() {
+    return engine::FindSiblingProgram("kestrune", {KESTRUNE_GAMEDIR_FROM_BINDIR}, {KESTRUNE_GAME_IN_BUILD});
+}
 
 }  // namespace kestrune::server

@@ -15,13 +15,13 @@ std::string ExecutablePath();
 std::string EnclosingBuildFolder(const std::string& from);
 
 struct DataSearch {
-    std::string given;                 // --assets DIR (empty when not given)
+    std::string given;                   // --assets DIR (empty when not given)
     std::string givenName = "--assets";  // how `given` is named in messages
-    std::string variable;              // an environment variable naming the folder, or empty
-    std::string installed;             // relative to the executable's folder, from the install layout
-    std::string inSource;              // the folder relative to the source tree ("assets")
-    std::string marker;                // a file every such folder holds ("soldier.json")
-    std::string executable;            // empty: ExecutablePath()
+    std::string variable;                // an environment variable naming the folder, or empty
+    std::string installed;               // relative to the executable's folder, from the install layout
+    std::string inSource;                // the folder relative to the source tree ("assets")
+    std::string marker;                  // a file every such folder holds ("soldier.json")
+    std::string executable;              // empty: ExecutablePath()
 };
 
 struct DataFound {
