@@ -50,7 +50,7 @@ struct ServerConfig {
     std::string noticeChinese = "欢迎来到Kestrune，祝你玩得开心！";
     AdvertConfig adverts = DefaultAdverts();
     ConnectionLimits connections;
-    std::string weapons;  // the weapon catalogue; empty: the game's own assets/weapons.json
+    std::string weapons;  // the weapon catalogue; empty: weapons.json of the game's data folder
 };
 
 inline constexpr int defaultMatchCount = 3;

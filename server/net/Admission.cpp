@@ -29,8 +29,8 @@ Capacity PlanCapacity(long descriptors, int matches, int playerCap, const Connec
     // rest, a quarter of it for the web, each never below a handful.
     spare = std::max(0L, spare);
     plan.web = static_cast<int>(std::clamp(spare / 4, 4L, static_cast<long>(limits.web)));
-    plan.joiningPerMatch =
-        static_cast<int>(std::clamp((spare - spare / 4) / std::max(1, matches), 2L, static_cast<long>(limits.joiningPerMatch)));
+    plan.joiningPerMatch = static_cast<int>(
+        std::clamp((spare - spare / 4) / std::max(1, matches), 2L, static_cast<long>(limits.joiningPerMatch)));
     long left = usable - plan.web - static_cast<long>(matches) * plan.joiningPerMatch;
     plan.playersPerMatch = static_cast<int>(std::clamp(left / std::max(1, matches), 1L, static_cast<long>(playerCap)));
     return plan;
@@ -50,15 +50,24 @@ std::string CapacityLine(const Capacity& capacity, int matches, int playerCap) {
 
 const char* RefusalText(Refusal reason) {
     switch (reason) {
-        case Refusal::WebFull: return "too many connections";
-        case Refusal::MatchBusy: return "too many connections joining the match";
-        case Refusal::AddressCap: return "too many connections from this address";
-        case Refusal::NoGame: return "no game at that path";
-        case Refusal::TooLarge: return "request too large";
-        case Refusal::Deadline: return "too slow to join";
-        case Refusal::VersionTooOld: return "client version too old";
-        case Refusal::MatchFull: return "match full";
-        case Refusal::Count: break;
+        case Refusal::WebFull:
+            return "too many connections";
+        case Refusal::MatchBusy:
+            return "too many connections joining the match";
+        case Refusal::AddressCap:
+            return "too many connections from this address";
+        case Refusal::NoGame:
+            return "no game at that path";
+        case Refusal::TooLarge:
+            return "request too large";
+        case Refusal::Deadline:
+            return "too slow to join";
+        case Refusal::VersionTooOld:
+            return "client version too old";
+        case Refusal::MatchFull:
+            return "match full";
+        case Refusal::Count:
+            break;
     }
     return "refused";
 }
@@ -118,8 +127,8 @@ void RefusalLog::Flush(Clock::time_point now) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             Entry& entry = entries[i];
             if (entry.pending == 0 || now - entry.lastLine < std::chrono::seconds(1)) continue;
-            lines.push_back("refused " + std::to_string(entry.pending) + " more since: " +
-                            RefusalText(static_cast<Refusal>(i)));
+            lines.push_back("refused " + std::to_string(entry.pending) +
+                            " more since: " + RefusalText(static_cast<Refusal>(i)));
             entry.pending = 0;
             entry.lastLine = now;
         }

@@ -36,13 +36,13 @@ Capacity PlanCapacity(long descriptors, int matches, int playerCap, const Connec
 std::string CapacityLine(const Capacity& capacity, int matches, int playerCap);
 
 enum class Refusal {
-    WebFull,         // the web service's pool is full
-    MatchBusy,       // a match's joining places are taken
-    AddressCap,      // too many connections from one address
-    NoGame,          // upgrade to a path that names no match
-    TooLarge,        // an oversized HTTP request
-    Deadline,        // a stage not completed in time
-    VersionTooOld,   // refused by the match
+    WebFull,        // the web service's pool is full
+    MatchBusy,      // a match's joining places are taken
+    AddressCap,     // too many connections from one address
+    NoGame,         // upgrade to a path that names no match
+    TooLarge,       // an oversized HTTP request
+    Deadline,       // a stage not completed in time
+    VersionTooOld,  // refused by the match
     MatchFull,
     Count
 };

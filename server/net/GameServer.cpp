@@ -629,7 +629,7 @@ bool GameServer::Open(std::string& error) {
         error = "cannot listen on " + s.config.listen + ": not an address";
         return false;
     }
-    auto damagePerShot = LoadDamagePerShot(s.config.weapons.empty() ? KESTRUNE_DEFAULT_WEAPONS : s.config.weapons);
+    auto damagePerShot = LoadDamagePerShot(s.config.weapons);
     if (!damagePerShot) {
         error = damagePerShot.error;
         return false;

@@ -16,10 +16,10 @@ TEST(Admission, TheDescriptorLimitIsSharedOutPlayersFirst) {
         int web, joining, players;
     };
     const Case cases[] = {
-        {-1, 3, 256, 16, 8},         // unlimited
-        {1024, 8, 256, 16, 8},       // the usual limit fits eight full matches and the web pool
-        {1024, 30, 172, 16, 8},      // players keep their places, the pools shrink
-        {150, 8, 4, 2, 7},           // too few for every player
+        {-1, 3, 256, 16, 8},     // unlimited
+        {1024, 8, 256, 16, 8},   // the usual limit fits eight full matches and the web pool
+        {1024, 30, 172, 16, 8},  // players keep their places, the pools shrink
+        {150, 8, 4, 2, 7},       // too few for every player
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.descriptors);
@@ -57,7 +57,7 @@ TEST(Admission, RefusalsWriteAtMostOneLineASecondPerReasonWithTheCount) {
     log.Note(Refusal::AddressCap, "a", t0);
     for (int i = 0; i < 500; ++i) log.Note(Refusal::AddressCap, "b", t0 + milliseconds(i));
     log.Note(Refusal::WebFull, "c", t0 + milliseconds(10));  // another reason has its own second
-    log.Flush(t0 + milliseconds(600));                         // the second is not over
+    log.Flush(t0 + milliseconds(600));                       // the second is not over
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "refused a: too many connections from this address");
     log.Flush(t0 + milliseconds(1000));
