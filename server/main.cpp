@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/platform/BuildInfo.h"
 #include "server/Console.h"
 #include "server/ServerConfig.h"
 #include "server/net/GameServer.h"
@@ -26,7 +27,16 @@ int main(int argc, char** argv) {
     app.add_option("--config", configFile, "JSON configuration file");
     app.add_option("--public-address", publicAddress, "host name or address players reach this server at");
     app.add_option("--threads", threads, "worker threads (default: one per core)")->check(CLI::Range(1, 256));
-    CLI11_PARSE(app, argc, argv);
+    app.set_version_flag("--version", engine::VersionLine("kestrune-server"),
+                         "print the version and the source commit");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // --help, --version
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return 2;  // a bad command line, as the client
+    }
 
     ServerConfig config = DefaultConfig();
     if (!configFile.empty()) {

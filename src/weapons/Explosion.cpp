@@ -8,7 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -20,20 +20,20 @@ namespace kestrune {
 
 // An offline kill by this blast: the score in the player table (2 for a ridden vehicle), the kill in
 // the match summary, and for the local player the experience a shot's kill gives.
-void Explosion::CreditKill(NetworkManager& m, SoldierAnimator& credited, int score) {
+void Explosion::CreditKill(MatchContext& m, SoldierAnimator& credited, int score) {
     if (SoldierData* record = m.FindRecord(credited.playerId)) record->score += score;
     ++credited.counters.kills;
     if (credited.isPlayer && m.localData) m.localData->AddMatchExperience(MyPlayerPrefs::GetInt("difficulty") + 1);
 }
 
 // The local player learns whose blast it was; other soldiers need no explanation.
-void Explosion::NoteBlastOn(SoldierAnimator& victim, const SoldierAnimator* credited, NetworkManager* m) const {
+void Explosion::NoteBlastOn(SoldierAnimator& victim, const SoldierAnimator* credited, MatchContext* m) const {
     if (!victim.isPlayer) return;
     DamageSource source;
     source.kind = DamageSource::Kind::Blast;
     source.self = credited == &victim || (!credited && sender == victim.playerId);
     source.attackerId = credited ? credited->playerId : sender;
-    source.attackerName = m ? m->ScoreLabel(source.attackerId) : std::string();
+    source.attackerName = m ? m->PlayerName(source.attackerId) : std::string();
     source.from = transform().position();
     victim.NoteDamage(std::move(source));
 }
@@ -41,8 +41,8 @@ void Explosion::NoteBlastOn(SoldierAnimator& victim, const SoldierAnimator* cred
 void Explosion::Start() {
     if (auto* sound = GetComponent<engine::AudioSource>()) sound->Play();
     SoldierAnimator* credited = owner.get();
-    NetworkManager* m = credited && credited->masterController ? credited->masterController.get()
-                                                               : FindNetworkManager(gameObject().world());
+    MatchContext* m = credited && credited->masterController ? credited->masterController.get()
+                                                             : FindMatchContext(gameObject().world());
     if (m && m->gameTimer < 0) return;  // the pre-match countdown harms nobody
     const bool offline = m && m->isSinglePlayer;
     const engine::Vector3 centre = transform().position();
@@ -86,13 +86,11 @@ void Explosion::Start() {
         if (!offline && m && victim->health <= 0) {
             const std::string name = MyPlayerPrefs::GetString("playerName");
             if (credited && credited->isPlayer) {
-                m->latestMessage = name + " blew up self";
+                m->AnnounceKill(sender, name + " blew up self");
             } else {
                 const SoldierData* record = m->FindRecord(sender);
-                m->latestMessage = (record ? record->playerName : std::string()) + " blew up " + name;
+                m->AnnounceKill(sender, (record ? record->playerName : std::string()) + " blew up " + name);
             }
-            m->killerId = sender;
-            m->cannotChangeLatest = true;
         }
     }
 }
