@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "src/arena/MatchHud.h"
 #include "src/frontend/CustomFunctions.h"
 #include "src/match/NetworkManager.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -98,12 +99,15 @@ void MatchFeedback::LateUpdate() {
     NetworkManager* m = manager.get();
     SoldierAnimator* p = m ? m->player.get() : nullptr;
     if (!p) return;
-    // Before the local player has an id (online, connecting) there is nothing to explain yet.
-    const bool playing = p->playerId >= 0 && !m->gameStopped;
+    // Before the local player has an id (online, connecting) there is nothing to explain yet; the
+    // hidden-HUD keys clear the screen of all of it for good.
+    const bool playing = p->playerId >= 0 && !m->gameStopped && !m->hudHidden;
     if (!playing) {
-        Show(healthText.get(), false);
-        Show(healthBar.get(), false);
-        Show(healthFill.get(), false);
+        for (engine::Component* c : std::initializer_list<engine::Component*>{
+                 healthText.get(), healthBar.get(), healthFill.get(), deathCard.get(), deathText.get(),
+                 deathCountdown.get(), hitConfirm.get(), damageArc.get(), teamTotals.get(), planeReadout.get()})
+            Show(c, false);
+        cardShown = false;
         return;
     }
     UpdateDeathCard(*p);
@@ -229,6 +233,9 @@ void MatchFeedback::UpdateHealth(SoldierAnimator& p) {
 void MatchFeedback::UpdateTeamTotals() {
     NetworkManager* m = manager.get();
     if (!teamTotals || !m) return;
+    // The scoreboard lists the totals itself, and its columns cover this line.
+    const engine::Text* board = m->Hud().score1.get();
+    Show(teamTotals.get(), !(board && board->isActiveAndEnabled()));
     if (m->totalScore1 == shownTotals[0] && m->totalScore2 == shownTotals[1]) return;
     shownTotals[0] = m->totalScore1;
     shownTotals[1] = m->totalScore2;
