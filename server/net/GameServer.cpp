@@ -22,6 +22,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "protocol/WireNumbers.h"
 #include "server/Console.h"
 #include "server/protocol/Match.h"
 #include "server/protocol/WireText.h"
@@ -319,7 +320,7 @@ private:
         if (path == "/server_time") {
             auto now = std::chrono::system_clock::now().time_since_epoch();
             double seconds = std::chrono::duration<double>(now).count();
-            return Respond(request, http::status::ok, FormatDecimal(seconds, 3, 1e12));
+            return Respond(request, http::status::ok, protocol::FormatClamped(seconds, 3, 1e12));
         }
         Respond(request, http::status::not_found, "");
     }

@@ -23,8 +23,8 @@ TEST(ServerConfig, FileSetsEveryKeyItNames) {
         "servers": [{"address": "10.0.0.7:8000", "name": "Asia 1"}],
         "notices": {"english": "Hi", "chinese": "你好"}})",
                               DefaultConfig());
-    ASSERT_TRUE(parsed) << parsed.error;
-    const ServerConfig& c = *parsed.value;
+    ASSERT_TRUE(parsed) << parsed.error();
+    const ServerConfig& c = *parsed;
     EXPECT_EQ(c.listen, "0.0.0.0");
     EXPECT_EQ(c.publicAddress, "game.example.org");
     EXPECT_EQ(c.firstPort, 9000);
@@ -56,7 +56,7 @@ TEST(ServerConfig, BadFilesAreRefusedWithAReason) {
         SCOPED_TRACE(text);
         auto parsed = ParseConfig(text, DefaultConfig());
         EXPECT_FALSE(parsed);
-        EXPECT_FALSE(parsed.error.empty());
+        EXPECT_FALSE(parsed.error().empty());
     }
 }
 
