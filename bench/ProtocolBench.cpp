@@ -12,7 +12,8 @@ namespace {
 
 using namespace kestrune::protocol;
 
-constexpr const char* tankLine = "1.5=2=3=350.5=12.25=4.5=1=3=0=516=1=1|40.5|3|7=0|-1=Ann: hi=0.1=0.2=0.3=1=2=45.25=-5.5";
+constexpr const char* tankLine =
+    "1.5=2=3=350.5=12.25=4.5=1=3=0=516=1=1|40.5|3|7=0|-1=Ann: hi=0.1=0.2=0.3=1=2=45.25=-5.5";
 
 void StateLineParse(benchmark::State& st) {
     for (auto _ : st) benchmark::DoNotOptimize(ParseStateLine(tankLine));

@@ -41,9 +41,9 @@ struct ClientState {
     double crouch = 0;
     double pickup = 0;
     VehicleState vehicleState = VehicleState::OnFoot;  // VehicleDestroyed: on foot, died in a vehicle
-    int vehicleId = 0;                                  // the map's tank or plane number
-    double vehicleValue1 = 0;                           // tank: head yaw; plane: speed
-    double vehicleValue2 = 0;                           // tank: turret pitch
+    int vehicleId = 0;                                 // the map's tank or plane number
+    double vehicleValue1 = 0;                          // tank: head yaw; plane: speed
+    double vehicleValue2 = 0;                          // tank: turret pitch
 
     bool operator==(const ClientState&) const = default;
 };

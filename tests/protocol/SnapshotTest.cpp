@@ -179,7 +179,7 @@ TEST(Snapshot, AFeedLineTooLongForTheRoomIsCutOnACharacter) {
     input.timer = 5;
     input.feed = {"\xE5\x90\x8D\xE5\xAD\x97"};  // two characters of three bytes
     std::string out;
-    BuildSnapshot(input, out, 16);                   // 4 bytes of room beside "+-1=0|-2=0+5"
+    BuildSnapshot(input, out, 16);  // 4 bytes of room beside "+-1=0|-2=0+5"
     EXPECT_EQ(out, "\xE5\x90\x8D+-1=0|-2=0+5");
 }
 
@@ -301,8 +301,14 @@ TEST(Snapshot, FixtureSnapshotsAreWrittenAgainByteForByte) {
 // The whole way from one client to another: each fixture line the server reads goes into the
 // snapshot another player receives, and that player's parser reads every field of it back.
 TEST(Snapshot, EveryLineTheServerEchoesIsReadBackByTheClient) {
-    const char* lines[] = {"onfoot.txt", "tank.txt", "plane.txt", "tank-turret.txt", "shots-damage-chat.txt",
-                           "died-in-vehicle.txt", "plane-message-with-equals.txt", "loose-forms.txt"};
+    const char* lines[] = {"onfoot.txt",
+                           "tank.txt",
+                           "plane.txt",
+                           "tank-turret.txt",
+                           "shots-damage-chat.txt",
+                           "died-in-vehicle.txt",
+                           "plane-message-with-equals.txt",
+                           "loose-forms.txt"};
     SnapshotInput input;
     int id = 1;
     for (const char* file : lines) {

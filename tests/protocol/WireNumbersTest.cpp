@@ -118,11 +118,25 @@ TEST(WireNumbers, ParsersTakeWholeFiniteNumbersOnly) {
         std::optional<double> expected;
         bool fitsFloat = true;
     } decimals[] = {
-        {"12.345", 12.345}, {"-0.5", -0.5},         {"270", 270},          {"0", 0},
-        {"1E-05", 1e-5},    {"1e3", 1000},          {"1.", 1},             {"", std::nullopt},
-        {"-", std::nullopt}, {"1,5", std::nullopt}, {"12.3x", std::nullopt}, {" 1", std::nullopt},
-        {"+1", std::nullopt}, {"0x10", std::nullopt}, {"1-", std::nullopt}, {"nan", std::nullopt},
-        {"inf", std::nullopt}, {"1e999", std::nullopt}, {"1e300", 1e300, false},
+        {"12.345", 12.345},
+        {"-0.5", -0.5},
+        {"270", 270},
+        {"0", 0},
+        {"1E-05", 1e-5},
+        {"1e3", 1000},
+        {"1.", 1},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1,5", std::nullopt},
+        {"12.3x", std::nullopt},
+        {" 1", std::nullopt},
+        {"+1", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1-", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"1e999", std::nullopt},
+        {"1e300", 1e300, false},
     };
     for (const auto& c : decimals) {
         SCOPED_TRACE(c.text);
