@@ -21,12 +21,14 @@ case $mode in
     ;;
   deb)
     root=$work/root
-    (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null) || fail "cpack failed"
+    (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >cpack.log 2>&1) ||
+      fail "cpack failed: $(cat "$work/cpack.log")"
     mapfile -t debs < <(ls "$work"/pkg/*.deb)
     [ "${#debs[@]}" -eq 3 ] || fail "expected kestrune, kestrune-server and kestrune-data, got: ${debs[*]}"
     for deb in "${debs[@]}"; do
       package=$(dpkg-deb -f "$deb" Package)
-      dpkg-deb -c "$deb" | grep -q "usr/share/doc/$package/copyright$" || fail "$package has no copyright file"
+      contents=$(dpkg-deb -c "$deb")
+      grep -q "usr/share/doc/$package/copyright$" <<<"$contents" || fail "$package has no copyright file"
       dpkg -x "$deb" "$root"
     done
     depends=$(dpkg-deb -f "$work"/pkg/kestrune_*.deb Depends)
