@@ -10,7 +10,4 @@ namespace kestrune {
 // RGBA, `size` × `size`, top row first, straight (not premultiplied) alpha.
 std::vector<std::uint8_t> DrawGameIcon(int size);
 
-// The sizes installed under share/icons/hicolor.
-inline constexpr int gameIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
-
 }  // namespace kestrune

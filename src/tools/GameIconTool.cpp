@@ -1,8 +1,9 @@
-// kestrune-icon: writes the game's icon as DIR/<size>x<size>/kestrune.png for every installed size
-// (run by the build; the installed tree's icons and the window's icon are one drawing).
+// kestrune-icon: writes the game's icon as DIR/<size>x<size>/kestrune.png for each size given (run by
+// the build with the installed sizes; the installed tree's icons and the window's icon are one drawing).
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -10,11 +11,16 @@
 #include "src/frontend/GameIcon.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: kestrune-icon DIR\n", stderr);
+    if (argc < 3) {
+        std::fputs("usage: kestrune-icon DIR SIZE...\n", stderr);
         return 2;
     }
-    for (int size : kestrune::gameIconSizes) {
+    for (int i = 2; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size < 1 || size > 1024) {
+            std::fprintf(stderr, "kestrune-icon: %s is not a size from 1 to 1024\n", argv[i]);
+            return 2;
+        }
         const std::filesystem::path folder =
             std::filesystem::path(argv[1]) / (std::to_string(size) + "x" + std::to_string(size));
         std::error_code ec;
