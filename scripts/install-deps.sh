@@ -10,7 +10,7 @@ packages=(
   libbullet-dev libsdl2-dev libepoxy-dev libglm-dev libopenal-dev
   libboost-dev nlohmann-json3-dev libstb-dev libcli11-dev
   fonts-dejavu-core fonts-wqy-microhei
-  xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 libgl1 mesa-utils
+  xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 libgl1 mesa-utils xdotool
   dpkg-dev file lintian desktop-file-utils appstream
 )
 

@@ -179,7 +179,12 @@ bool Window::SaveScreenshot(const std::string& path, std::string& error) const {
 bool WindowFrameDriver::NextFrame(RawInput& raw, float& frameTime) {
     if (!first) window.Present();
     const InputState& state = world.input();
-    input.ApplyCursor(state.cursorLock, state.cursorVisible, window.handle());
+    // A mouse that stands in for a finger must keep its place on the screen: a locked (relative)
+    // pointer would leave every press at one spot. It stays free and shown.
+    if (state.mouseAsTouch)
+        input.ApplyCursor(CursorLockMode::None, true, window.handle());
+    else
+        input.ApplyCursor(state.cursorLock, state.cursorVisible, window.handle());
     if (!window.PollEvents(input)) return false;
     raw = input.NextFrame();
     std::uint64_t now = SDL_GetPerformanceCounter();

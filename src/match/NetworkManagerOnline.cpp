@@ -152,7 +152,10 @@ engine::Task NetworkManager::DelayedRespawn() {
         co_await engine::NextFrame();
         elapsed += engine::Time::deltaTime();
     }
-    if (player) player->RespawnPlayer();
+    if (player) {
+        player->spawnDrawById = true;
+        player->RespawnPlayer();
+    }
     awaitingNewGameRespawn = false;
     ApplyHeldStartDamage();
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/render/TextMesh.h"
 #include "engine/ui/Image.h"
@@ -199,6 +200,7 @@ void SoldierAnimator::RespawnPlayer() {
 }
 
 Vector3 SoldierAnimator::ChooseSpawnPosition() {
+    const bool byId = std::exchange(spawnDrawById, false) && playerId >= 0;
     if (!masterController || masterController->SpawnPoints().empty()) {
         // Without spawn points the soldier stays where it is rather than reading past the list.
         engine::Log::Write("no spawn points on the map");
@@ -231,8 +233,14 @@ Vector3 SoldierAnimator::ChooseSpawnPosition() {
     std::vector<int> candidates;
     for (int i = 0; i < n; ++i)
         if (m[static_cast<std::size_t>(i)] > d / 1.7f) candidates.push_back(i);
-    auto pick = [](const std::vector<int>& from) {
-        return from[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(from.size())))];
+    // When a new game starts every client respawns at once, each seeing its team-mates at their old
+    // places: the draw then goes by the player's id (team-mates' ids differ by 2), so team-mates take
+    // different points where there are enough.
+    if (byId && candidates.empty())
+        for (int i = 0; i < n; ++i) candidates.push_back(i);
+    auto pick = [&](const std::vector<int>& from) {
+        const int count = static_cast<int>(from.size());
+        return from[static_cast<std::size_t>(byId ? (playerId / 2) % count : engine::Random::Range(0, count))];
     };
     const int chosen = candidates.empty() ? first : pick(candidates);
     if (!Occupied(positionOf(chosen))) return positionOf(chosen);

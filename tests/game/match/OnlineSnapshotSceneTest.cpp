@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/log/Log.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -169,6 +170,55 @@ TEST_F(OnlineSnapshot, ADeathReportedByTheServerNamesTheAttackerWithoutAWeapon) 
     EXPECT_TRUE(card->GetComponent<engine::Text>()->isActiveAndEnabled());
     EXPECT_EQ(nm->player->counters.killers, std::vector<std::string>{"Bob"});
     EXPECT_EQ(nm->player->lastDamage.attackerId, 10);
+}
+
+// Two clients of one side (ids 2 and 4) as a new game starts: each respawns at the same moment and
+// sees the other at its old place, the enemy (id 3) where he stands; they must not take one point.
+class OnlineNewGame : public test::MatchScene {
+protected:
+    static std::string Record(int key, engine::Vector3 at, const std::string& name) {
+        return std::to_string(key) + "=" + std::to_string(at.x) + "=" + std::to_string(at.y) + "=" +
+               std::to_string(at.z) + "=0=90=0=0=0|41=1=17=1=0|" + name + "|2=0=0=0=" + name + "=0=0";
+    }
+    static std::string Own(int key, const std::string& name) {
+        return std::to_string(key) + "=0=0=0=0=0=0=0=0=0=00=0=0=0=0=0=" + name + "=0=0";
+    }
+    // Plays one client through the start, the end of the game and the next one's start; where its own
+    // soldier stands then.
+    engine::Vector3 NewGameSpawnOf(int id, engine::Vector3 oldPlace, int mateId, engine::Vector3 mateOldPlace) {
+        engine::World w;
+        LaunchOptions o;
+        o.headless = true;
+        o.connect = "no server/here";
+        o.name = "Ann";
+        o.seed = 5u;
+        if (!LoadInto(w, o)) return {};
+        NetworkManager* m = FindNetworkManager(w);
+        if (!m || !m->player) return {};
+        StepWorld(w);
+        m->ReceivedId(id, 0, 0);
+        const std::string records = Record(mateId, mateOldPlace, "Mate") + "+" + Record(3, {0, 0.05f, 19}, "Foe") +
+                                    "+" + Own(id, "Ann") + "+|+-1=4|-2=6|3=4+";
+        m->UpdatePlayers(records + "90");
+        StepWorld(w, 240);
+        m->player->rb->SetPosition(oldPlace);
+        m->player->transform().SetPosition(oldPlace);
+        m->UpdatePlayers(records + "-5");  // the countdown between games
+        StepWorld(w, 10);
+        m->UpdatePlayers(records + "95");  // the new game: everyone respawns now
+        StepWorld(w, 30);
+        return m->player->transform().position();
+    }
+};
+
+TEST_F(OnlineNewGame, TeamMatesRespawningAtOnceStandApart) {
+    const engine::Vector3 annOld{-18, 0.05f, 10}, bobOld{-6, 0.05f, 10};
+    const engine::Vector3 ann = NewGameSpawnOf(2, annOld, 4, bobOld);
+    const engine::Vector3 bob = NewGameSpawnOf(4, bobOld, 2, annOld);
+    EXPECT_GE(engine::Vector3::Distance(ann, bob), 1.5f) << ann << " and " << bob;
+    // Both took spawn points away from their old places: it was a respawn.
+    EXPECT_GT(engine::Vector3::Distance(ann, annOld), 1.0f);
+    EXPECT_GT(engine::Vector3::Distance(bob, bobOld), 1.0f);
 }
 
 }  // namespace
