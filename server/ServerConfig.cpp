@@ -38,6 +38,24 @@ int Port(const json& object, const char* key, int fallback) {
     return port;
 }
 
+void ReadLimits(const json& object, ConnectionLimits& limits) {
+    Read(object, "web", limits.web);
+    Read(object, "joiningPerMatch", limits.joiningPerMatch);
+    Read(object, "perAddress", limits.perAddress);
+    Read(object, "trusted", limits.trusted);
+    if (object.contains("deadlines")) {
+        const json& deadlines = object.at("deadlines");
+        Read(deadlines, "request", limits.requestSeconds);
+        Read(deadlines, "requestId", limits.requestIdSeconds);
+        Read(deadlines, "firstState", limits.firstStateSeconds);
+    }
+    if (limits.web < 1 || limits.joiningPerMatch < 1 || limits.perAddress < 1)
+        throw std::out_of_range("connections: web, joiningPerMatch and perAddress must be at least 1");
+    for (double seconds : {limits.requestSeconds, limits.requestIdSeconds, limits.firstStateSeconds})
+        if (!(seconds >= 0.1 && seconds <= 3600))
+            throw std::out_of_range("connections: deadlines must be 0.1-3600 seconds");
+}
+
 }  // namespace
 
 Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
@@ -90,6 +108,8 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
             Read(notices, "chinese", config.noticeChinese);
         }
         if (root.contains("adverts")) ReadAdverts(root.at("adverts"), config.adverts);
+        if (root.contains("connections")) ReadLimits(root.at("connections"), config.connections);
+        Read(root, "weapons", config.weapons);
     } catch (const std::exception& error) {
         return Result<ServerConfig>::Fail(error.what(), 0);
     }

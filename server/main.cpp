@@ -2,8 +2,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/platform/BuildInfo.h"
 #include "server/Console.h"
 #include "server/ServerConfig.h"
+#include "server/ServerData.h"
 #include "server/net/GameServer.h"
 #include "server/protocol/Snapshot.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
     std::string listen;
     std::string configFile;
     std::string publicAddress;
+    std::string weapons;
+    std::string assets;
     app.add_option("--port", port, "port of the first match (0: any free port); the others follow")
         ->check(CLI::Range(0, 65535));
     app.add_option("--web-port", webPort, "port of the web service (0: any free port)")->check(CLI::Range(0, 65535));
@@ -25,8 +29,19 @@ int main(int argc, char** argv) {
     app.add_option("--listen", listen, "address to listen on (default 127.0.0.1)");
     app.add_option("--config", configFile, "JSON configuration file");
     app.add_option("--public-address", publicAddress, "host name or address players reach this server at");
+    app.add_option("--weapons", weapons, "weapon catalogue (default: weapons.json of the game's data folder)");
+    app.add_option("--assets", assets, "the game's data folder (default: found as the client finds it)");
     app.add_option("--threads", threads, "worker threads (default: one per core)")->check(CLI::Range(1, 256));
-    CLI11_PARSE(app, argc, argv);
+    app.set_version_flag("--version", engine::VersionLine("kestrune-server"),
+                         "print the version and the source commit");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // --help, --version
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return 2;  // a bad command line, as the client
+    }
 
     ServerConfig config = DefaultConfig();
     if (!configFile.empty()) {
@@ -53,6 +68,15 @@ int main(int argc, char** argv) {
     if (!listen.empty()) config.listen = listen;
     if (!publicAddress.empty()) config.publicAddress = publicAddress;
     if (threads > 0) config.threads = threads;
+    if (!weapons.empty()) config.weapons = weapons;
+    if (config.weapons.empty()) {
+        engine::DataFound data = FindGameData(assets);
+        if (!data) {
+            ConsoleLine(data.Failure(GameDataSearch(assets)));
+            return 1;
+        }
+        config.weapons = data.folder + "/weapons.json";
+    }
 
     std::vector<std::string> notes;
     if (config.playerCap > maxPlayersPerMatch) {
@@ -75,6 +99,7 @@ int main(int argc, char** argv) {
     for (int matchPort : server.MatchPorts()) first += " " + std::to_string(matchPort);
     first += ", web port " + std::to_string(server.WebPort());
     ConsoleLine(first);
+    ConsoleLine(CapacityLine(server.Plan(), static_cast<int>(config.matches.size()), config.playerCap));
     for (const std::string& note : notes) ConsoleLine(note);
     server.Run();
     ConsoleLine("kestrune-server stopped");

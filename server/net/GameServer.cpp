@@ -5,8 +5,6 @@
 
 #include "server/net/GameServer.h"
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -24,6 +22,7 @@
 
 #include "server/Console.h"
 #include "server/protocol/Match.h"
+#include "server/protocol/WeaponCatalogue.h"
 #include "server/protocol/WireText.h"
 
 namespace kestrune::server {
@@ -36,12 +35,30 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr auto requestTimeout = std::chrono::seconds(30);
 constexpr auto handshakeTimeout = std::chrono::seconds(15);
 // A client that stops answering pings for this long is gone; one that merely sends nothing yet
 // stays, since its WebSocket layer answers the pings.
 constexpr auto idleTimeout = std::chrono::seconds(60);
 constexpr auto shutdownGrace = std::chrono::seconds(2);
+// After refusing an oversized request: how long its remaining bytes are read and dropped, so that
+// closing does not reset the connection before the answer is read.
+constexpr auto drainTime = std::chrono::seconds(2);
+constexpr std::size_t drainBytes = 1 << 20;
+
+std::chrono::steady_clock::duration Seconds(double seconds) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// The client's address as one text per host: IPv4 clients of an IPv6 socket count as IPv4.
+std::string AddressOf(const tcp::socket& socket) {
+    beast::error_code ec;
+    auto endpoint = socket.remote_endpoint(ec);
+    if (ec) return "unknown";
+    auto address = endpoint.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
 
 std::string PeerText(const tcp::socket& socket) {
     beast::error_code ec;
@@ -57,39 +74,22 @@ std::string StripQuery(beast::string_view target) {
     return path;
 }
 
-// The host part of a Host header, kept only when it is plainly a host name or address.
-std::string HostOf(beast::string_view header) {
-    std::string host(header.data(), header.size());
-    if (host.empty() || host.size() > 255) return {};
-    if (host[0] == '[') {
-        std::size_t close = host.find(']');
-        if (close == std::string::npos) return {};
-        host.resize(close + 1);
-    } else {
-        std::size_t colon = host.find(':');
-        if (colon != std::string::npos) host.resize(colon);
-    }
-    for (char c : host) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-                  c == ':' || c == '[' || c == ']';
-        if (!ok) return {};
-    }
-    return host;
-}
-
 }  // namespace
 
 struct MatchSlot {
-    MatchSlot(MatchSettings settings, double start, asio::io_context& ioc)
-        : match(std::move(settings), start, [](const std::string& line) { ConsoleLine(line); }), acceptor(ioc) {}
+    MatchSlot(MatchSettings settings, double start, asio::io_context& ioc, Match::Console console)
+        : match(std::move(settings), start, std::move(console)), acceptor(ioc) {}
 
     std::mutex mutex;
     Match match;
     tcp::acceptor acceptor;
     int port = 0;
     std::string name;
-    std::atomic<int> sockets{0};  // game connections of this match
+    std::atomic<int> joining{0};  // connections of this match that have not joined it
 };
+
+// The stages of a connection, in order; the counts feed ConnectionCounts.
+enum class Stage { WebRequest, GameRequest, AwaitingRequestId, AwaitingFirstState, Playing, Count };
 
 class Session {
 public:
@@ -103,7 +103,10 @@ struct GameServer::Impl {
           contexts(MakeContexts(this->config.threads)),
           ioc(*contexts[0]),
           webAcceptor(ioc),
-          signals(ioc, SIGINT, SIGTERM) {}
+          signals(ioc, SIGINT, SIGTERM),
+          addresses(this->config.connections.perAddress, this->config.connections.trusted),
+          refusals([](const std::string& line) { ConsoleLine(line); }),
+          flushTimer(ioc) {}
 
     // One io_context per thread, each run by exactly one thread: a connection lives on one of them
     // and needs no strand, and threads never contend for one queue.
@@ -113,14 +116,6 @@ struct GameServer::Impl {
         std::vector<std::unique_ptr<asio::io_context>> made;
         for (unsigned i = 0; i < count; ++i) made.push_back(std::make_unique<asio::io_context>(1));
         return made;
-    }
-    // Connections the process takes at once: the configured bound, less when the descriptor
-    // limit is lower, keeping some descriptors for listening sockets and files.
-    static int ConnectionLimit() {
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return maxConnections;
-        long usable = static_cast<long>(limit.rlim_cur) - 1100;
-        return static_cast<int>(std::clamp(usable, 16L, static_cast<long>(maxConnections)));
     }
     asio::io_context& NextContext() { return *contexts[nextContext++ % contexts.size()]; }
     void StopAll() {
@@ -142,7 +137,11 @@ struct GameServer::Impl {
     void Accept(tcp::acceptor& acceptor, MatchSlot* slot);
     void Stop();
     void WaitForSessions(double deadline);
-    std::string Address(const std::string& requestHost) const;
+    std::string Address(const tcp::socket& socket) const;
+    void Refuse(Refusal reason, const std::string& detail) { refusals.Note(reason, detail); }
+    // The match's own lines; its refusals go through the summary like the others.
+    void MatchLine(const std::string& line);
+    void FlushRefusals();
 
     ServerConfig config;
     std::vector<std::unique_ptr<asio::io_context>> contexts;
@@ -157,9 +156,12 @@ struct GameServer::Impl {
     std::mutex registryMutex;
     std::unordered_map<std::uint64_t, std::weak_ptr<Session>> sessions;
     std::atomic<std::uint64_t> nextSessionId{1};
-    std::atomic<int> openSockets{0};
     std::atomic<bool> stopping{false};
-    int connectionLimit = ConnectionLimit();
+    Capacity capacity;
+    AddressTable addresses;
+    RefusalLog refusals;
+    asio::steady_timer flushTimer;
+    std::array<std::atomic<int>, static_cast<std::size_t>(Stage::Count)> stages{};
 };
 
 namespace {
@@ -167,13 +169,66 @@ namespace {
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
+// One connection's share of the budgets: its address, its stage and, until it joins, a joining
+// place of its match. Handed from the HTTP session to the game session; released when it ends.
+class Ticket {
+public:
+    Ticket(GameServer::Impl& server, std::string address, Stage stage, MatchSlot* slot)
+        : server(server), address(std::move(address)), stage(stage), joining(slot) {
+        ++server.stages[static_cast<std::size_t>(stage)];
+        if (joining) ++joining->joining;
+    }
+    ~Ticket() {
+        --server.stages[static_cast<std::size_t>(stage)];
+        if (joining) --joining->joining;
+        server.addresses.Give(address);
+    }
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+
+    void Move(Stage to) {
+        if (to == stage) return;
+        ++server.stages[static_cast<std::size_t>(to)];
+        --server.stages[static_cast<std::size_t>(stage)];
+        stage = to;
+    }
+    // Counts the connection among the joining of `slot` instead; false when those places are taken.
+    bool JoinVia(MatchSlot* slot) {
+        if (slot == joining) return true;
+        if (slot->joining.load() >= server.capacity.joiningPerMatch) return false;
+        ++slot->joining;
+        if (joining) --joining->joining;
+        joining = slot;
+        return true;
+    }
+    // The player joined: its place is now one of the match's players.
+    void Joined() {
+        if (joining) --joining->joining;
+        joining = nullptr;
+    }
+    Stage Current() const { return stage; }
+
+private:
+    GameServer::Impl& server;
+    std::string address;
+    Stage stage;
+    MatchSlot* joining;
+};
+
 // One game connection after the upgrade: read a message, answer it, read the next. The client
 // is answered in order and never faster than it reads, so a client that floods only fills its
-// own socket buffers.
+// own socket buffers. Until it plays, each stage has a deadline.
 class GameSession final : public Session, public std::enable_shared_from_this<GameSession> {
 public:
-    GameSession(GameServer::Impl& server, MatchSlot& slot, tcp::socket&& socket, std::string peer)
-        : server(server), slot(slot), ws(std::move(socket)), peer(std::move(peer)), id(server.nextSessionId++) {}
+    GameSession(GameServer::Impl& server, MatchSlot& slot, tcp::socket&& socket, std::string peer,
+                std::unique_ptr<Ticket> ticket)
+        : server(server),
+          slot(slot),
+          ws(std::move(socket)),
+          peer(std::move(peer)),
+          id(server.nextSessionId++),
+          ticket(std::move(ticket)),
+          deadline(ws.get_executor()) {}
 
     ~GameSession() override {
         if (handle != 0) {
@@ -181,8 +236,6 @@ public:
             slot.match.Close(handle, server.Now());
         }
         server.Unregister(id);
-        --slot.sockets;
-        --server.openSockets;
     }
 
     void Run(Request request, ConnectRequest connect) {
@@ -197,20 +250,36 @@ public:
     }
 
     void Shutdown() override {
-        asio::post(ws.get_executor(), [self = shared_from_this()] {
-            beast::error_code ec;
-            beast::get_lowest_layer(self->ws).socket().shutdown(tcp::socket::shutdown_both, ec);
-            beast::get_lowest_layer(self->ws).socket().close(ec);
-        });
+        asio::post(ws.get_executor(), [self = shared_from_this()] { self->CloseSocket(); });
     }
 
 private:
+    void CloseSocket() {
+        beast::error_code ec;
+        beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(ws).socket().close(ec);
+        deadline.cancel();
+    }
+
+    // A connection that has not reached the next stage in time is closed.
+    void Expect(double seconds) {
+        ++stageNumber;
+        deadline.expires_after(Seconds(seconds));
+        deadline.async_wait([self = shared_from_this(), number = stageNumber](beast::error_code ec) {
+            if (ec || number != self->stageNumber) return;
+            self->server.Refuse(Refusal::Deadline, self->peer + " on " + self->slot.match.Settings().label);
+            self->CloseSocket();
+        });
+    }
+
     void OnAccept(beast::error_code ec) {
         if (ec) return;
         {
             std::lock_guard lock(slot.mutex);
             handle = slot.match.Open(connect, peer);
         }
+        ticket->Move(Stage::AwaitingRequestId);
+        Expect(server.config.connections.requestIdSeconds);
         ws.text(true);
         Read();
     }
@@ -221,19 +290,31 @@ private:
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
-        if (ec) return;
+        if (ec) return CloseSocket();
         auto data = buffer.cdata();
         std::string_view message(static_cast<const char*>(data.data()), data.size());
+        int stage = 0;
         {
             std::lock_guard lock(slot.mutex);
             slot.match.Receive(handle, message, server.Now(), reply);
+            if (ticket->Current() != Stage::Playing) stage = slot.match.Stage(handle);
+        }
+        if (ticket->Current() == Stage::AwaitingRequestId && message == "requestId") {
+            ticket->Move(Stage::AwaitingFirstState);
+            Expect(server.config.connections.firstStateSeconds);
+        }
+        if (stage >= 1) ticket->Joined();
+        if (stage == 2 && ticket->Current() != Stage::Playing) {
+            ticket->Move(Stage::Playing);
+            ++stageNumber;
+            deadline.cancel();
         }
         buffer.consume(buffer.size());
         ws.async_write(asio::buffer(reply), beast::bind_front_handler(&GameSession::OnWrite, shared_from_this()));
     }
 
     void OnWrite(beast::error_code ec, std::size_t) {
-        if (ec) return;
+        if (ec) return CloseSocket();
         Read();
     }
 
@@ -242,6 +323,9 @@ private:
     websocket::stream<beast::tcp_stream> ws;
     std::string peer;
     std::uint64_t id;
+    std::unique_ptr<Ticket> ticket;
+    asio::steady_timer deadline;
+    unsigned stageNumber = 0;
     ConnectRequest connect;
     int handle = 0;
     beast::flat_buffer buffer;
@@ -252,15 +336,12 @@ private:
 // WebSocket upgrade of a game port.
 class HttpSession final : public Session, public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(GameServer::Impl& server, MatchSlot* slot, tcp::socket&& socket)
-        : server(server), slot(slot), stream(std::move(socket)), id(server.nextSessionId++) {
+    HttpSession(GameServer::Impl& server, MatchSlot* slot, tcp::socket&& socket, std::unique_ptr<Ticket> ticket)
+        : server(server), slot(slot), stream(std::move(socket)), id(server.nextSessionId++), ticket(std::move(ticket)) {
         peer = PeerText(stream.socket());
     }
 
-    ~HttpSession() override {
-        server.Unregister(id);
-        if (!handedOver) --server.openSockets;
-    }
+    ~HttpSession() override { server.Unregister(id); }
 
     void Run() {
         server.Register(id, weak_from_this());
@@ -279,15 +360,22 @@ private:
     void Read() {
         if (server.stopping) return;
         parser.emplace();
-        parser->header_limit(8 * 1024);
-        parser->body_limit(4 * 1024);
-        stream.expires_after(requestTimeout);
+        parser->header_limit(maxHeaderBytes);
+        parser->body_limit(maxBodyBytes);
+        // The whole request, from its first byte or from the end of the last answer.
+        stream.expires_after(Seconds(server.config.connections.requestSeconds));
         http::async_read(stream, buffer, *parser, beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
+        if (ec == http::error::header_limit)
+            // The parser takes the request line first: without one, the line itself was too long.
+            return Refuse(parser->get().target().empty() ? http::status::uri_too_long
+                                                         : http::status::request_header_fields_too_large);
+        if (ec == http::error::body_limit) return Refuse(http::status::payload_too_large);
         if (ec) return;
         Request request = parser->release();
+        if (request.target().size() > maxRequestLineBytes) return Refuse(http::status::uri_too_long);
         std::string path = StripQuery(request.target());
         if (websocket::is_upgrade(request)) return Upgrade(std::move(request));
         if (request.method() != http::verb::get && request.method() != http::verb::head)
@@ -301,10 +389,7 @@ private:
             }
             return Respond(request, http::status::ok, std::move(lobby));
         }
-        if (path == "/servers") {
-            std::string host = HostOf(request[http::field::host]);
-            return Respond(request, http::status::ok, "\"" + ServerListText(host) + "\"");
-        }
+        if (path == "/servers") return Respond(request, http::status::ok, "\"" + ServerListText() + "\"");
         if (path == "/server_msg_english")
             return Respond(request, http::status::ok, "\"" + server.config.noticeEnglish + "\"");
         if (path == "/server_msg_chinese")
@@ -324,7 +409,7 @@ private:
         Respond(request, http::status::not_found, "");
     }
 
-    std::string ServerListText(const std::string& host) const;
+    std::string ServerListText() const;
 
     void Upgrade(Request request) {
         std::string target(request.target().data(), request.target().size());
@@ -335,18 +420,23 @@ private:
                         ? server.slots[static_cast<std::size_t>(connect->matchIndex)].get()
                         : nullptr;
         if (!connect || match == nullptr) {
-            ConsoleLine("refused " + peer + ": no game at " + CleanText(target, 200));
+            server.Refuse(Refusal::NoGame, peer + " (" + CleanText(target, 200) + ")");
             return Respond(request, http::status::not_found, "", false);
         }
-        if (match->sockets.load() >= maxConnectionsPerMatch) {
-            ConsoleLine("refused " + peer + " on " + match->match.Settings().label + ": too many connections");
+        if (!ticket->JoinVia(match)) {
+            server.Refuse(Refusal::MatchBusy, peer + " on " + match->match.Settings().label);
             return Respond(request, http::status::service_unavailable, "", false);
         }
-        // The socket now counts against the match it joins.
-        handedOver = true;
-        ++match->sockets;
-        auto session = std::make_shared<GameSession>(server, *match, stream.release_socket(), peer);
+        auto session = std::make_shared<GameSession>(server, *match, stream.release_socket(), peer, std::move(ticket));
         session->Run(std::move(request), std::move(*connect));
+    }
+
+    // An oversized request: answered with `status`, then the connection is closed.
+    void Refuse(http::status status) {
+        server.Refuse(Refusal::TooLarge, peer + " (" + std::to_string(static_cast<int>(status)) + ")");
+        Request request{http::verb::get, "/", 11};
+        request.keep_alive(false);
+        Respond(request, status, "", false);
     }
 
     void Respond(const Request& request, http::status status, std::string body, bool keepAlive = true) {
@@ -361,9 +451,20 @@ private:
             if (ec) return;
             if (response->need_eof()) {
                 self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+                self->Drain();
                 return;
             }
             self->Read();
+        });
+    }
+
+    // Reads and drops what the client still sends, for a short while, then closes.
+    void Drain() {
+        if (drained == 0) stream.expires_after(drainTime);
+        if (drained >= drainBytes) return;
+        stream.async_read_some(asio::buffer(scratch), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->drained += n;
+            if (!ec) self->Drain();
         });
     }
 
@@ -372,9 +473,11 @@ private:
     beast::tcp_stream stream;
     std::string peer;
     std::uint64_t id;
+    std::unique_ptr<Ticket> ticket;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::string_body>> parser;
-    bool handedOver = false;
+    std::array<char, 4096> scratch{};
+    std::size_t drained = 0;
 };
 
 std::string BracketIfIpv6(const std::string& host) {
@@ -384,17 +487,41 @@ std::string BracketIfIpv6(const std::string& host) {
 
 }  // namespace
 
-std::string GameServer::Impl::Address(const std::string& requestHost) const {
+// The configured public address, else the address the client reached this socket at; never
+// the request's Host header, which the client chooses.
+std::string GameServer::Impl::Address(const tcp::socket& socket) const {
     if (!config.publicAddress.empty()) return BracketIfIpv6(config.publicAddress);
-    if (!requestHost.empty()) return BracketIfIpv6(requestHost);
     beast::error_code ec;
-    auto address = asio::ip::make_address(config.listen, ec);
-    if (ec || address.is_unspecified()) return "127.0.0.1";
-    return BracketIfIpv6(config.listen);
+    auto local = socket.local_endpoint(ec);
+    if (ec) return "127.0.0.1";
+    auto address = local.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return BracketIfIpv6(address.to_string());
 }
 
-std::string HttpSession::ServerListText(const std::string& host) const {
-    std::string address = server.Address(host);
+void GameServer::Impl::MatchLine(const std::string& line) {
+    // "refused NAME from PEER on LABEL: REASON", written by the match once per connection.
+    std::size_t colon = line.rfind(": ");
+    if (line.rfind("refused ", 0) == 0 && colon != std::string::npos) {
+        std::string reason = line.substr(colon + 2);
+        std::string detail = line.substr(8, colon - 8);
+        if (reason == RefusalText(Refusal::VersionTooOld)) return Refuse(Refusal::VersionTooOld, detail);
+        if (reason == RefusalText(Refusal::MatchFull)) return Refuse(Refusal::MatchFull, detail);
+    }
+    ConsoleLine(line);
+}
+
+void GameServer::Impl::FlushRefusals() {
+    refusals.Flush();
+    flushTimer.expires_after(std::chrono::seconds(1));
+    flushTimer.async_wait([this](beast::error_code ec) {
+        if (!ec && !stopping) FlushRefusals();
+    });
+}
+
+std::string HttpSession::ServerListText() const {
+    std::string address = server.Address(stream.socket());
     std::string text;
     for (const auto& slot : server.slots) {
         if (!text.empty()) text.push_back('+');
@@ -434,16 +561,25 @@ void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
             });
             return;
         }
-        if (openSockets.load() >= connectionLimit) {
-            ConsoleLine("refused " + PeerText(socket) + ": too many connections");
+        std::string address = AddressOf(socket);
+        std::optional<Refusal> refusal;
+        if (!addresses.Take(address)) {
+            refusal = Refusal::AddressCap;
+        } else if (slot == nullptr ? stages[static_cast<std::size_t>(Stage::WebRequest)].load() >= capacity.web
+                                   : slot->joining.load() >= capacity.joiningPerMatch) {
+            refusal = slot == nullptr ? Refusal::WebFull : Refusal::MatchBusy;
+            addresses.Give(address);
+        }
+        if (refusal) {
+            Refuse(*refusal, PeerText(socket) + (slot ? " on " + slot->match.Settings().label : std::string()));
             beast::error_code ignored;
             socket.close(ignored);
         } else {
-            ++openSockets;
             // One small answer per message: waiting to coalesce them only adds latency.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpSession>(*this, slot, std::move(socket))->Run();
+            auto ticket = std::make_unique<Ticket>(*this, address, slot ? Stage::GameRequest : Stage::WebRequest, slot);
+            std::make_shared<HttpSession>(*this, slot, std::move(socket), std::move(ticket))->Run();
         }
         Accept(acceptor, slot);
     });
@@ -451,6 +587,7 @@ void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
 
 void GameServer::Impl::Stop() {
     if (stopping.exchange(true)) return;
+    flushTimer.cancel();
     beast::error_code ec;
     webAcceptor.close(ec);
     for (auto& slot : slots) slot->acceptor.close(ec);
@@ -492,6 +629,13 @@ bool GameServer::Open(std::string& error) {
         error = "cannot listen on " + s.config.listen + ": not an address";
         return false;
     }
+    auto damagePerShot = LoadDamagePerShot(s.config.weapons);
+    if (!damagePerShot) {
+        error = damagePerShot.error;
+        return false;
+    }
+    s.capacity = PlanCapacity(RaiseDescriptorLimit(), static_cast<int>(s.config.matches.size()), s.config.playerCap,
+                              s.config.connections);
     if (!s.Bind(s.webAcceptor, {address, static_cast<unsigned short>(s.config.webPort)}, ec)) {
         error = "cannot open web port " + std::to_string(s.config.webPort) + ": " + ec.message();
         return false;
@@ -509,10 +653,12 @@ bool GameServer::Open(std::string& error) {
         settings.mode = config.mode;
         settings.gameSeconds = s.config.gameSeconds;
         settings.countdownSeconds = s.config.countdownSeconds;
-        settings.playerCap = s.config.playerCap;
+        settings.playerCap = s.capacity.playersPerMatch;
+        settings.damagePerShot = *damagePerShot.value;
         settings.tanks = config.tanks >= 0 ? config.tanks : DefaultTanks(config.map);
         settings.planes = config.planes >= 0 ? config.planes : DefaultPlanes(config.map);
-        auto slot = std::make_unique<MatchSlot>(settings, s.Now(), s.ioc);
+        auto console = [&s](const std::string& line) { s.MatchLine(line); };
+        auto slot = std::make_unique<MatchSlot>(settings, s.Now(), s.ioc, console);
         bool bound = false;
         for (int attempt = 0; attempt < 100 && port <= 65535; ++attempt) {
             if (port != 0 && port == s.webPort) {
@@ -537,7 +683,7 @@ bool GameServer::Open(std::string& error) {
         slot->name = config.name.empty() ? std::string(mapNames[config.map % 5]) + " " + std::to_string(slot->port)
                                          : CleanText(config.name, 64);
         // The label names the real port, known only once bound.
-        slot->match = Match(settings, s.Now(), [](const std::string& line) { ConsoleLine(line); });
+        slot->match = Match(settings, s.Now(), console);
         s.slots.push_back(std::move(slot));
     }
     return true;
@@ -551,10 +697,27 @@ std::vector<int> GameServer::MatchPorts() const {
 
 int GameServer::WebPort() const { return impl->webPort; }
 
+const Capacity& GameServer::Plan() const { return impl->capacity; }
+
+ConnectionCounts GameServer::Counts() const {
+    const Impl& s = *impl;
+    ConnectionCounts counts;
+    auto stage = [&s](Stage which) { return s.stages[static_cast<std::size_t>(which)].load(); };
+    counts.webRequests = stage(Stage::WebRequest);
+    counts.gameRequests = stage(Stage::GameRequest);
+    counts.awaitingRequestId = stage(Stage::AwaitingRequestId);
+    counts.awaitingFirstState = stage(Stage::AwaitingFirstState);
+    counts.playing = stage(Stage::Playing);
+    for (std::size_t i = 0; i < counts.refused.size(); ++i)
+        counts.refused[i] = s.refusals.Total(static_cast<Refusal>(i));
+    return counts;
+}
+
 void GameServer::Run() {
     Impl& s = *impl;
     s.Accept(s.webAcceptor, nullptr);
     for (auto& slot : s.slots) s.Accept(slot->acceptor, slot.get());
+    s.FlushRefusals();
     s.signals.async_wait([&s](beast::error_code ec, int) {
         if (!ec) s.Stop();
     });
