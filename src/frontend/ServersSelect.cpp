@@ -15,7 +15,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
-#include "src/match/ConnectUrl.h"
+#include "src/profile/ConnectUrl.h"
 #include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 
