@@ -60,9 +60,9 @@ void ReadLimits(const json& object, ConnectionLimits& limits) {
 
 }  // namespace
 
-Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
+ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
     json root = json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return Result<ServerConfig>::Fail("not a JSON object", 0);
+    if (root.is_discarded() || !root.is_object()) return std::string("not a JSON object");
     try {
         Read(root, "listen", config.listen);
         Read(root, "publicAddress", config.publicAddress);
@@ -122,14 +122,13 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
             throw std::out_of_range("fillBots must be 0-" + std::to_string(maxPlayersPerMatch));
         if (config.maxBots < 0 || config.maxBots > 64) throw std::out_of_range("maxBots must be 0-64");
     } catch (const std::exception& error) {
-        return Result<ServerConfig>::Fail(error.what(), 0);
+        return std::string(error.what());
     }
-    if (config.gameSeconds < 10 || config.gameSeconds > 3600)
-        return Result<ServerConfig>::Fail("gameLength must be 10-3600 seconds", 0);
+    if (config.gameSeconds < 10 || config.gameSeconds > 3600) return std::string("gameLength must be 10-3600 seconds");
     if (config.countdownSeconds < 1 || config.countdownSeconds > 600)
-        return Result<ServerConfig>::Fail("countdownLength must be 1-600 seconds", 0);
-    if (config.playerCap < 1) return Result<ServerConfig>::Fail("playerCap must be at least 1", 0);
-    return Result<ServerConfig>{std::move(config), {}, 0};
+        return std::string("countdownLength must be 1-600 seconds");
+    if (config.playerCap < 1) return std::string("playerCap must be at least 1");
+    return config;
 }
 
 }  // namespace kestrune::server

@@ -3,13 +3,14 @@
 #include <sstream>
 
 #include "engine/platform/BuildInfo.h"
+#include "protocol/Snapshot.h"
 #include "server/Console.h"
 #include "server/ServerConfig.h"
 #include "server/ServerData.h"
 #include "server/net/GameServer.h"
-#include "server/protocol/Snapshot.h"
 
 using namespace kestrune::server;
+using kestrune::protocol::maxPlayersPerMatch;
 
 int main(int argc, char** argv) {
     CLI::App app{"kestrune-server: game server and web service"};
@@ -55,12 +56,12 @@ int main(int argc, char** argv) {
         }
         std::stringstream text;
         text << file.rdbuf();
-        Result<ServerConfig> parsed = ParseConfig(text.str(), config);
+        ConfigResult parsed = ParseConfig(text.str(), config);
         if (!parsed) {
-            ConsoleLine("bad configuration " + configFile + ": " + parsed.error);
+            ConsoleLine("bad configuration " + configFile + ": " + parsed.error());
             return 2;
         }
-        config = std::move(*parsed.value);
+        config = std::move(*parsed);
     }
     if (port >= 0) {
         config.firstPort = port;
