@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
@@ -341,7 +342,8 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
             DamageSource source;
             source.kind = DamageSource::Kind::Shot;
             source.attackerId = damage->attackerId;
-            source.attackerName = damage->attackerName;
+            // Drawn on the death card: without the controls a hostile server could put in it.
+            source.attackerName = engine::StripControls(damage->attackerName);
             const SoldierData* attacker = FindRecord(damage->attackerId);
             const SoldierAnimator* shown = attacker ? attacker->player.get() : nullptr;
             source.from = shown ? shown->transform().position() : local->transform().position();

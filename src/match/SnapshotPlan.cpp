@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
 #include "protocol/WireNumbers.h"
 
@@ -49,7 +50,8 @@ std::string FeedText(const std::vector<std::string>& entries, const Translate& t
     static const char* const phrases[] = {"blew up self", "blew up", "killed", "left the game", "joined the game"};
     std::string text;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::string entry = entries[i];
+        // Drawn as one line of the feed: no control from the server reaches the screen or splits it.
+        std::string entry = engine::StripControls(entries[i]);
         if (entry.find(':') == std::string::npos) {
             for (const char* phrase : phrases) ReplaceAll(entry, phrase, translate(phrase));
         }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
@@ -170,6 +171,32 @@ TEST_F(OnlineSnapshot, ADeathReportedByTheServerNamesTheAttackerWithoutAWeapon) 
     EXPECT_TRUE(card->GetComponent<engine::Text>()->isActiveAndEnabled());
     EXPECT_EQ(nm->player->counters.killers, std::vector<std::string>{"Bob"});
     EXPECT_EQ(nm->player->lastDamage.attackerId, 10);
+}
+
+// A hostile server's names and feed lines: drawn without their controls (NUL, BEL, ESC, backspace,
+// a right-to-left override), written to the log with them escaped, so no line forges another.
+TEST_F(OnlineSnapshot, ControlCharactersFromTheServerAreNeitherDrawnNorLoggedRaw) {
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    std::string hostile = replaced(example, "2=0=0=0=Bob=0=0+", "2=0=0=0=B\x07o\x1b[2Jb\xe2\x80\xae=0=0+");
+    hostile = replaced(hostile, "Bob killed Cid|Ann: hi", "Bob\x08 killed Cid|Ann: \x1b]0;x\x07hi\nforged");
+    nm->UpdatePlayers(hostile);
+    Step();
+    nm->UpdatePlayers(hostile);
+    Step();
+    ASSERT_NE(nm->FindRecord(10), nullptr);
+    EXPECT_EQ(nm->FindRecord(10)->playerName, "Bo[2Jb");
+    EXPECT_EQ(nm->Hud().messageBox->text, "Bob killed Cid\nAnn: ]0;xhiforged") << "one line per entry";
+    nm->UpdatePlayers(hostile);
+    EXPECT_NE(nm->Hud().score1->text.find("Bo[2Jb"), std::string::npos) << nm->Hud().score1->text;
+    // Weapon 99 breaks the record; the whole message goes to the log as it came.
+    nm->UpdatePlayers("a=9=0.2=7=0=0=0=0=0=0=199=1=0=0=0=0=B\x07ob\x1b[2J=0=0+|+-1=8|-2=6+60");
+    EXPECT_TRUE(engine::Log::Contains("dropped snapshot"));
+    for (const std::string& line : engine::Log::Lines())
+        EXPECT_FALSE(engine::HasControls(line)) << engine::EscapeControls(line);
 }
 
 // Two clients of one side (ids 2 and 4) as a new game starts: each respawns at the same moment and

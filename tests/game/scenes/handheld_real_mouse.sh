@@ -15,11 +15,17 @@ enter_workdir "$out"
 
 # Runs inside the virtual screen: the game in the background, the pointer driven from here.
 cat > gestures.sh << 'SCRIPT'
-"$1" --offline --bots 0 --seed 1 --handheld --data-dir run-data --summary summary.json \
-  --screenshot after.png --at 7.5 > /dev/null 2> err.txt &
+"$1" --offline --bots 0 --seed 1 --handheld --data-dir run-data --summary summary.json --log console.txt \
+  --screenshot after.png --at 12 > /dev/null 2> err.txt &
 game=$!
-# The first window SDL shows may be a short-lived one: take the game's once the match has loaded.
-sleep 2
+# The match manager's first console line (the server setting, empty offline) says the match scene
+# is up; the soldier lands soon after.
+for i in $(seq 1 200); do
+  [ -s console.txt ] && break
+  sleep 0.1
+done
+sleep 1
+# The first window SDL shows may be a short-lived one: take the game's.
 window=
 for i in $(seq 1 100); do
   for w in $(xdotool search --onlyvisible --name Kestrune 2> /dev/null); do
@@ -38,11 +44,11 @@ from_right() { at "$(awk -v w="$WIDTH" -v h="$HEIGHT" -v v="$1" 'BEGIN { printf 
 at 200 200
 xdotool mousedown 1
 for y in 230 260 290 320 350 380 400; do at 200 "$y"; sleep 0.05; done
-sleep 2.5
+sleep 3
 xdotool mouseup 1
 sleep 0.3
 # The right fire button (215 from the right edge, 195 up), clicked three times.
-for i in 1 2 3; do from_right 215 195; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.4; done
+for i in 1 2 3; do from_right 215 195; xdotool mousedown 1; sleep 0.25; xdotool mouseup 1; sleep 0.4; done
 wait "$game"
 SCRIPT
 in_window sh gestures.sh "$kestrune" || fail "the run under the virtual screen"
