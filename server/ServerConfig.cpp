@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "protocol/Snapshot.h"
+
 namespace kestrune::server {
 
 ServerConfig DefaultConfig() {
@@ -84,6 +86,9 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
                     Read(entry, "name", match.name);
                     Read(entry, "tanks", match.tanks);
                     Read(entry, "planes", match.planes);
+                    Read(entry, "fillBots", match.fillBots);
+                    if (match.fillBots < -1 || match.fillBots > protocol::maxPlayersPerMatch)
+                        throw std::out_of_range("fillBots must be 0-" + std::to_string(protocol::maxPlayersPerMatch));
                     if (match.map < 0 || match.map > 4) throw std::out_of_range("map must be 0-4");
                     if (match.mode < 0 || match.mode > 1) throw std::out_of_range("mode must be 0 or 1");
                     config.matches.push_back(match);
@@ -110,6 +115,12 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
         if (root.contains("adverts")) ReadAdverts(root.at("adverts"), config.adverts);
         if (root.contains("connections")) ReadLimits(root.at("connections"), config.connections);
         Read(root, "weapons", config.weapons);
+        Read(root, "fillBots", config.fillBots);
+        Read(root, "maxBots", config.maxBots);
+        Read(root, "botClient", config.botClient);
+        if (config.fillBots < 0 || config.fillBots > protocol::maxPlayersPerMatch)
+            throw std::out_of_range("fillBots must be 0-" + std::to_string(protocol::maxPlayersPerMatch));
+        if (config.maxBots < 0 || config.maxBots > 64) throw std::out_of_range("maxBots must be 0-64");
     } catch (const std::exception& error) {
         return std::string(error.what());
     }

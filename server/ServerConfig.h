@@ -17,6 +17,7 @@ struct MatchConfig {
     std::string name;  // display name in the server list; empty: the map's name and the port
     int tanks = -1;    // -1: the map's own count
     int planes = -1;
+    int fillBots = -1;  // soldiers kept in the match by bots; -1: the process's fillBots
 };
 
 struct ListedServer {
@@ -50,7 +51,10 @@ struct ServerConfig {
     std::string noticeChinese = "欢迎来到Kestrune，祝你玩得开心！";
     AdvertConfig adverts = DefaultAdverts();
     ConnectionLimits connections;
-    std::string weapons;  // the weapon catalogue; empty: weapons.json of the game's data folder
+    int fillBots = 0;       // every match's soldiers kept up by bots (0: no bots), unless it says otherwise
+    int maxBots = 16;       // bot processes this server runs at most, over all matches
+    std::string botClient;  // the game binary the bots run; empty: the one next to the server
+    std::string weapons;    // the weapon catalogue; empty: weapons.json of the game's data folder
 };
 
 inline constexpr int defaultMatchCount = 3;
