@@ -15,14 +15,21 @@ TEST(ControlText, ControlsAndBidiOverridesAreStrippedForDrawingAndEscapedForTheL
         std::string logged;
     } cases[] = {
         {"plain and Chinese", "Ann 安", "Ann 安", "Ann 安"},
-        {"NUL, BEL, backspace", std::string("a\0b\x07" "c\x08", 6), "abc", "a\\x00b\\x07c\\x08"},
+        {"NUL, BEL, backspace",
+         std::string("a\0b\x07"
+                     "c\x08",
+                     6),
+         "abc", "a\\x00b\\x07c\\x08"},
         {"an ESC sequence", "\x1b[31mred", "[31mred", "\\x1B[31mred"},
         {"a forged line", "Bob\nconnection lost", "Bobconnection lost", "Bob\\x0Aconnection lost"},
         {"DEL and C1", "x\x7fy\xc2\x9bz", "xyz", "x\\x7Fy\\x9Bz"},
         {"right-to-left override", "evil\xe2\x80\xaegnp.exe", "evilgnp.exe", "evil\\u{202E}gnp.exe"},
         {"isolates", "\xe2\x81\xa6x\xe2\x81\xa9", "x", "\\u{2066}x\\u{2069}"},
         {"a lone lead byte at the end", "ok\xe2\x80", "ok\xe2\x80", "ok\xe2\x80"},
-        {"other punctuation stays", "a\xe2\x80\xa6" "b", "a…b", "a…b"},
+        {"other punctuation stays",
+         "a\xe2\x80\xa6"
+         "b",
+         "a…b", "a…b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
