@@ -16,7 +16,7 @@ enter_workdir "$out"
 # Runs inside the virtual screen: the game in the background, the pointer driven from here.
 cat > gestures.sh << 'SCRIPT'
 "$1" --offline --bots 0 --seed 1 --handheld --data-dir run-data --summary summary.json --log console.txt \
-  --screenshot after.png --at 12 > /dev/null 2> err.txt &
+  --screenshot after.png --at 16 > /dev/null 2> err.txt &
 game=$!
 # The match manager's first console line (the server setting, empty offline) says the match scene
 # is up; the soldier lands soon after.
@@ -24,7 +24,7 @@ for i in $(seq 1 200); do
   [ -s console.txt ] && break
   sleep 0.1
 done
-sleep 1
+sleep 2
 # The first window SDL shows may be a short-lived one: take the game's.
 window=
 for i in $(seq 1 100); do
@@ -40,13 +40,16 @@ done
 at() { xdotool mousemove --window "$window" "$(awk -v v="$1" -v h="$HEIGHT" 'BEGIN { printf "%d", v * h / 720 }')" \
   "$(awk -v v="$2" -v h="$HEIGHT" 'BEGIN { printf "%d", h - v * h / 720 }')"; }
 from_right() { at "$(awk -v w="$WIDTH" -v h="$HEIGHT" -v v="$1" 'BEGIN { printf "%d", w * 720 / h - v }')" "$2"; }
-# The joystick: pressed at (200, 200), dragged up the screen and held.
-at 200 200
-xdotool mousedown 1
-for y in 230 260 290 320 350 380 400; do at 200 "$y"; sleep 0.05; done
-sleep 3
-xdotool mouseup 1
-sleep 0.3
+# The joystick: pressed at (200, 200), dragged up the screen and held; twice, so that a slow
+# machine's first frames cannot swallow the walk.
+for drag in 1 2; do
+  at 200 200
+  xdotool mousedown 1
+  for y in 230 260 290 320 350 380 400; do at 200 "$y"; sleep 0.05; done
+  sleep 2.5
+  xdotool mouseup 1
+  sleep 0.3
+done
 # The right fire button (215 from the right edge, 195 up), clicked three times.
 for i in 1 2 3; do from_right 215 195; xdotool mousedown 1; sleep 0.25; xdotool mouseup 1; sleep 0.4; done
 wait "$game"
