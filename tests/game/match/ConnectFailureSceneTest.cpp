@@ -60,7 +60,7 @@ protected:
                 if (auto* t = b->GetComponentInChildren<engine::Text>()) labels.push_back(t->text);
         return labels;
     }
-    // The loading screen is over the whole window and the last thing the canvas draws.
+    // The loading screen is over the whole window and drawn over the rest of the HUD.
     void ExpectLoadingScreenCovers(const std::string& text) {
         engine::Image* screen = nm->Hud().loadingScreen.get();
         ASSERT_NE(screen, nullptr);
@@ -71,8 +71,15 @@ protected:
         EXPECT_GE(r.yMax(), 720);
         engine::Transform* canvas = screen->transform().parent();
         ASSERT_NE(canvas, nullptr);
-        EXPECT_EQ(canvas->GetChild(canvas->childCount() - 1), &screen->transform())
-            << canvas->GetChild(canvas->childCount() - 1)->gameObject().name << " is drawn over it";
+        // Only a popup (the refusal may already have brought it) is drawn over it.
+        bool after = false;
+        for (int i = 0; i < canvas->childCount(); ++i) {
+            engine::Transform* child = canvas->GetChild(i);
+            if (after)
+                EXPECT_NE(child->gameObject().GetComponent<Popup>(), nullptr)
+                    << child->gameObject().name << " is drawn over it";
+            after = after || child == &screen->transform();
+        }
         auto* label = screen->GetComponentInChildren<engine::Text>();
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text, text);

@@ -690,8 +690,8 @@ TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
 }
 
 // The match HUD as a player meets it, on foot at the start of an offline match, on a desktop and on a
-// phone (its touch controls), online too (the chat), in both languages and at the window sizes the
-// menus are measured at; and the advert panel over the menu.
+// phone (its touch controls), in both languages and at the window sizes the menus are measured at;
+// and the advert panel over the menu.
 TEST_F(Menus, TheMatchHudAndTheAdvertPanelFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
     for (const auto& [width, height] :
          {std::pair{1280, 720}, std::pair{2340, 1080}, std::pair{640, 360}, std::pair{900, 400}}) {
