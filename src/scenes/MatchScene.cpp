@@ -207,6 +207,9 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
     feedback->healthFill = face("HealthFill");
     feedback->teamTotals = BuiltComponent<engine::Text>(built, "TeamTotals");
     feedback->planeReadout = BuiltComponent<engine::Text>(built, "PlaneReadout");
+    feedback->scoreKills = BuiltComponent<engine::Text>(built, "ScoreKills");
+    feedback->scoreDeaths = BuiltComponent<engine::Text>(built, "ScoreDeaths");
+    feedback->scorePing = BuiltComponent<engine::Text>(built, "ScorePing");
     feedback->hitSound = canvas.gameObject().AddComponent<engine::AudioSource>();
     feedback->hitSound->playOnAwake = false;
     // Values above 1 act as full intensity; the soldier sets the alpha from its health.

@@ -244,6 +244,53 @@ TEST_F(MatchFeedbackScene, HealthShowsAsANumberAndABarAndTheTeamTotalsAtTheTop) 
         << feedback->teamTotals->text;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == '\n')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+TEST_F(MatchFeedbackScene, TheScoreboardListsKillsAndDeathsBesideEveryName) {
+    Start();
+    PlaceEnemy({0, 0, 6});
+    enemy->immuneTimer = 0;
+    enemy->health = 1;
+    Shoot(player, enemy, false);
+    Step();
+    ASSERT_EQ(player->counters.kills, 1);
+    input.Press(engine::KeyCode::Tab);
+    Step(2);
+    ASSERT_TRUE(feedback->scoreKills->isActiveAndEnabled());
+    EXPECT_FALSE(feedback->scorePing->isActiveAndEnabled()) << "offline there is no round trip";
+    const auto names = Lines(nm->Hud().score1->text);
+    const auto kills = Lines(feedback->scoreKills->text);
+    const auto deaths = Lines(feedback->scoreDeaths->text);
+    ASSERT_EQ(kills.size(), names.size());
+    ASSERT_EQ(deaths.size(), names.size());
+    EXPECT_EQ(kills[0], "Kills");
+    int checked = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        for (const auto& [id, record] : nm->playerInformation) {
+            const std::string name = id == nm->playerId ? "(You) " + nm->ScoreLabel(id) : record.playerName;
+            if (names[i] != name || !record.player) continue;
+            EXPECT_EQ(kills[i], std::to_string(record.player->counters.kills));
+            EXPECT_EQ(deaths[i], std::to_string(record.player->counters.deaths));
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3);
+    EXPECT_NE(std::find(kills.begin(), kills.end(), "1"), kills.end());
+    input.Release(engine::KeyCode::Tab);
+    Step(2);
+    EXPECT_FALSE(feedback->scoreKills->isActiveAndEnabled());
+}
+
 TEST(MatchFeedbackLines, EachCauseOfDeathReadsInBothLanguages) {
     struct Case {
         DamageSource::Kind kind;
