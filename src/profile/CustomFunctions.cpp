@@ -87,6 +87,7 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"No servers in this region", "此地区没有服务器"},
         {"Knife", "匕首"},
         {"Mounted Gun", "固定机枪"},
+        {"Taken", "已占用"},
         {"Kills", "击杀"},
         {"Deaths", "阵亡"},
         {"Ping", "延迟"},
