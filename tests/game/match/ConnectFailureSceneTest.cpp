@@ -75,9 +75,10 @@ protected:
         bool after = false;
         for (int i = 0; i < canvas->childCount(); ++i) {
             engine::Transform* child = canvas->GetChild(i);
-            if (after)
+            if (after) {
                 EXPECT_NE(child->gameObject().GetComponent<Popup>(), nullptr)
                     << child->gameObject().name << " is drawn over it";
+            }
             after = after || child == &screen->transform();
         }
         auto* label = screen->GetComponentInChildren<engine::Text>();
