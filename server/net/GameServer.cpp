@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 #include "server/Console.h"
+#include "server/ops/Cpus.h"
 #include "server/protocol/Match.h"
 #include "server/protocol/WireText.h"
 
@@ -42,6 +43,8 @@ constexpr auto handshakeTimeout = std::chrono::seconds(15);
 // stays, since its WebSocket layer answers the pings.
 constexpr auto idleTimeout = std::chrono::seconds(60);
 constexpr auto shutdownGrace = std::chrono::seconds(2);
+// After a drain, for clients to answer the close frame.
+constexpr auto closeGrace = std::chrono::seconds(1);
 
 std::string PeerText(const tcp::socket& socket) {
     beast::error_code ec;
@@ -89,12 +92,25 @@ struct MatchSlot {
     int port = 0;
     std::string name;
     std::atomic<int> sockets{0};  // game connections of this match
+    // What the server list announces; guarded by the server's listsMutex.
+    std::string publicAddress;
+    int publicPort = 0;
+};
+
+// What the web service serves, replaced whole on a reload.
+struct WebLists {
+    std::vector<ListedServer> servers;
+    std::string noticeEnglish;
+    std::string noticeChinese;
+    AdvertConfig adverts;
 };
 
 class Session {
 public:
     virtual ~Session() = default;
     virtual void Shutdown() = 0;
+    // The end of a drain: a game connection gets a close frame (1001, going away).
+    virtual void GoAway() { Shutdown(); }
 };
 
 struct GameServer::Impl {
@@ -103,13 +119,14 @@ struct GameServer::Impl {
           contexts(MakeContexts(this->config.threads)),
           ioc(*contexts[0]),
           webAcceptor(ioc),
-          signals(ioc, SIGINT, SIGTERM) {}
+          signals(ioc, SIGINT, SIGTERM, SIGHUP),
+          lists(std::make_shared<const WebLists>(WebLists{this->config.servers, this->config.noticeEnglish,
+                                                          this->config.noticeChinese, this->config.adverts})) {}
 
     // One io_context per thread, each run by exactly one thread: a connection lives on one of them
     // and needs no strand, and threads never contend for one queue.
     static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int threads) {
-        unsigned count =
-            threads > 0 ? static_cast<unsigned>(threads) : std::max(1u, std::thread::hardware_concurrency());
+        unsigned count = threads > 0 ? static_cast<unsigned>(threads) : static_cast<unsigned>(UsableCpus());
         std::vector<std::unique_ptr<asio::io_context>> made;
         for (unsigned i = 0; i < count; ++i) made.push_back(std::make_unique<asio::io_context>(1));
         return made;
@@ -142,6 +159,15 @@ struct GameServer::Impl {
     void Accept(tcp::acceptor& acceptor, MatchSlot* slot);
     void Stop();
     void WaitForSessions(double deadline);
+    void WaitForSignal();
+    void BeginDrain();
+    void CheckDrain(double deadline);
+    void GoAway();
+    std::vector<std::shared_ptr<Session>> OpenSessions();
+    std::shared_ptr<const WebLists> Lists() const {
+        std::lock_guard lock(listsMutex);
+        return lists;
+    }
     std::string Address(const std::string& requestHost) const;
 
     ServerConfig config;
@@ -160,6 +186,16 @@ struct GameServer::Impl {
     std::atomic<int> openSockets{0};
     std::atomic<bool> stopping{false};
     int connectionLimit = ConnectionLimit();
+
+    ServerMetrics metrics;
+    std::atomic<bool> listening{false};
+    std::atomic<bool> draining{false};
+    std::optional<asio::steady_timer> drainTimer;
+    std::vector<std::function<void()>> drainHooks;
+    std::function<void()> reloadHook;
+    mutable std::mutex listsMutex;  // lists, registered and the slots' public endpoints
+    std::shared_ptr<const WebLists> lists;
+    std::vector<ListedServer> registered;
 };
 
 namespace {
@@ -173,9 +209,12 @@ using Response = http::response<http::string_body>;
 class GameSession final : public Session, public std::enable_shared_from_this<GameSession> {
 public:
     GameSession(GameServer::Impl& server, MatchSlot& slot, tcp::socket&& socket, std::string peer)
-        : server(server), slot(slot), ws(std::move(socket)), peer(std::move(peer)), id(server.nextSessionId++) {}
+        : server(server), slot(slot), ws(std::move(socket)), peer(std::move(peer)), id(server.nextSessionId++) {
+        ++stage;
+    }
 
     ~GameSession() override {
+        --stage;
         if (handle != 0) {
             std::lock_guard lock(slot.mutex);
             slot.match.Close(handle, server.Now());
@@ -204,6 +243,14 @@ public:
         });
     }
 
+    void GoAway() override {
+        asio::post(ws.get_executor(), [self = shared_from_this()] {
+            self->closing = true;
+            // A reply being written goes out first: one write at a time on a WebSocket.
+            if (!self->writing) self->SendClose();
+        });
+    }
+
 private:
     void OnAccept(beast::error_code ec) {
         if (ec) return;
@@ -224,17 +271,35 @@ private:
         if (ec) return;
         auto data = buffer.cdata();
         std::string_view message(static_cast<const char*>(data.data()), data.size());
+        server.metrics.messagesIn.fetch_add(1, std::memory_order_relaxed);
+        server.metrics.bytesIn.fetch_add(message.size(), std::memory_order_relaxed);
         {
             std::lock_guard lock(slot.mutex);
+            auto begun = std::chrono::steady_clock::now();
             slot.match.Receive(handle, message, server.Now(), reply);
+            server.metrics.snapshotSeconds.Observe(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
         }
         buffer.consume(buffer.size());
+        if (closing) return SendClose();
+        writing = true;
         ws.async_write(asio::buffer(reply), beast::bind_front_handler(&GameSession::OnWrite, shared_from_this()));
     }
 
-    void OnWrite(beast::error_code ec, std::size_t) {
+    void OnWrite(beast::error_code ec, std::size_t bytes) {
+        writing = false;
         if (ec) return;
+        server.metrics.messagesOut.fetch_add(1, std::memory_order_relaxed);
+        server.metrics.bytesOut.fetch_add(bytes, std::memory_order_relaxed);
+        if (closing) return SendClose();
         Read();
+    }
+
+    void SendClose() {
+        if (closeSent) return;
+        closeSent = true;
+        ws.async_close(websocket::close_reason(websocket::close_code::going_away),
+                       [self = shared_from_this()](beast::error_code) {});
     }
 
     GameServer::Impl& server;
@@ -246,6 +311,10 @@ private:
     int handle = 0;
     beast::flat_buffer buffer;
     std::string reply;
+    bool writing = false;
+    bool closing = false;
+    bool closeSent = false;
+    std::atomic<long long>& stage = server.metrics.connections["game"];
 };
 
 // Plain HTTP on every port: GET /lobby on a game port, the web service on the web port, and the
@@ -255,9 +324,11 @@ public:
     HttpSession(GameServer::Impl& server, MatchSlot* slot, tcp::socket&& socket)
         : server(server), slot(slot), stream(std::move(socket)), id(server.nextSessionId++) {
         peer = PeerText(stream.socket());
+        ++stage;
     }
 
     ~HttpSession() override {
+        --stage;
         server.Unregister(id);
         if (!handedOver) --server.openSockets;
     }
@@ -306,13 +377,13 @@ private:
             return Respond(request, http::status::ok, "\"" + ServerListText(host) + "\"");
         }
         if (path == "/server_msg_english")
-            return Respond(request, http::status::ok, "\"" + server.config.noticeEnglish + "\"");
+            return Respond(request, http::status::ok, "\"" + server.Lists()->noticeEnglish + "\"");
         if (path == "/server_msg_chinese")
-            return Respond(request, http::status::ok, "\"" + server.config.noticeChinese + "\"");
+            return Respond(request, http::status::ok, "\"" + server.Lists()->noticeChinese + "\"");
         if (path.rfind("/ads/", 0) == 0) {
             // House adverts, each unit's in turn.
             static std::atomic<std::uint64_t> advertsServed{0};
-            auto answer = AdvertAnswer(server.config.adverts, std::string_view(path).substr(5), advertsServed++);
+            auto answer = AdvertAnswer(server.Lists()->adverts, std::string_view(path).substr(5), advertsServed++);
             if (!answer) return Respond(request, http::status::not_found, "");
             return Respond(request, http::status::ok, std::move(*answer));
         }
@@ -335,10 +406,12 @@ private:
                         ? server.slots[static_cast<std::size_t>(connect->matchIndex)].get()
                         : nullptr;
         if (!connect || match == nullptr) {
+            ++server.metrics.refusals["no_game"];
             ConsoleLine("refused " + peer + ": no game at " + CleanText(target, 200));
             return Respond(request, http::status::not_found, "", false);
         }
         if (match->sockets.load() >= maxConnectionsPerMatch) {
+            ++server.metrics.refusals["match_sockets"];
             ConsoleLine("refused " + peer + " on " + match->match.Settings().label + ": too many connections");
             return Respond(request, http::status::service_unavailable, "", false);
         }
@@ -375,6 +448,7 @@ private:
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::string_body>> parser;
     bool handedOver = false;
+    std::atomic<long long>& stage = server.metrics.connections["http"];
 };
 
 std::string BracketIfIpv6(const std::string& host) {
@@ -396,11 +470,17 @@ std::string GameServer::Impl::Address(const std::string& requestHost) const {
 std::string HttpSession::ServerListText(const std::string& host) const {
     std::string address = server.Address(host);
     std::string text;
+    std::lock_guard lock(server.listsMutex);
     for (const auto& slot : server.slots) {
         if (!text.empty()) text.push_back('+');
-        text += address + ":" + std::to_string(slot->port) + "|" + slot->name;
+        text += (slot->publicAddress.empty() ? address : BracketIfIpv6(slot->publicAddress)) + ":" +
+                std::to_string(slot->publicPort > 0 ? slot->publicPort : slot->port) + "|" + slot->name;
     }
-    for (const ListedServer& listed : server.config.servers) {
+    for (const ListedServer& listed : server.registered) {
+        if (!text.empty()) text.push_back('+');
+        text += CleanText(listed.address, 255) + "|" + CleanText(listed.name, 64);
+    }
+    for (const ListedServer& listed : server.lists->servers) {
         if (!text.empty()) text.push_back('+');
         text += CleanText(listed.address, 255) + "|" + CleanText(listed.name, 64);
     }
@@ -435,6 +515,7 @@ void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
             return;
         }
         if (openSockets.load() >= connectionLimit) {
+            ++metrics.refusals["process_sockets"];
             ConsoleLine("refused " + PeerText(socket) + ": too many connections");
             beast::error_code ignored;
             socket.close(ignored);
@@ -449,21 +530,81 @@ void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
     });
 }
 
+std::vector<std::shared_ptr<Session>> GameServer::Impl::OpenSessions() {
+    std::vector<std::shared_ptr<Session>> open;
+    std::lock_guard lock(registryMutex);
+    for (auto& [id, weak] : sessions)
+        if (auto session = weak.lock()) open.push_back(std::move(session));
+    return open;
+}
+
 void GameServer::Impl::Stop() {
     if (stopping.exchange(true)) return;
+    listening = false;
     beast::error_code ec;
     webAcceptor.close(ec);
     for (auto& slot : slots) slot->acceptor.close(ec);
-    std::vector<std::shared_ptr<Session>> open;
-    {
-        std::lock_guard lock(registryMutex);
-        for (auto& [id, weak] : sessions)
-            if (auto session = weak.lock()) open.push_back(std::move(session));
-    }
-    for (auto& session : open) session->Shutdown();
-    open.clear();
+    for (auto& session : OpenSessions()) session->Shutdown();
     graceTimer.emplace(ioc);
     WaitForSessions(Now() + std::chrono::duration<double>(shutdownGrace).count());
+}
+
+void GameServer::Impl::WaitForSignal() {
+    signals.async_wait([this](beast::error_code ec, int signal) {
+        if (ec || stopping) return;
+        if (signal == SIGHUP) {
+            if (reloadHook) reloadHook();
+        } else if (!draining) {
+            ConsoleLine(std::string("draining on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                        ": a second one stops at once");
+            BeginDrain();
+        } else {
+            ConsoleLine("stopping at once");
+            return Stop();
+        }
+        WaitForSignal();
+    });
+}
+
+// Readiness drops and the hooks run at once; joins are refused from here on, and each match puts
+// the restart line in its feed.
+void GameServer::Impl::BeginDrain() {
+    if (draining.exchange(true) || stopping) return;
+    for (auto& hook : drainHooks) hook();
+    double now = Now();
+    for (auto& slot : slots) {
+        std::lock_guard lock(slot->mutex);
+        slot->match.BeginDrain(now);
+    }
+    drainTimer.emplace(ioc);
+    CheckDrain(now + std::max(0, config.drainSeconds));
+}
+
+void GameServer::Impl::CheckDrain(double deadline) {
+    bool done = Now() >= deadline;
+    for (std::size_t i = 0; i < slots.size() && !done; ++i) {
+        std::lock_guard lock(slots[i]->mutex);
+        if (!slots[i]->match.DrainDone(Now())) break;
+        if (i + 1 == slots.size()) done = true;
+    }
+    if (done || slots.empty()) return GoAway();
+    drainTimer->expires_after(std::chrono::milliseconds(100));
+    drainTimer->async_wait([this, deadline](beast::error_code ec) {
+        if (!ec && !stopping) CheckDrain(deadline);
+    });
+}
+
+// Every game client gets a close frame (1001); what is still open after the grace is cut.
+void GameServer::Impl::GoAway() {
+    if (stopping.exchange(true)) return;
+    ConsoleLine("drained: closing every connection");
+    listening = false;
+    beast::error_code ec;
+    webAcceptor.close(ec);
+    for (auto& slot : slots) slot->acceptor.close(ec);
+    for (auto& session : OpenSessions()) session->GoAway();
+    graceTimer.emplace(ioc);
+    WaitForSessions(Now() + std::chrono::duration<double>(closeGrace).count());
 }
 
 // Returns once every session has ended, or stops the loop at the deadline so that a handler that
@@ -492,11 +633,14 @@ bool GameServer::Open(std::string& error) {
         error = "cannot listen on " + s.config.listen + ": not an address";
         return false;
     }
-    if (!s.Bind(s.webAcceptor, {address, static_cast<unsigned short>(s.config.webPort)}, ec)) {
+    if (s.config.webPort < 0) {
+        s.webPort = -1;
+    } else if (!s.Bind(s.webAcceptor, {address, static_cast<unsigned short>(s.config.webPort)}, ec)) {
         error = "cannot open web port " + std::to_string(s.config.webPort) + ": " + ec.message();
         return false;
+    } else {
+        s.webPort = s.webAcceptor.local_endpoint().port();
     }
-    s.webPort = s.webAcceptor.local_endpoint().port();
 
     static const char* mapNames[] = {"Shipment", "Warehouse", "Town", "Desert", "Village"};
     int previous = -1;
@@ -532,6 +676,8 @@ bool GameServer::Open(std::string& error) {
             return false;
         }
         slot->port = slot->acceptor.local_endpoint().port();
+        slot->publicAddress = config.publicAddress;
+        slot->publicPort = config.publicPort;
         previous = port;
         settings.label = "match on port " + std::to_string(slot->port);
         slot->name = config.name.empty() ? std::string(mapNames[config.map % 5]) + " " + std::to_string(slot->port)
@@ -551,19 +697,81 @@ std::vector<int> GameServer::MatchPorts() const {
 
 int GameServer::WebPort() const { return impl->webPort; }
 
+std::vector<MatchStatus> GameServer::Matches() const {
+    std::vector<MatchStatus> out;
+    std::string address = impl->Address({});
+    for (const auto& slot : impl->slots) {
+        MatchStatus status;
+        status.port = slot->port;
+        status.name = slot->name;
+        {
+            std::lock_guard lock(impl->listsMutex);
+            status.address = slot->publicAddress.empty() ? address : slot->publicAddress;
+            status.publicPort = slot->publicPort > 0 ? slot->publicPort : slot->port;
+        }
+        std::lock_guard lock(slot->mutex);
+        status.map = slot->match.Settings().map;
+        status.mode = slot->match.Settings().mode;
+        status.players = slot->match.PlayersOnline();
+        status.cap = slot->match.Settings().playerCap;
+        status.connections = slot->sockets.load();
+        status.refusals = slot->match.Refusals();
+        out.push_back(std::move(status));
+    }
+    return out;
+}
+
+bool GameServer::Ready() const { return impl->listening && !impl->draining && !impl->stopping; }
+bool GameServer::Draining() const { return impl->draining || impl->stopping; }
+ServerMetrics& GameServer::Metrics() { return impl->metrics; }
+
+void GameServer::Drain() {
+    asio::post(impl->ioc, [this] { impl->BeginDrain(); });
+}
+
+void GameServer::ReplaceLists(std::vector<ListedServer> servers, std::string noticeEnglish, std::string noticeChinese,
+                              AdvertConfig adverts) {
+    auto made = std::make_shared<const WebLists>(
+        WebLists{std::move(servers), std::move(noticeEnglish), std::move(noticeChinese), std::move(adverts)});
+    std::lock_guard lock(impl->listsMutex);
+    impl->lists = std::move(made);
+}
+
+void GameServer::SetRegisteredServers(std::vector<ListedServer> servers) {
+    std::lock_guard lock(impl->listsMutex);
+    impl->registered = std::move(servers);
+}
+
+void GameServer::SetPublicEndpoint(std::size_t index, const std::string& address, int port) {
+    if (index >= impl->slots.size()) return;
+    std::lock_guard lock(impl->listsMutex);
+    if (!address.empty()) impl->slots[index]->publicAddress = address;
+    if (port > 0) impl->slots[index]->publicPort = port;
+}
+
+void GameServer::OnDrain(std::function<void()> hook) { impl->drainHooks.push_back(std::move(hook)); }
+void GameServer::OnReload(std::function<void()> hook) { impl->reloadHook = std::move(hook); }
+
 void GameServer::Run() {
     Impl& s = *impl;
-    s.Accept(s.webAcceptor, nullptr);
+    if (s.webAcceptor.is_open()) s.Accept(s.webAcceptor, nullptr);
     for (auto& slot : s.slots) s.Accept(slot->acceptor, slot.get());
-    s.signals.async_wait([&s](beast::error_code ec, int) {
-        if (!ec) s.Stop();
-    });
+    s.listening = true;
+    s.WaitForSignal();
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     for (auto& context : s.contexts) guards.push_back(asio::make_work_guard(*context));
     std::vector<std::thread> pool;
     for (std::size_t i = 1; i < s.contexts.size(); ++i) pool.emplace_back([&s, i] { s.contexts[i]->run(); });
     s.contexts[0]->run();
     for (auto& thread : pool) thread.join();
+    // What is still open after the grace is cut here, while the matches and counters its
+    // handlers touch still exist.
+    for (auto& session : s.OpenSessions()) session->Shutdown();
+    for (auto& context : s.contexts) {
+        context->restart();
+        for (int round = 0; round < 1000 && context->poll() > 0; ++round) {
+        }
+    }
 }
 
 }  // namespace kestrune::server

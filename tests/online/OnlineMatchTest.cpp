@@ -113,8 +113,8 @@ protected:
         const std::string& json = R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 1}]})") {
         const std::filesystem::path config = dir / "server.json";
         std::ofstream(config) << json;
-        server.emplace(std::vector<std::string>{KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads",
-                                                "2", "--config", config.string()},
+        server.emplace(std::vector<std::string>{KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0",
+                                                "--drain-seconds", "0", "--threads", "2", "--config", config.string()},
                        true);
         const auto first = server->FirstLine();
         if (!first) return {};
@@ -143,7 +143,8 @@ protected:
 };
 
 TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
-    ChildProcess server({KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2"}, true);
+    ChildProcess server(
+        {KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--drain-seconds", "0", "--threads", "2"}, true);
     const auto first = server.FirstLine();
     ASSERT_TRUE(first) << "the server printed no port line";
     std::smatch m;
@@ -482,7 +483,8 @@ TEST(OnlineMaps, TheServerKnowsEveryMapsTanksAndPlanes) {
 
 TEST_F(OnlineMatch, ARiderIsSeenBoardingLeavingAndBlowingUpItsVehicleOnTheOtherClient) {
     // The fourth match plays Desert, which has tanks and planes.
-    ChildProcess server({KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2", "--matches", "4"},
+    ChildProcess server({KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--drain-seconds", "0", "--threads",
+                         "2", "--matches", "4"},
                         true);
     const auto first = server.FirstLine();
     ASSERT_TRUE(first) << "the server printed no port line";
