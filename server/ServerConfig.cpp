@@ -40,6 +40,24 @@ int Port(const json& object, const char* key, int fallback) {
     return port;
 }
 
+void ReadLimits(const json& object, ConnectionLimits& limits) {
+    Read(object, "web", limits.web);
+    Read(object, "joiningPerMatch", limits.joiningPerMatch);
+    Read(object, "perAddress", limits.perAddress);
+    Read(object, "trusted", limits.trusted);
+    if (object.contains("deadlines")) {
+        const json& deadlines = object.at("deadlines");
+        Read(deadlines, "request", limits.requestSeconds);
+        Read(deadlines, "requestId", limits.requestIdSeconds);
+        Read(deadlines, "firstState", limits.firstStateSeconds);
+    }
+    if (limits.web < 1 || limits.joiningPerMatch < 1 || limits.perAddress < 1)
+        throw std::out_of_range("connections: web, joiningPerMatch and perAddress must be at least 1");
+    for (double seconds : {limits.requestSeconds, limits.requestIdSeconds, limits.firstStateSeconds})
+        if (!(seconds >= 0.1 && seconds <= 3600))
+            throw std::out_of_range("connections: deadlines must be 0.1-3600 seconds");
+}
+
 // The keys a configuration may hold and the type each wants: anything else is a mistake worth
 // stopping for, since a misspelt key would otherwise start the server on a default.
 enum class Kind { Integer, Number, String, Object, Array, CountOrList };
@@ -63,6 +81,13 @@ const std::vector<Field> advertFields = {{"title", Kind::String},
                                          {"textChinese", Kind::String},
                                          {"picture", Kind::String}};
 const std::vector<Field> advertsFields = {{"units", Kind::Array, &unitFields}, {"adverts", Kind::Array, &advertFields}};
+const std::vector<Field> deadlineFields = {
+    {"request", Kind::Number}, {"requestId", Kind::Number}, {"firstState", Kind::Number}};
+const std::vector<Field> connectionFields = {{"web", Kind::Integer},
+                                             {"joiningPerMatch", Kind::Integer},
+                                             {"perAddress", Kind::Integer},
+                                             {"trusted", Kind::Array},
+                                             {"deadlines", Kind::Object, &deadlineFields}};
 const std::vector<Field> rootFields = {
     {"listen", Kind::String},
     {"publicAddress", Kind::String},
@@ -76,6 +101,8 @@ const std::vector<Field> rootFields = {
     {"servers", Kind::Array, &serverFields},
     {"notices", Kind::Object, &noticeFields},
     {"adverts", Kind::Object, &advertsFields},
+    {"connections", Kind::Object, &connectionFields},
+    {"weapons", Kind::String},
     {"drainSeconds", Kind::Integer},
     {"adminListen", Kind::String},
     {"registry", Kind::String},
@@ -282,6 +309,8 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
             Read(notices, "chinese", config.noticeChinese);
         }
         if (root.contains("adverts")) ReadAdverts(root.at("adverts"), config.adverts);
+        if (root.contains("connections")) ReadLimits(root.at("connections"), config.connections);
+        Read(root, "weapons", config.weapons);
     } catch (const std::exception& error) {
         return Result<ServerConfig>::Fail(error.what(), 0);
     }

@@ -28,6 +28,17 @@ struct ListedServer {
     std::string name;
 };
 
+// What one process lets connections take, and how long each stage of a connection may last.
+struct ConnectionLimits {
+    int web = 256;             // web service connections open at once
+    int joiningPerMatch = 16;  // per match, connections that have not joined yet (its players come on top)
+    int perAddress = 8;        // connections from one client address across the process
+    std::vector<std::string> trusted = {"127.0.0.1", "::1"};  // addresses without that cap
+    double requestSeconds = 5;                                // TCP accepted -> HTTP request complete
+    double requestIdSeconds = 5;                              // upgraded -> "requestId"
+    double firstStateSeconds = 10;  // "requestId" -> the first state line of the joined player
+};
+
 struct ServerConfig {
     std::string listen = "127.0.0.1";
     std::string publicAddress;  // empty: the host the request came to
@@ -42,6 +53,8 @@ struct ServerConfig {
     std::string noticeEnglish = "Welcome to Kestrune. Have a good match!";
     std::string noticeChinese = "欢迎来到Kestrune，祝你玩得开心！";
     AdvertConfig adverts = DefaultAdverts();
+    ConnectionLimits connections;
+    std::string weapons;                      // the weapon catalogue; empty: weapons.json of the game's data folder
     int drainSeconds = 60;                    // how long a drain waits for running games
     std::string adminListen = "127.0.0.1:0";  // empty: no admin port
     std::string registry;                     // redis://HOST:PORT; empty: none

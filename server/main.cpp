@@ -8,8 +8,10 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/platform/BuildInfo.h"
 #include "server/Console.h"
 #include "server/ServerConfig.h"
+#include "server/ServerData.h"
 #include "server/net/GameServer.h"
 #include "server/ops/AdminServer.h"
 #include "server/ops/Agones.h"
@@ -17,10 +19,6 @@
 #include "server/ops/Registry.h"
 #include "server/ops/Systemd.h"
 #include "server/protocol/Snapshot.h"
-
-#ifndef KESTRUNE_VERSION
-#define KESTRUNE_VERSION "unknown"
-#endif
 
 using namespace kestrune::server;
 
@@ -38,23 +36,32 @@ std::string MetricsText(GameServer& server, const std::string& role, int region,
     MetricsView view;
     view.ready = server.Ready();
     view.draining = server.Draining();
-    view.version = KESTRUNE_VERSION;
+    view.version = std::string(engine::ThisBuild().version);
+    if (!engine::ThisBuild().commit.empty())
+        view.version += "+" + std::string(engine::ThisBuild().commit.substr(0, 12));
     view.role = role;
     view.region = region;
     view.registryUsed = registry != nullptr;
     view.registryConnected = registry && registry->Connected();
-    RefusalCounts refusals;
+    long long refusedDraining = 0;
     for (const MatchStatus& match : server.Matches()) {
         view.matches.push_back({match.port, match.name, match.players, match.cap, match.connections});
-        refusals.full += match.refusals.full;
-        refusals.oldClient += match.refusals.oldClient;
-        refusals.draining += match.refusals.draining;
+        refusedDraining += match.refusals.draining;
     }
-    // The matches count their own refusals; the totals are brought up to date at each scrape.
+    // The connection counts live with the admission; they are brought up to date at each scrape.
     ServerMetrics& metrics = server.Metrics();
-    metrics.refusals["match_full"] = refusals.full;
-    metrics.refusals["client_too_old"] = refusals.oldClient;
-    metrics.refusals["draining"] = refusals.draining;
+    ConnectionCounts counts = server.Counts();
+    metrics.connections["web_request"] = counts.webRequests;
+    metrics.connections["game_request"] = counts.gameRequests;
+    metrics.connections["awaiting_request_id"] = counts.awaitingRequestId;
+    metrics.connections["awaiting_first_state"] = counts.awaitingFirstState;
+    metrics.connections["playing"] = counts.playing;
+    static constexpr const char* reasons[] = {"web_full",  "match_busy", "address_cap",    "no_game",
+                                              "too_large", "deadline",   "client_too_old", "match_full"};
+    static_assert(std::size(reasons) == static_cast<std::size_t>(Refusal::Count));
+    for (std::size_t i = 0; i < counts.refused.size(); ++i)
+        metrics.refusals[reasons[i]] = static_cast<long long>(counts.refused[i]);
+    metrics.refusals["draining"] = refusedDraining;
     DescriptorCounts(view.descriptorsUsed, view.descriptorsAllowed);
     return RenderMetrics(metrics, view);
 }
@@ -108,6 +115,8 @@ int main(int argc, char** argv) {
     std::string logFile;
     std::string logFormat = "text";
     std::string logLevel = "info";
+    std::string weapons;
+    std::string assets;
     app.add_option("--port", port, "port of the first match (0: any free port); the others follow")
         ->check(CLI::Range(0, 65535));
     app.add_option("--web-port", webPort, "port of the web service (0: any free port)")->check(CLI::Range(0, 65535));
@@ -115,6 +124,8 @@ int main(int argc, char** argv) {
     app.add_option("--listen", listen, "address to listen on (default 127.0.0.1)");
     app.add_option("--config", configFile, "JSON configuration file (SIGHUP reloads its lists)");
     app.add_option("--public-address", publicAddress, "host name or address players reach this server at");
+    app.add_option("--weapons", weapons, "weapon catalogue (default: weapons.json of the game's data folder)");
+    app.add_option("--assets", assets, "the game's data folder (default: found as the client finds it)");
     app.add_option("--threads", threads, "worker threads (default: the CPUs this process may use)")
         ->check(CLI::Range(1, 256));
     app.add_option("--admin-listen", adminListen,
@@ -130,7 +141,16 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"text", "json"}));
     app.add_option("--log-level", logLevel, "debug, info, warning or error")
         ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
-    CLI11_PARSE(app, argc, argv);
+    app.set_version_flag("--version", engine::VersionLine("kestrune-server"),
+                         "print the version and the source commit");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // --help, --version
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return 2;  // a bad command line, as the client
+    }
 
     LogSettings log;
     log.file = logFile;
@@ -169,6 +189,15 @@ int main(int argc, char** argv) {
     if (!adminListen.empty()) config.adminListen = adminListen == "off" ? std::string() : adminListen;
     if (!registryUrl.empty()) config.registry = registryUrl;
     if (region >= 0) config.region = region;
+    if (!weapons.empty()) config.weapons = weapons;
+    if (config.weapons.empty()) {
+        engine::DataFound data = FindGameData(assets);
+        if (!data) {
+            ConsoleError(data.Failure(GameDataSearch(assets)));
+            return 1;
+        }
+        config.weapons = data.folder + "/weapons.json";
+    }
     // A match process of a fleet has no web service; a web process has no matches.
     if (role == "match") config.webPort = -1;
     if (role == "web") config.matches.clear();
@@ -216,6 +245,8 @@ int main(int argc, char** argv) {
     first += server.WebPort() >= 0 ? ", web port " + std::to_string(server.WebPort()) : ", no web port";
     if (!config.adminListen.empty()) first += ", admin port " + std::to_string(admin.Port());
     ConsoleAnnounce(first);
+    if (!server.MatchPorts().empty())
+        ConsoleLine(CapacityLine(server.Plan(), static_cast<int>(config.matches.size()), config.playerCap));
     for (const std::string& note : notes) ConsoleLine(note);
 
     std::unique_ptr<AgonesClient> fleet;
@@ -243,7 +274,7 @@ int main(int argc, char** argv) {
         RegistryOptions options;
         options.url = config.registry;
         options.region = config.region;
-        options.version = KESTRUNE_VERSION;
+        options.version = std::string(engine::ThisBuild().version);
         options.publish = role != "web";
         options.fetch = role != "match";
         registry = std::make_unique<Registry>(

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/platform/BuildInfo.h"
 #include "src/match/ConnectUrl.h"
 
 namespace kestrune {
@@ -38,6 +39,8 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     LaunchOptions o;
     CLI::App app{"Kestrune: a team shooter on foot, in tanks and in planes.", "kestrune"};
     app.get_formatter()->column_width(34);
+
+    app.set_version_flag("--version", engine::VersionLine("kestrune"), "Print the version and the source commit");
 
     auto* offline = app.add_flag("--offline", o.offline, "Start an offline match against bots at once");
     app.add_option("--bots", o.bots, "Number of bots in an offline match (0-25)")->check(CLI::Range(0, 25));
@@ -73,6 +76,8 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     app.add_option("--seed", o.seed, "Seed of the shared random generator instead of the wall clock");
     app.add_option("--data-dir", o.dataDir, "Keep the settings and profile files in DIR")
         ->check(NotEmpty("the data folder must not be empty"));
+    app.add_option("--assets", o.assetsDir, "Read the game's data from DIR (see README, Install)")
+        ->check(NotEmpty("the assets folder must not be empty"));
     app.add_option("--log", o.logFile, "Also write the console lines to FILE")
         ->check(NotEmpty("the log file must not be empty"));
     auto* shot = app.add_option("--screenshot", o.screenshot, "Save a PNG of the window to FILE (with --at)")
@@ -102,6 +107,10 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         out.message = app.help();
+        out.exitCode = 0;
+        return out;
+    } catch (const CLI::CallForVersion& e) {
+        out.message = std::string(e.what()) + "\n";
         out.exitCode = 0;
         return out;
     } catch (const CLI::ParseError& e) {

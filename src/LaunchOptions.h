@@ -14,6 +14,7 @@ struct LaunchOptions {
     std::optional<long> frames;
     std::optional<unsigned> seed;
     std::string dataDir;
+    std::string assetsDir;  // --assets: where the game's data are (see FindGameAssets)
     std::string logFile;
     std::string screenshot;
     double screenshotAt = 0;

@@ -1,8 +1,5 @@
 #include "src/RunRecording.h"
 
-#include <elf.h>
-#include <link.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/platform/BuildInfo.h"
 #include "engine/platform/Platform.h"
 #include "src/profile/BinaryPlayerSave.h"
 #include "src/profile/LegacyBinarySave.h"
@@ -94,55 +92,7 @@ bool IsRecordedName(const std::string& name) {
 
 }  // namespace
 
-namespace {
-
-// The linker's build id of the running program (a hash of its output), or empty without one.
-std::string LinkerBuildId() {
-    std::string id;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* out) {
-            // The first object listed is the program itself.
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-                if (ph.p_type != PT_NOTE) continue;
-                const auto* at = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
-                const unsigned char* end = at + ph.p_memsz;
-                while (at + sizeof(ElfW(Nhdr)) <= end) {
-                    ElfW(Nhdr) note;
-                    std::memcpy(&note, at, sizeof note);
-                    const unsigned char* name = at + sizeof note;
-                    const unsigned char* desc = name + ((note.n_namesz + 3) & ~3u);
-                    const unsigned char* next = desc + ((note.n_descsz + 3) & ~3u);
-                    if (next > end) break;
-                    if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
-                        *static_cast<std::string*>(out) = ToHex({reinterpret_cast<const char*>(desc), note.n_descsz});
-                        return 1;
-                    }
-                    at = next;
-                }
-            }
-            return 1;
-        },
-        &id);
-    return id;
-}
-
-}  // namespace
-
-std::string BuildId() {
-    static const std::string id = [] {
-        if (std::string linker = LinkerBuildId(); !linker.empty()) return "kestrune-" + linker;
-        // Without a linker note, the program's own bytes (slow for large unstripped builds).
-        std::error_code ec;
-        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-        const auto bytes = ec ? std::nullopt : ReadWhole(self);
-        if (!bytes) return std::string("unknown");
-        Fnv64 h;
-        h.Add(*bytes);
-        return "kestrune-" + h.Hex();
-    }();
-    return id;
-}
+std::string BuildId() { return engine::BuildIdentity("kestrune"); }
 
 std::string AssetsHash() {
     std::vector<fs::path> files;

@@ -10,8 +10,9 @@
 
 namespace kestrune {
 
-// Which executable this is: a hash of its own bytes. A replay only reproduces a run on the very
-// build that made it (another compiler setting may round floats differently).
+// Which build this is: version, source commit (and a hash of uncommitted changes), build type and
+// compiler, never the folder it was built in. A replay only reproduces a run on a build of the same
+// sources with the same compiler settings (another may round floats differently).
 std::string BuildId();
 // A hash of every data file under the asset folder (their names and bytes).
 std::string AssetsHash();

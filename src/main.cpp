@@ -17,6 +17,7 @@
 #include "src/match/MatchSummary.h"
 #include "src/models/DemoScene.h"
 #include "src/profile/HttpTimeSource.h"
+#include "src/scenes/AssetFile.h"
 
 #include <chrono>
 #include <cstdio>
@@ -55,6 +56,14 @@ int main(int argc, char** argv) {
     }
     kestrune::LaunchOptions options = *parsed.options;
 
+    if (const engine::DataFound assets = kestrune::FindGameAssets(options.assetsDir); assets) {
+        for (const std::string& place : assets.skipped)
+            std::fprintf(stderr, "kestrune: %s holds no game data; using %s\n", place.c_str(), assets.folder.c_str());
+        kestrune::SetAssetRoot(assets.folder);
+    } else {
+        std::fprintf(stderr, "kestrune: %s\n", assets.Failure(kestrune::GameAssetSearch(options.assetsDir)).c_str());
+        return 1;
+    }
     if (!options.logFile.empty() && !engine::Log::SetFile(options.logFile)) {
         std::fprintf(stderr, "kestrune: cannot write the log file %s\n", options.logFile.c_str());
         return 1;

@@ -27,6 +27,10 @@ struct PlatformState {
     std::optional<SystemLanguage> language;
     std::string clipboard;
     std::function<bool(const std::string&)> urlOpener;
+    // The default data folder and the variables it was built from, so the settings store, asked
+    // several times a frame, does not build it again each time.
+    bool defaultPersistentBuilt = false;
+    std::string defaultPersistent, builtFromXdg, builtFromHome;
 };
 
 PlatformState& State() {
@@ -39,13 +43,29 @@ std::string DefaultCache() { return EnvOr("XDG_CACHE_HOME", Home() + "/.cache") 
 
 }  // namespace
 
-std::string Platform::persistentDataPath() { return State().persistent.value_or(DefaultPersistent()); }
+const std::string& Platform::persistentDataFolder() {
+    PlatformState& s = State();
+    if (s.persistent) return *s.persistent;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string_view xdgNow = xdg ? xdg : "", homeNow = home ? home : "";
+    if (!s.defaultPersistentBuilt || xdgNow != s.builtFromXdg || homeNow != s.builtFromHome) {
+        s.builtFromXdg = xdgNow;
+        s.builtFromHome = homeNow;
+        s.defaultPersistent = DefaultPersistent();
+        s.defaultPersistentBuilt = true;
+    }
+    return s.defaultPersistent;
+}
 
-std::string Platform::dataPath() {
+const std::string& Platform::dataFolder() {
     const PlatformState& s = State();
     if (s.data) return *s.data;
-    return persistentDataPath();
+    return persistentDataFolder();
 }
+
+std::string Platform::persistentDataPath() { return persistentDataFolder(); }
+std::string Platform::dataPath() { return dataFolder(); }
 
 std::string Platform::temporaryCachePath() { return State().cache.value_or(DefaultCache()); }
 

@@ -19,6 +19,9 @@ public:
     // The application's own data folder. An installed game's folder is read-only on Linux, so on
     // desktop this is a per-user folder too: the persistent folder unless overridden separately.
     static std::string dataPath();
+    // The same two without a copy; valid until the next call that changes the folders.
+    static const std::string& persistentDataFolder();
+    static const std::string& dataFolder();
     // $XDG_CACHE_HOME/kestrune, default ~/.cache/kestrune.
     static std::string temporaryCachePath();
 

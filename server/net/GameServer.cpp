@@ -5,8 +5,6 @@
 
 #include "server/net/GameServer.h"
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -25,6 +23,7 @@
 #include "server/Console.h"
 #include "server/ops/Cpus.h"
 #include "server/protocol/Match.h"
+#include "server/protocol/WeaponCatalogue.h"
 #include "server/protocol/WireText.h"
 
 namespace kestrune::server {
@@ -37,7 +36,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr auto requestTimeout = std::chrono::seconds(30);
 constexpr auto handshakeTimeout = std::chrono::seconds(15);
 // A client that stops answering pings for this long is gone; one that merely sends nothing yet
 // stays, since its WebSocket layer answers the pings.
@@ -45,6 +43,25 @@ constexpr auto idleTimeout = std::chrono::seconds(60);
 constexpr auto shutdownGrace = std::chrono::seconds(2);
 // After a drain, for clients to answer the close frame.
 constexpr auto closeGrace = std::chrono::seconds(1);
+// After refusing an oversized request: how long its remaining bytes are read and dropped, so that
+// closing does not reset the connection before the answer is read.
+constexpr auto drainTime = std::chrono::seconds(2);
+constexpr std::size_t drainBytes = 1 << 20;
+
+std::chrono::steady_clock::duration Seconds(double seconds) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// The client's address as one text per host: IPv4 clients of an IPv6 socket count as IPv4.
+std::string AddressOf(const tcp::socket& socket) {
+    beast::error_code ec;
+    auto endpoint = socket.remote_endpoint(ec);
+    if (ec) return "unknown";
+    auto address = endpoint.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
 
 std::string PeerText(const tcp::socket& socket) {
     beast::error_code ec;
@@ -60,38 +77,18 @@ std::string StripQuery(beast::string_view target) {
     return path;
 }
 
-// The host part of a Host header, kept only when it is plainly a host name or address.
-std::string HostOf(beast::string_view header) {
-    std::string host(header.data(), header.size());
-    if (host.empty() || host.size() > 255) return {};
-    if (host[0] == '[') {
-        std::size_t close = host.find(']');
-        if (close == std::string::npos) return {};
-        host.resize(close + 1);
-    } else {
-        std::size_t colon = host.find(':');
-        if (colon != std::string::npos) host.resize(colon);
-    }
-    for (char c : host) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-                  c == ':' || c == '[' || c == ']';
-        if (!ok) return {};
-    }
-    return host;
-}
-
 }  // namespace
 
 struct MatchSlot {
-    MatchSlot(MatchSettings settings, double start, asio::io_context& ioc)
-        : match(std::move(settings), start, [](const std::string& line) { ConsoleLine(line); }), acceptor(ioc) {}
+    MatchSlot(MatchSettings settings, double start, asio::io_context& ioc, Match::Console console)
+        : match(std::move(settings), start, std::move(console)), acceptor(ioc) {}
 
     std::mutex mutex;
     Match match;
     tcp::acceptor acceptor;
     int port = 0;
     std::string name;
-    std::atomic<int> sockets{0};  // game connections of this match
+    std::atomic<int> joining{0};  // connections of this match that have not joined it
     // What the server list announces; guarded by the server's listsMutex.
     std::string publicAddress;
     int publicPort = 0;
@@ -104,6 +101,9 @@ struct WebLists {
     std::string noticeChinese;
     AdvertConfig adverts;
 };
+
+// The stages of a connection, in order; the counts feed ConnectionCounts.
+enum class Stage { WebRequest, GameRequest, AwaitingRequestId, AwaitingFirstState, Playing, Count };
 
 class Session {
 public:
@@ -120,6 +120,9 @@ struct GameServer::Impl {
           ioc(*contexts[0]),
           webAcceptor(ioc),
           signals(ioc, SIGINT, SIGTERM, SIGHUP),
+          addresses(this->config.connections.perAddress, this->config.connections.trusted),
+          refusals([](const std::string& line) { ConsoleLine(line); }),
+          flushTimer(ioc),
           lists(std::make_shared<const WebLists>(WebLists{this->config.servers, this->config.noticeEnglish,
                                                           this->config.noticeChinese, this->config.adverts})) {}
 
@@ -130,14 +133,6 @@ struct GameServer::Impl {
         std::vector<std::unique_ptr<asio::io_context>> made;
         for (unsigned i = 0; i < count; ++i) made.push_back(std::make_unique<asio::io_context>(1));
         return made;
-    }
-    // Connections the process takes at once: the configured bound, less when the descriptor
-    // limit is lower, keeping some descriptors for listening sockets and files.
-    static int ConnectionLimit() {
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return maxConnections;
-        long usable = static_cast<long>(limit.rlim_cur) - 1100;
-        return static_cast<int>(std::clamp(usable, 16L, static_cast<long>(maxConnections)));
     }
     asio::io_context& NextContext() { return *contexts[nextContext++ % contexts.size()]; }
     void StopAll() {
@@ -168,7 +163,13 @@ struct GameServer::Impl {
         std::lock_guard lock(listsMutex);
         return lists;
     }
-    std::string Address(const std::string& requestHost) const;
+    std::string Address(const tcp::socket& socket) const;
+    // What a match announces without a request to go by: the public address, else the listen address.
+    std::string AnnouncedAddress() const;
+    void Refuse(Refusal reason, const std::string& detail) { refusals.Note(reason, detail); }
+    // The match's own lines; its refusals go through the summary like the others.
+    void MatchLine(const std::string& line);
+    void FlushRefusals();
 
     ServerConfig config;
     std::vector<std::unique_ptr<asio::io_context>> contexts;
@@ -183,9 +184,12 @@ struct GameServer::Impl {
     std::mutex registryMutex;
     std::unordered_map<std::uint64_t, std::weak_ptr<Session>> sessions;
     std::atomic<std::uint64_t> nextSessionId{1};
-    std::atomic<int> openSockets{0};
     std::atomic<bool> stopping{false};
-    int connectionLimit = ConnectionLimit();
+    Capacity capacity;
+    AddressTable addresses;
+    RefusalLog refusals;
+    asio::steady_timer flushTimer;
+    std::array<std::atomic<int>, static_cast<std::size_t>(Stage::Count)> stages{};
 
     ServerMetrics metrics;
     std::atomic<bool> listening{false};
@@ -203,25 +207,73 @@ namespace {
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
+// One connection's share of the budgets: its address, its stage and, until it joins, a joining
+// place of its match. Handed from the HTTP session to the game session; released when it ends.
+class Ticket {
+public:
+    Ticket(GameServer::Impl& server, std::string address, Stage stage, MatchSlot* slot)
+        : server(server), address(std::move(address)), stage(stage), joining(slot) {
+        ++server.stages[static_cast<std::size_t>(stage)];
+        if (joining) ++joining->joining;
+    }
+    ~Ticket() {
+        --server.stages[static_cast<std::size_t>(stage)];
+        if (joining) --joining->joining;
+        server.addresses.Give(address);
+    }
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+
+    void Move(Stage to) {
+        if (to == stage) return;
+        ++server.stages[static_cast<std::size_t>(to)];
+        --server.stages[static_cast<std::size_t>(stage)];
+        stage = to;
+    }
+    // Counts the connection among the joining of `slot` instead; false when those places are taken.
+    bool JoinVia(MatchSlot* slot) {
+        if (slot == joining) return true;
+        if (slot->joining.load() >= server.capacity.joiningPerMatch) return false;
+        ++slot->joining;
+        if (joining) --joining->joining;
+        joining = slot;
+        return true;
+    }
+    // The player joined: its place is now one of the match's players.
+    void Joined() {
+        if (joining) --joining->joining;
+        joining = nullptr;
+    }
+    Stage Current() const { return stage; }
+
+private:
+    GameServer::Impl& server;
+    std::string address;
+    Stage stage;
+    MatchSlot* joining;
+};
+
 // One game connection after the upgrade: read a message, answer it, read the next. The client
 // is answered in order and never faster than it reads, so a client that floods only fills its
-// own socket buffers.
+// own socket buffers. Until it plays, each stage has a deadline.
 class GameSession final : public Session, public std::enable_shared_from_this<GameSession> {
 public:
-    GameSession(GameServer::Impl& server, MatchSlot& slot, tcp::socket&& socket, std::string peer)
-        : server(server), slot(slot), ws(std::move(socket)), peer(std::move(peer)), id(server.nextSessionId++) {
-        ++stage;
-    }
+    GameSession(GameServer::Impl& server, MatchSlot& slot, tcp::socket&& socket, std::string peer,
+                std::unique_ptr<Ticket> ticket)
+        : server(server),
+          slot(slot),
+          ws(std::move(socket)),
+          peer(std::move(peer)),
+          id(server.nextSessionId++),
+          ticket(std::move(ticket)),
+          deadline(ws.get_executor()) {}
 
     ~GameSession() override {
-        --stage;
         if (handle != 0) {
             std::lock_guard lock(slot.mutex);
             slot.match.Close(handle, server.Now());
         }
         server.Unregister(id);
-        --slot.sockets;
-        --server.openSockets;
     }
 
     void Run(Request request, ConnectRequest connect) {
@@ -236,11 +288,7 @@ public:
     }
 
     void Shutdown() override {
-        asio::post(ws.get_executor(), [self = shared_from_this()] {
-            beast::error_code ec;
-            beast::get_lowest_layer(self->ws).socket().shutdown(tcp::socket::shutdown_both, ec);
-            beast::get_lowest_layer(self->ws).socket().close(ec);
-        });
+        asio::post(ws.get_executor(), [self = shared_from_this()] { self->CloseSocket(); });
     }
 
     void GoAway() override {
@@ -252,12 +300,32 @@ public:
     }
 
 private:
+    void CloseSocket() {
+        beast::error_code ec;
+        beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(ws).socket().close(ec);
+        deadline.cancel();
+    }
+
+    // A connection that has not reached the next stage in time is closed.
+    void Expect(double seconds) {
+        ++stageNumber;
+        deadline.expires_after(Seconds(seconds));
+        deadline.async_wait([self = shared_from_this(), number = stageNumber](beast::error_code ec) {
+            if (ec || number != self->stageNumber) return;
+            self->server.Refuse(Refusal::Deadline, self->peer + " on " + self->slot.match.Settings().label);
+            self->CloseSocket();
+        });
+    }
+
     void OnAccept(beast::error_code ec) {
         if (ec) return;
         {
             std::lock_guard lock(slot.mutex);
             handle = slot.match.Open(connect, peer);
         }
+        ticket->Move(Stage::AwaitingRequestId);
+        Expect(server.config.connections.requestIdSeconds);
         ws.text(true);
         Read();
     }
@@ -268,17 +336,29 @@ private:
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
-        if (ec) return;
+        if (ec) return CloseSocket();
         auto data = buffer.cdata();
         std::string_view message(static_cast<const char*>(data.data()), data.size());
         server.metrics.messagesIn.fetch_add(1, std::memory_order_relaxed);
         server.metrics.bytesIn.fetch_add(message.size(), std::memory_order_relaxed);
+        int stage = 0;
         {
             std::lock_guard lock(slot.mutex);
             auto begun = std::chrono::steady_clock::now();
             slot.match.Receive(handle, message, server.Now(), reply);
             server.metrics.snapshotSeconds.Observe(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
+            if (ticket->Current() != Stage::Playing) stage = slot.match.Stage(handle);
+        }
+        if (ticket->Current() == Stage::AwaitingRequestId && message == "requestId") {
+            ticket->Move(Stage::AwaitingFirstState);
+            Expect(server.config.connections.firstStateSeconds);
+        }
+        if (stage >= 1) ticket->Joined();
+        if (stage == 2 && ticket->Current() != Stage::Playing) {
+            ticket->Move(Stage::Playing);
+            ++stageNumber;
+            deadline.cancel();
         }
         buffer.consume(buffer.size());
         if (closing) return SendClose();
@@ -288,7 +368,7 @@ private:
 
     void OnWrite(beast::error_code ec, std::size_t bytes) {
         writing = false;
-        if (ec) return;
+        if (ec) return CloseSocket();
         server.metrics.messagesOut.fetch_add(1, std::memory_order_relaxed);
         server.metrics.bytesOut.fetch_add(bytes, std::memory_order_relaxed);
         if (closing) return SendClose();
@@ -307,6 +387,9 @@ private:
     websocket::stream<beast::tcp_stream> ws;
     std::string peer;
     std::uint64_t id;
+    std::unique_ptr<Ticket> ticket;
+    asio::steady_timer deadline;
+    unsigned stageNumber = 0;
     ConnectRequest connect;
     int handle = 0;
     beast::flat_buffer buffer;
@@ -314,24 +397,18 @@ private:
     bool writing = false;
     bool closing = false;
     bool closeSent = false;
-    std::atomic<long long>& stage = server.metrics.connections["game"];
 };
 
 // Plain HTTP on every port: GET /lobby on a game port, the web service on the web port, and the
 // WebSocket upgrade of a game port.
 class HttpSession final : public Session, public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(GameServer::Impl& server, MatchSlot* slot, tcp::socket&& socket)
-        : server(server), slot(slot), stream(std::move(socket)), id(server.nextSessionId++) {
+    HttpSession(GameServer::Impl& server, MatchSlot* slot, tcp::socket&& socket, std::unique_ptr<Ticket> ticket)
+        : server(server), slot(slot), stream(std::move(socket)), id(server.nextSessionId++), ticket(std::move(ticket)) {
         peer = PeerText(stream.socket());
-        ++stage;
     }
 
-    ~HttpSession() override {
-        --stage;
-        server.Unregister(id);
-        if (!handedOver) --server.openSockets;
-    }
+    ~HttpSession() override { server.Unregister(id); }
 
     void Run() {
         server.Register(id, weak_from_this());
@@ -350,15 +427,22 @@ private:
     void Read() {
         if (server.stopping) return;
         parser.emplace();
-        parser->header_limit(8 * 1024);
-        parser->body_limit(4 * 1024);
-        stream.expires_after(requestTimeout);
+        parser->header_limit(maxHeaderBytes);
+        parser->body_limit(maxBodyBytes);
+        // The whole request, from its first byte or from the end of the last answer.
+        stream.expires_after(Seconds(server.config.connections.requestSeconds));
         http::async_read(stream, buffer, *parser, beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
+        if (ec == http::error::header_limit)
+            // The parser takes the request line first: without one, the line itself was too long.
+            return Refuse(parser->get().target().empty() ? http::status::uri_too_long
+                                                         : http::status::request_header_fields_too_large);
+        if (ec == http::error::body_limit) return Refuse(http::status::payload_too_large);
         if (ec) return;
         Request request = parser->release();
+        if (request.target().size() > maxRequestLineBytes) return Refuse(http::status::uri_too_long);
         std::string path = StripQuery(request.target());
         if (websocket::is_upgrade(request)) return Upgrade(std::move(request));
         if (request.method() != http::verb::get && request.method() != http::verb::head)
@@ -372,10 +456,7 @@ private:
             }
             return Respond(request, http::status::ok, std::move(lobby));
         }
-        if (path == "/servers") {
-            std::string host = HostOf(request[http::field::host]);
-            return Respond(request, http::status::ok, "\"" + ServerListText(host) + "\"");
-        }
+        if (path == "/servers") return Respond(request, http::status::ok, "\"" + ServerListText() + "\"");
         if (path == "/server_msg_english")
             return Respond(request, http::status::ok, "\"" + server.Lists()->noticeEnglish + "\"");
         if (path == "/server_msg_chinese")
@@ -395,7 +476,7 @@ private:
         Respond(request, http::status::not_found, "");
     }
 
-    std::string ServerListText(const std::string& host) const;
+    std::string ServerListText() const;
 
     void Upgrade(Request request) {
         std::string target(request.target().data(), request.target().size());
@@ -406,20 +487,23 @@ private:
                         ? server.slots[static_cast<std::size_t>(connect->matchIndex)].get()
                         : nullptr;
         if (!connect || match == nullptr) {
-            ++server.metrics.refusals["no_game"];
-            ConsoleLine("refused " + peer + ": no game at " + CleanText(target, 200));
+            server.Refuse(Refusal::NoGame, peer + " (" + CleanText(target, 200) + ")");
             return Respond(request, http::status::not_found, "", false);
         }
-        if (match->sockets.load() >= maxConnectionsPerMatch) {
-            ++server.metrics.refusals["match_sockets"];
-            ConsoleLine("refused " + peer + " on " + match->match.Settings().label + ": too many connections");
+        if (!ticket->JoinVia(match)) {
+            server.Refuse(Refusal::MatchBusy, peer + " on " + match->match.Settings().label);
             return Respond(request, http::status::service_unavailable, "", false);
         }
-        // The socket now counts against the match it joins.
-        handedOver = true;
-        ++match->sockets;
-        auto session = std::make_shared<GameSession>(server, *match, stream.release_socket(), peer);
+        auto session = std::make_shared<GameSession>(server, *match, stream.release_socket(), peer, std::move(ticket));
         session->Run(std::move(request), std::move(*connect));
+    }
+
+    // An oversized request: answered with `status`, then the connection is closed.
+    void Refuse(http::status status) {
+        server.Refuse(Refusal::TooLarge, peer + " (" + std::to_string(static_cast<int>(status)) + ")");
+        Request request{http::verb::get, "/", 11};
+        request.keep_alive(false);
+        Respond(request, status, "", false);
     }
 
     void Respond(const Request& request, http::status status, std::string body, bool keepAlive = true) {
@@ -434,9 +518,20 @@ private:
             if (ec) return;
             if (response->need_eof()) {
                 self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+                self->Drain();
                 return;
             }
             self->Read();
+        });
+    }
+
+    // Reads and drops what the client still sends, for a short while, then closes.
+    void Drain() {
+        if (drained == 0) stream.expires_after(drainTime);
+        if (drained >= drainBytes) return;
+        stream.async_read_some(asio::buffer(scratch), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->drained += n;
+            if (!ec) self->Drain();
         });
     }
 
@@ -445,10 +540,11 @@ private:
     beast::tcp_stream stream;
     std::string peer;
     std::uint64_t id;
+    std::unique_ptr<Ticket> ticket;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::string_body>> parser;
-    bool handedOver = false;
-    std::atomic<long long>& stage = server.metrics.connections["http"];
+    std::array<char, 4096> scratch{};
+    std::size_t drained = 0;
 };
 
 std::string BracketIfIpv6(const std::string& host) {
@@ -458,17 +554,49 @@ std::string BracketIfIpv6(const std::string& host) {
 
 }  // namespace
 
-std::string GameServer::Impl::Address(const std::string& requestHost) const {
+// The configured public address, else the address the client reached this socket at; never
+// the request's Host header, which the client chooses.
+std::string GameServer::Impl::Address(const tcp::socket& socket) const {
     if (!config.publicAddress.empty()) return BracketIfIpv6(config.publicAddress);
-    if (!requestHost.empty()) return BracketIfIpv6(requestHost);
+    beast::error_code ec;
+    auto local = socket.local_endpoint(ec);
+    if (ec) return "127.0.0.1";
+    auto address = local.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return BracketIfIpv6(address.to_string());
+}
+
+std::string GameServer::Impl::AnnouncedAddress() const {
+    if (!config.publicAddress.empty()) return config.publicAddress;
     beast::error_code ec;
     auto address = asio::ip::make_address(config.listen, ec);
     if (ec || address.is_unspecified()) return "127.0.0.1";
-    return BracketIfIpv6(config.listen);
+    return config.listen;
 }
 
-std::string HttpSession::ServerListText(const std::string& host) const {
-    std::string address = server.Address(host);
+void GameServer::Impl::MatchLine(const std::string& line) {
+    // "refused NAME from PEER on LABEL: REASON", written by the match once per connection.
+    std::size_t colon = line.rfind(": ");
+    if (line.rfind("refused ", 0) == 0 && colon != std::string::npos) {
+        std::string reason = line.substr(colon + 2);
+        std::string detail = line.substr(8, colon - 8);
+        if (reason == RefusalText(Refusal::VersionTooOld)) return Refuse(Refusal::VersionTooOld, detail);
+        if (reason == RefusalText(Refusal::MatchFull)) return Refuse(Refusal::MatchFull, detail);
+    }
+    ConsoleLine(line);
+}
+
+void GameServer::Impl::FlushRefusals() {
+    refusals.Flush();
+    flushTimer.expires_after(std::chrono::seconds(1));
+    flushTimer.async_wait([this](beast::error_code ec) {
+        if (!ec && !stopping) FlushRefusals();
+    });
+}
+
+std::string HttpSession::ServerListText() const {
+    std::string address = server.Address(stream.socket());
     std::string text;
     std::lock_guard lock(server.listsMutex);
     for (const auto& slot : server.slots) {
@@ -514,17 +642,25 @@ void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
             });
             return;
         }
-        if (openSockets.load() >= connectionLimit) {
-            ++metrics.refusals["process_sockets"];
-            ConsoleLine("refused " + PeerText(socket) + ": too many connections");
+        std::string address = AddressOf(socket);
+        std::optional<Refusal> refusal;
+        if (!addresses.Take(address)) {
+            refusal = Refusal::AddressCap;
+        } else if (slot == nullptr ? stages[static_cast<std::size_t>(Stage::WebRequest)].load() >= capacity.web
+                                   : slot->joining.load() >= capacity.joiningPerMatch) {
+            refusal = slot == nullptr ? Refusal::WebFull : Refusal::MatchBusy;
+            addresses.Give(address);
+        }
+        if (refusal) {
+            Refuse(*refusal, PeerText(socket) + (slot ? " on " + slot->match.Settings().label : std::string()));
             beast::error_code ignored;
             socket.close(ignored);
         } else {
-            ++openSockets;
             // One small answer per message: waiting to coalesce them only adds latency.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpSession>(*this, slot, std::move(socket))->Run();
+            auto ticket = std::make_unique<Ticket>(*this, address, slot ? Stage::GameRequest : Stage::WebRequest, slot);
+            std::make_shared<HttpSession>(*this, slot, std::move(socket), std::move(ticket))->Run();
         }
         Accept(acceptor, slot);
     });
@@ -541,6 +677,7 @@ std::vector<std::shared_ptr<Session>> GameServer::Impl::OpenSessions() {
 void GameServer::Impl::Stop() {
     if (stopping.exchange(true)) return;
     listening = false;
+    flushTimer.cancel();
     beast::error_code ec;
     webAcceptor.close(ec);
     for (auto& slot : slots) slot->acceptor.close(ec);
@@ -581,13 +718,13 @@ void GameServer::Impl::BeginDrain() {
 }
 
 void GameServer::Impl::CheckDrain(double deadline) {
-    bool done = Now() >= deadline;
+    bool done = Now() >= deadline || slots.empty();
     for (std::size_t i = 0; i < slots.size() && !done; ++i) {
         std::lock_guard lock(slots[i]->mutex);
         if (!slots[i]->match.DrainDone(Now())) break;
         if (i + 1 == slots.size()) done = true;
     }
-    if (done || slots.empty()) return GoAway();
+    if (done) return GoAway();
     drainTimer->expires_after(std::chrono::milliseconds(100));
     drainTimer->async_wait([this, deadline](beast::error_code ec) {
         if (!ec && !stopping) CheckDrain(deadline);
@@ -599,6 +736,7 @@ void GameServer::Impl::GoAway() {
     if (stopping.exchange(true)) return;
     ConsoleLine("drained: closing every connection");
     listening = false;
+    flushTimer.cancel();
     beast::error_code ec;
     webAcceptor.close(ec);
     for (auto& slot : slots) slot->acceptor.close(ec);
@@ -633,6 +771,13 @@ bool GameServer::Open(std::string& error) {
         error = "cannot listen on " + s.config.listen + ": not an address";
         return false;
     }
+    auto damagePerShot = LoadDamagePerShot(s.config.weapons);
+    if (!damagePerShot) {
+        error = damagePerShot.error;
+        return false;
+    }
+    s.capacity = PlanCapacity(RaiseDescriptorLimit(), static_cast<int>(s.config.matches.size()), s.config.playerCap,
+                              s.config.connections);
     if (s.config.webPort < 0) {
         s.webPort = -1;
     } else if (!s.Bind(s.webAcceptor, {address, static_cast<unsigned short>(s.config.webPort)}, ec)) {
@@ -653,10 +798,12 @@ bool GameServer::Open(std::string& error) {
         settings.mode = config.mode;
         settings.gameSeconds = s.config.gameSeconds;
         settings.countdownSeconds = s.config.countdownSeconds;
-        settings.playerCap = s.config.playerCap;
+        settings.playerCap = s.capacity.playersPerMatch;
+        settings.damagePerShot = *damagePerShot.value;
         settings.tanks = config.tanks >= 0 ? config.tanks : DefaultTanks(config.map);
         settings.planes = config.planes >= 0 ? config.planes : DefaultPlanes(config.map);
-        auto slot = std::make_unique<MatchSlot>(settings, s.Now(), s.ioc);
+        auto console = [&s](const std::string& line) { s.MatchLine(line); };
+        auto slot = std::make_unique<MatchSlot>(settings, s.Now(), s.ioc, console);
         bool bound = false;
         for (int attempt = 0; attempt < 100 && port <= 65535; ++attempt) {
             if (port != 0 && port == s.webPort) {
@@ -683,7 +830,7 @@ bool GameServer::Open(std::string& error) {
         slot->name = config.name.empty() ? std::string(mapNames[config.map % 5]) + " " + std::to_string(slot->port)
                                          : CleanText(config.name, 64);
         // The label names the real port, known only once bound.
-        slot->match = Match(settings, s.Now(), [](const std::string& line) { ConsoleLine(line); });
+        slot->match = Match(settings, s.Now(), console);
         s.slots.push_back(std::move(slot));
     }
     return true;
@@ -697,9 +844,48 @@ std::vector<int> GameServer::MatchPorts() const {
 
 int GameServer::WebPort() const { return impl->webPort; }
 
+const Capacity& GameServer::Plan() const { return impl->capacity; }
+
+ConnectionCounts GameServer::Counts() const {
+    const Impl& s = *impl;
+    ConnectionCounts counts;
+    auto stage = [&s](Stage which) { return s.stages[static_cast<std::size_t>(which)].load(); };
+    counts.webRequests = stage(Stage::WebRequest);
+    counts.gameRequests = stage(Stage::GameRequest);
+    counts.awaitingRequestId = stage(Stage::AwaitingRequestId);
+    counts.awaitingFirstState = stage(Stage::AwaitingFirstState);
+    counts.playing = stage(Stage::Playing);
+    for (std::size_t i = 0; i < counts.refused.size(); ++i)
+        counts.refused[i] = s.refusals.Total(static_cast<Refusal>(i));
+    return counts;
+}
+
+void GameServer::Run() {
+    Impl& s = *impl;
+    if (s.webAcceptor.is_open()) s.Accept(s.webAcceptor, nullptr);
+    for (auto& slot : s.slots) s.Accept(slot->acceptor, slot.get());
+    s.FlushRefusals();
+    s.listening = true;
+    s.WaitForSignal();
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    for (auto& context : s.contexts) guards.push_back(asio::make_work_guard(*context));
+    std::vector<std::thread> pool;
+    for (std::size_t i = 1; i < s.contexts.size(); ++i) pool.emplace_back([&s, i] { s.contexts[i]->run(); });
+    s.contexts[0]->run();
+    for (auto& thread : pool) thread.join();
+    // What is still open after the grace is cut here, while the matches and counters its
+    // handlers touch still exist.
+    for (auto& session : s.OpenSessions()) session->Shutdown();
+    for (auto& context : s.contexts) {
+        context->restart();
+        for (int round = 0; round < 1000 && context->poll() > 0; ++round) {
+        }
+    }
+}
+
 std::vector<MatchStatus> GameServer::Matches() const {
     std::vector<MatchStatus> out;
-    std::string address = impl->Address({});
+    std::string address = impl->AnnouncedAddress();
     for (const auto& slot : impl->slots) {
         MatchStatus status;
         status.port = slot->port;
@@ -714,7 +900,7 @@ std::vector<MatchStatus> GameServer::Matches() const {
         status.mode = slot->match.Settings().mode;
         status.players = slot->match.PlayersOnline();
         status.cap = slot->match.Settings().playerCap;
-        status.connections = slot->sockets.load();
+        status.connections = slot->match.Connections();
         status.refusals = slot->match.Refusals();
         out.push_back(std::move(status));
     }
@@ -751,27 +937,5 @@ void GameServer::SetPublicEndpoint(std::size_t index, const std::string& address
 
 void GameServer::OnDrain(std::function<void()> hook) { impl->drainHooks.push_back(std::move(hook)); }
 void GameServer::OnReload(std::function<void()> hook) { impl->reloadHook = std::move(hook); }
-
-void GameServer::Run() {
-    Impl& s = *impl;
-    if (s.webAcceptor.is_open()) s.Accept(s.webAcceptor, nullptr);
-    for (auto& slot : s.slots) s.Accept(slot->acceptor, slot.get());
-    s.listening = true;
-    s.WaitForSignal();
-    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
-    for (auto& context : s.contexts) guards.push_back(asio::make_work_guard(*context));
-    std::vector<std::thread> pool;
-    for (std::size_t i = 1; i < s.contexts.size(); ++i) pool.emplace_back([&s, i] { s.contexts[i]->run(); });
-    s.contexts[0]->run();
-    for (auto& thread : pool) thread.join();
-    // What is still open after the grace is cut here, while the matches and counters its
-    // handlers touch still exist.
-    for (auto& session : s.OpenSessions()) session->Shutdown();
-    for (auto& context : s.contexts) {
-        context->restart();
-        for (int round = 0; round < 1000 && context->poll() > 0; ++round) {
-        }
-    }
-}
 
 }  // namespace kestrune::server

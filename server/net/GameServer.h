@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/ServerConfig.h"
+#include "server/net/Admission.h"
 #include "server/ops/Metrics.h"
 #include "server/protocol/Match.h"
 
@@ -14,8 +15,10 @@
 namespace kestrune::server {
 
 inline constexpr std::size_t maxFrameBytes = 4096;
-inline constexpr int maxConnectionsPerMatch = 64;
-inline constexpr int maxConnections = 16384;
+// HTTP requests: the request line, the whole header and a body may each be this large at most.
+inline constexpr std::size_t maxRequestLineBytes = 4096;
+inline constexpr std::size_t maxHeaderBytes = 8 * 1024;
+inline constexpr std::size_t maxBodyBytes = 4 * 1024;
 
 // One match as the registry, the fleet and the metrics see it.
 struct MatchStatus {
@@ -42,6 +45,10 @@ public:
     bool Open(std::string& error);
     std::vector<int> MatchPorts() const;
     int WebPort() const;  // -1 without a web service
+    // What the process can hold, planned in Open (after raising the descriptor limit).
+    const Capacity& Plan() const;
+    // Connections by stage and refusals by reason, at this moment; safe from any thread.
+    ConnectionCounts Counts() const;
     // Serves until stopped. The first SIGTERM or SIGINT drains: joins are refused, every match
     // is told, running games play to their end (at most drainSeconds), then every client gets a
     // close frame. A second signal stops at once. SIGHUP runs the reload hook.

@@ -149,8 +149,25 @@ void Match::Receive(int handle, std::string_view message, double now, std::strin
         return;
     }
     Player& player = playerIt->second;
-    Apply(player, state, now);
+    if (AdmitLine(player, now)) Apply(player, state, now);
     BuildFor(player, Timer(now), reply);
+}
+
+int Match::Stage(int handle) const {
+    auto it = connections.find(handle);
+    if (it == connections.end() || it->second.playerId < 0) return 0;
+    auto player = players.find(static_cast<unsigned>(it->second.playerId));
+    if (player == players.end()) return 0;
+    return player->second.ready ? 2 : 1;
+}
+
+bool Match::AdmitLine(Player& player, double now) {
+    double elapsed = std::clamp(now - player.lastLine, 0.0, lineBurst);
+    player.lastLine = now;
+    player.lineTokens = std::min(lineBurst, player.lineTokens + elapsed * maxLinesPerSecond);
+    if (player.lineTokens < 1) return false;
+    player.lineTokens -= 1;
+    return true;
 }
 
 void Match::Apply(Player& player, ClientState& state, double now) {
@@ -158,6 +175,7 @@ void Match::Apply(Player& player, ClientState& state, double now) {
         player.shotsTotal += std::min(state.shots, maxShotCount);
         ++player.reportCount;
     }
+    CreditShots(player, state, now);
     bool newDeath = false;
     if (Timer(now) > 0) {
         ApplyDamage(player, state);
@@ -171,10 +189,40 @@ void Match::Apply(Player& player, ClientState& state, double now) {
     player.ready = true;
 }
 
+void Match::CreditShots(Player& shooter, const ClientState& state, double now) {
+    auto& credits = shooter.credits;
+    while (!credits.empty() && now - credits.front().time > shotCreditSeconds) credits.pop_front();
+    auto ceiling = [this](int weapon) {
+        return weapon >= 0 && static_cast<std::size_t>(weapon) < settings.damagePerShot.size()
+                   ? settings.damagePerShot[static_cast<std::size_t>(weapon)]
+                   : 0.0;
+    };
+    long long shots = std::min(state.shots, maxShotsCountedForDamage);
+    if (shots > 0) credits.push_back({now, static_cast<double>(shots) * ceiling(state.weapon)});
+    // Field 10 is the weapon held when the line was sent; after a swap the last shot came from
+    // the one held before.
+    bool swapped = shooter.ready && state.weapon != shooter.state.weapon;
+    if (swapped && now - shooter.lastSwapCredit >= minSecondsBetweenSwapCredits) {
+        shooter.lastSwapCredit = now;
+        credits.push_back({now, ceiling(shooter.state.weapon)});
+    }
+}
+
 void Match::ApplyDamage(Player& shooter, const ClientState& state) {
     if (state.damage.empty()) return;
-    // The whole report shares one allowance, so listing a victim twice or many victims gains nothing.
-    double allowance = maxDamagePerShot * static_cast<double>(std::clamp(state.shots, 1LL, maxShotsCountedForDamage));
+    // Every claim draws on the same recent shots, oldest first, so listing a victim twice, many
+    // victims or the same shots in a later line gains nothing.
+    auto& credits = shooter.credits;
+    double allowance = 0;
+    for (const auto& credit : credits) allowance += credit.damage;
+    auto draw = [&credits](double amount) {
+        while (amount > 0 && !credits.empty()) {
+            double taken = std::min(amount, credits.front().damage);
+            credits.front().damage -= taken;
+            amount -= taken;
+            if (credits.front().damage <= 0) credits.pop_front();
+        }
+    };
     for (const DamageReport& report : state.damage) {
         if (allowance <= 0) break;
         if (!(report.damage > 0) || !std::isfinite(report.damage)) continue;
@@ -185,6 +233,7 @@ void Match::ApplyDamage(Player& shooter, const ClientState& state) {
         if (&victim == &shooter || victim.team == shooter.team || !victim.ready || victim.state.dying) continue;
         double dealt = std::min(report.damage, allowance);
         allowance -= dealt;
+        draw(dealt);
         victim.pendingDamage = std::min(victim.pendingDamage + dealt, damageLimit);
         victim.attackerName = shooter.name;
         victim.attackerId = shooter.id;

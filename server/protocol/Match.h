@@ -27,16 +27,25 @@ struct MatchSettings {
     int tanks = 0;  // vehicle numbers of the map that a rider may report
     int planes = 0;
     std::string label = "match";  // names the match in console lines
+    // The most one shot of each weapon id can deal (WeaponCatalogue); a weapon without an entry
+    // deals nothing.
+    std::vector<double> damagePerShot;
 };
 
 // Tanks and planes of the five maps, by map index.
 int DefaultTanks(int map);
 int DefaultPlanes(int map);
 
-// What one report may hand out: a shot can carry several pellets and a report several shots,
-// but nothing legitimate comes near these within one tick.
-inline constexpr double maxDamagePerShot = 300;
+// Damage must be covered by shots its shooter reported within this many seconds, each worth at
+// most its weapon's ceiling. A client sends at most 20 lines a second, one shot or two in each.
+inline constexpr double shotCreditSeconds = 1;
 inline constexpr long long maxShotsCountedForDamage = 4;
+// A weapon swap zeroes the client's shot count, so a shot fired just before it arrives as damage
+// without a shot; the swap itself stands for that shot, at most this often.
+inline constexpr double minSecondsBetweenSwapCredits = 0.5;
+// Lines beyond an honest client's rate (20 a second) are answered but not applied.
+inline constexpr double maxLinesPerSecond = 25;
+inline constexpr double lineBurst = 10;
 // A victim cannot die twice within this time (respawn takes longer), so repeated kill reports
 // of one death score once.
 inline constexpr double minSecondsBetweenDeaths = 2.5;
@@ -69,6 +78,9 @@ public:
     long long Timer(double now) const;
     std::string Lobby() const;
     int PlayersOnline() const { return static_cast<int>(players.size()); }
+    // How far a connection has come: 0 waiting for "requestId" (or refused), 1 joined, 2 playing
+    // (a state line applied).
+    int Stage(int handle) const;
     int Connections() const { return static_cast<int>(connections.size()); }
     const MatchSettings& Settings() const { return settings; }
     long long TeamScore(int team) const { return teamScores[team == 2 ? 1 : 0]; }
@@ -105,6 +117,14 @@ private:
         long long attackerId = -1;
         long long score = 0;
         double lastDeath = -1e18;
+        struct ShotCredit {
+            double time = 0;
+            double damage = 0;  // what these shots may still deal
+        };
+        std::deque<ShotCredit> credits;
+        double lastSwapCredit = -1e18;
+        double lineTokens = lineBurst;
+        double lastLine = -1e18;
         bool drainSeen = false;  // sent a snapshot since the drain began
     };
 
@@ -112,6 +132,8 @@ private:
     void RequestId(Connection& connection, int handle, std::string& reply);
     unsigned FreshId(int team);
     void Apply(Player& player, ClientState& state, double now);
+    bool AdmitLine(Player& player, double now);  // false beyond the honest rate
+    void CreditShots(Player& shooter, const ClientState& state, double now);
     void ApplyDamage(Player& shooter, const ClientState& state);
     bool ApplyKill(Player& victim, const ClientState& state, double now);  // true for a new death
     void ApplyMessage(Player& sender, const ClientState& state);

@@ -128,7 +128,7 @@ void Popup::ResumeGame() {
     engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
     if (NetworkManager* manager = FindNetworkManager(gameObject().world())) {
         manager->paused = false;
-        if (manager->chatInput) manager->chatInput->DeactivateInputField();
+        if (manager->Hud().chatInput) manager->Hud().chatInput->DeactivateInputField();
     }
     DismissPopup();
 }

@@ -141,8 +141,8 @@ std::string MatchSummaryJson(engine::World& world, const MatchTracker& tracker, 
     match["teams"] = std::move(teams);
     if (!nm->isSinglePlayer) {
         json feed = json::array();
-        if (nm->messageBox) {
-            const std::string& text = nm->messageBox->text;
+        if (nm->Hud().messageBox) {
+            const std::string& text = nm->Hud().messageBox->text;
             for (std::size_t start = 0; start < text.size();) {
                 const std::size_t end = std::min(text.find('\n', start), text.size());
                 feed.push_back(text.substr(start, end - start));

@@ -35,11 +35,6 @@ engine::GameObject* NetworkManager::SpawnBotBody(int index) {
     return engine::Instantiate(playerPrefab, apart, engine::Quaternion::identity());
 }
 
-SoldierData* NetworkManager::FindRecord(int id) {
-    auto it = playerInformation.find(id);
-    return it == playerInformation.end() ? nullptr : &it->second;
-}
-
 void NetworkManager::Awake() {
     engine::Random::InitState(MatchStartSeed());
     isSinglePlayer = MyPlayerPrefs::GetInt("singlePlayer") == 1;
@@ -47,7 +42,7 @@ void NetworkManager::Awake() {
     engine::Log::Write(MyPlayerPrefs::GetString("ip"));
     isMobile = CustomFunctions::GetIsMobile();
     if (!isMobile)
-        for (auto& o : mobileUI) RemoveObject(o.get());
+        for (auto& o : Hud().mobileUI) RemoveObject(o.get());
     playerInformation.clear();
     playerId = -1;
     if (player) {
@@ -61,8 +56,9 @@ void NetworkManager::Start() {
         StartLocalGame();
         return;
     }
-    if (loadingScreen)
-        loadingScreen->transform().SetPosition({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f, 0});
+    if (Hud().loadingScreen)
+        Hud().loadingScreen->transform().SetPosition(
+            {engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f, 0});
     auto url = ConnectUrlFromSettings(localNetworking);
     if (!url) {
         // A host from a server list or a hand-edited file that is not a plain host:port never reaches
@@ -79,9 +75,10 @@ void NetworkManager::Start() {
 
 void NetworkManager::StartLocalGame() {
     if (player) player->EnableMainCamera();
-    RemoveObjectOf(timerText.get());
-    RemoveObjectOf(gameFinishedImage.get());
-    if (chatInput && chatInput->transform().parent()) RemoveObject(&chatInput->transform().parent()->gameObject());
+    RemoveObjectOf(Hud().timerText.get());
+    RemoveObjectOf(Hud().gameFinishedImage.get());
+    if (Hud().chatInput && Hud().chatInput->transform().parent())
+        RemoveObject(&Hud().chatInput->transform().parent()->gameObject());
 
     const int localId = MyPlayerPrefs::GetInt("alliance") == 2 ? 1 : 0;
     if (player) player->playerId = localId;

@@ -22,40 +22,40 @@ constexpr std::string_view wireSeparators = "|=+&";
 }  // namespace
 
 void NetworkManager::UpdateChatField() {
-    if (!chatInput) return;
+    if (!Hud().chatInput) return;
     using engine::Input;
     using engine::KeyCode;
-    if (Input::GetKeyDown(KeyCode::T)) chatInput->ActivateInputField();
-    if (Input::GetKeyDown(KeyCode::Escape)) chatInput->DeactivateInputField();
+    if (Input::GetKeyDown(KeyCode::T)) Hud().chatInput->ActivateInputField();
+    if (Input::GetKeyDown(KeyCode::Escape)) Hud().chatInput->DeactivateInputField();
     if (Input::GetKeyDown(KeyCode::Return)) {
         PlayerChatMessages();
-        if (!isMobile) chatInput->SetText("");
-        chatInput->DeactivateInputField();
+        if (!isMobile) Hud().chatInput->SetText("");
+        Hud().chatInput->DeactivateInputField();
     }
-    if (!isMobile && !chatInput->text().empty() && !chatInput->isFocused()) chatInput->SetText("");
-    if (chatInput->text().empty() && Input::GetKey(KeyCode::Space)) chatInput->DeactivateInputField();
-    std::string cleaned = chatInput->text();
+    if (!isMobile && !Hud().chatInput->text().empty() && !Hud().chatInput->isFocused()) Hud().chatInput->SetText("");
+    if (Hud().chatInput->text().empty() && Input::GetKey(KeyCode::Space)) Hud().chatInput->DeactivateInputField();
+    std::string cleaned = Hud().chatInput->text();
     std::erase_if(cleaned, [](char c) { return wireSeparators.find(c) != std::string_view::npos; });
-    if (cleaned != chatInput->text()) chatInput->SetText(cleaned);
+    if (cleaned != Hud().chatInput->text()) Hud().chatInput->SetText(cleaned);
 }
 
 void NetworkManager::ChatAMessage(const std::string& message) {
     if (cannotChangeLatest) return;
     latestMessage = message;
-    if (chatInput) chatInput->SetText("");
+    if (Hud().chatInput) Hud().chatInput->SetText("");
 }
 
 void NetworkManager::PlayerChatMessages() {
-    if (chatInput && !IsBlank(chatInput->text()))
-        ChatAMessage(MyPlayerPrefs::GetString("playerName") + ": " + chatInput->text());
+    if (Hud().chatInput && !IsBlank(Hud().chatInput->text()))
+        ChatAMessage(MyPlayerPrefs::GetString("playerName") + ": " + Hud().chatInput->text());
 }
 
 void NetworkManager::ToggleChat() {
     const bool wasOn = chatOn;
     chatOn = !chatOn;
-    if (!chatParent) return;
+    if (!Hud().chatParent) return;
     const float shift = 300.0f * engine::Screen::width() / 1200.0f;
-    auto& t = chatParent->transform();
+    auto& t = Hud().chatParent->transform();
     t.SetPosition(t.position() + engine::Vector3{0, wasOn ? shift : -shift, 0});
 }
 

@@ -81,8 +81,8 @@ void ApplyVehicleAction(SoldierAnimator& s, const VehicleAction& action, Map* ma
 }  // namespace
 
 void NetworkManager::UpdateResultBanner() {
-    if (!gameFinishedImage) return;
-    auto& banner = gameFinishedImage->transform();
+    if (!Hud().gameFinishedImage) return;
+    auto& banner = Hud().gameFinishedImage->transform();
     if (gameTimer < 0) {
         banner.SetPosition({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f, 0});
         const bool ownTeamOne = playerId % 2 == 0;
@@ -100,7 +100,7 @@ void NetworkManager::UpdateResultBanner() {
             text = "Draw match";
             colour = {0.3f, 0.3f, 0.3f, 0.7f};
         }
-        gameFinishedImage->color = colour;
+        Hud().gameFinishedImage->color = colour;
         if (banner.childCount() > 0)
             if (auto* label = banner.GetChild(0)->gameObject().GetComponent<engine::Text>())
                 label->text = CustomFunctions::TranslateText(text);
@@ -223,9 +223,9 @@ void NetworkManager::CreateRemoteSoldier(int key, int soldierCountry, int player
 void NetworkManager::UpdatePlayers(const std::string& str) {
     deltaLatency = 0;
     deltaGameTimer = gameTimer;
-    if (!score1) return;  // the scene is closing
-    score1->text.clear();
-    if (score2) score2->text.clear();
+    if (!Hud().score1) return;  // the scene is closing
+    Hud().score1->text.clear();
+    if (Hud().score2) Hud().score2->text.clear();
 
     MatchModel model;
     model.playerId = playerId;
@@ -280,13 +280,13 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     if (plan.gameTimer) {
         gameTimer = *plan.gameTimer;
         if (plan.startDelayedRespawn) StartTask(DelayedRespawn());
-        if (timerText) timerText->text = plan.timerText;
+        if (Hud().timerText) Hud().timerText->text = plan.timerText;
     }
     if (plan.teamA) IterateKeyValuePair(*plan.teamA);
     if (plan.teamB) IterateKeyValuePair(*plan.teamB);
     if (plan.teamA || plan.teamB)
         onlineScores = {plan.teamA.value_or(ScoreBlocks::value_type{}), plan.teamB.value_or(ScoreBlocks::value_type{})};
-    if (plan.messageBoxText && messageBox) messageBox->text = *plan.messageBoxText;
+    if (plan.messageBoxText && Hud().messageBox) Hud().messageBox->text = *plan.messageBoxText;
     if (plan.clearOnlineFlags)
         for (auto& [key, record] : playerInformation) record.online = false;
 
@@ -326,7 +326,7 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
         }
     }
     if (plan.startGame) {
-        RemoveObjectOf(loadingScreen.get());
+        RemoveObjectOf(Hud().loadingScreen.get());
         if (local) {
             local->playerId = playerId;
             local->StartGame();

@@ -71,8 +71,8 @@ std::string NetworkManager::ScoreLabel(int key) const {
 }
 
 void NetworkManager::UpdateOfflineScoreboard() {
-    if (score1) score1->text.clear();
-    if (score2) score2->text.clear();
+    if (Hud().score1) Hud().score1->text.clear();
+    if (Hud().score2) Hud().score2->text.clear();
     for (const auto& block : TeamBlocks(playerInformation)) IterateKeyValuePair(block);
 }
 
@@ -82,9 +82,9 @@ void NetworkManager::IterateKeyValuePair(const std::vector<std::pair<int, int>>&
         if (key == teamOneKey) totalScore1 = value;
         if (key == teamTwoKey) totalScore2 = value;
         if (key == playerId) {
-            if (score1) {
-                score1->text += OwnRowName(label);
-                score1->text += '\n';
+            if (Hud().score1) {
+                Hud().score1->text += OwnRowName(label);
+                Hud().score1->text += '\n';
             }
             if (!isSinglePlayer && value > deltaPlayerScore) {
                 if (localData) localData->AddMatchExperience(5);
@@ -92,14 +92,14 @@ void NetworkManager::IterateKeyValuePair(const std::vector<std::pair<int, int>>&
                 if (player) player->counters.kills += value - deltaPlayerScore;
             }
             deltaPlayerScore = value;
-        } else if (!label.empty() && score1) {
-            score1->text += label + "\n";
+        } else if (!label.empty() && Hud().score1) {
+            Hud().score1->text += label + "\n";
         }
         // The own row is always listed, even under an empty player name.
-        if ((!label.empty() || key == playerId) && score2) score2->text += std::to_string(value) + "\n";
+        if ((!label.empty() || key == playerId) && Hud().score2) Hud().score2->text += std::to_string(value) + "\n";
     }
-    if (score1) score1->text += "\n";
-    if (score2) score2->text += "\n";
+    if (Hud().score1) Hud().score1->text += "\n";
+    if (Hud().score2) Hud().score2->text += "\n";
 }
 
 }  // namespace kestrune

@@ -9,7 +9,9 @@
 #include "engine/ui/Text.h"
 #include "src/frontend/Popup.h"
 #include "src/match/HudControls.h"
+#include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
+#include "src/soldier/SoldierAnimator.h"
 
 namespace kestrune {
 
@@ -18,13 +20,13 @@ void NetworkManager::Update() {
     if (isSinglePlayer) UpdateOfflineScoreboard();
     if (!isSinglePlayer) UpdateResultBanner();
     if (isMobile) {
-        if (fireLeft) {
-            auto p = fireLeft->transform().position();
-            fireLeftPoint = {p.x, p.y};
+        if (Hud().fireLeft) {
+            auto p = Hud().fireLeft->transform().position();
+            Hud().fireLeftPoint = {p.x, p.y};
         }
-        if (fireRight) {
-            auto p = fireRight->transform().position();
-            fireRightPoint = {p.x, p.y};
+        if (Hud().fireRight) {
+            auto p = Hud().fireRight->transform().position();
+            Hud().fireRightPoint = {p.x, p.y};
         }
     }
     if (!isSinglePlayer) UpdateDisconnectTimeout();
@@ -40,26 +42,29 @@ void NetworkManager::UpdateHiddenHudKeys() {
     if (!(engine::Input::GetKey(KeyCode::H) && engine::Input::GetKey(KeyCode::I) && engine::Input::GetKey(KeyCode::D)))
         return;
     // Clears the screen for recordings; nothing brings the HUD back within this match.
-    if (smallMap) smallMap->gameObject().SetActive(false);
-    if (bigMap) bigMap->gameObject().SetActive(false);
-    if (ammoTex) ammoTex->transform().SetPosition(ammoTex->transform().position() + engine::Vector3{0, 10000, 0});
-    if (chatParent) {
-        chatParent->SetActive(false);
-        if (timerText) timerText->gameObject().SetActive(false);
+    if (Hud().smallMap) Hud().smallMap->gameObject().SetActive(false);
+    if (Hud().bigMap) Hud().bigMap->gameObject().SetActive(false);
+    if (Hud().ammoTex)
+        Hud().ammoTex->transform().SetPosition(Hud().ammoTex->transform().position() + engine::Vector3{0, 10000, 0});
+    if (Hud().chatParent) {
+        Hud().chatParent->SetActive(false);
+        if (Hud().timerText) Hud().timerText->gameObject().SetActive(false);
     }
     // The soldier places the crosshair every frame; hudHidden keeps it where this puts it.
     hudHidden = true;
-    if (crossHair) {
-        auto p = crossHair->transform().position();
-        crossHair->transform().SetPosition({p.x, 1023100, p.z});
+    if (Hud().crossHair) {
+        auto p = Hud().crossHair->transform().position();
+        Hud().crossHair->transform().SetPosition({p.x, 1023100, p.z});
     }
     // The rest of the screen goes too: the phone's controls and buttons, the chat line, the
     // scoreboard and the get-in button.
-    for (auto& o : mobileUI)
+    for (auto& o : Hud().mobileUI)
         if (o) o->SetActive(false);
-    if (chatInput && chatInput->transform().parent()) chatInput->transform().parent()->gameObject().SetActive(false);
-    for (engine::Component* c : std::initializer_list<engine::Component*>{
-             score1.get(), score2.get(), scoreBackground.get(), vehicleRidingButton.get(), hitMarkerDisplay.get()})
+    if (Hud().chatInput && Hud().chatInput->transform().parent())
+        Hud().chatInput->transform().parent()->gameObject().SetActive(false);
+    for (engine::Component* c :
+         std::initializer_list<engine::Component*>{Hud().score1.get(), Hud().score2.get(), Hud().scoreBackground.get(),
+                                                   Hud().vehicleRidingButton.get(), Hud().hitMarkerDisplay.get()})
         if (c) c->gameObject().SetActive(false);
 }
 
@@ -80,23 +85,34 @@ void NetworkManager::UpdatePauseKey() {
 }
 
 void NetworkManager::ShowScoreboard(bool shown) {
-    SetShown(score1.get(), shown);
-    SetShown(score2.get(), shown);
-    SetShown(scoreBackground.get(), shown);
+    SetShown(Hud().score1.get(), shown);
+    SetShown(Hud().score2.get(), shown);
+    SetShown(Hud().scoreBackground.get(), shown);
 }
 
 engine::Task NetworkManager::CrossMarkerOn() {
-    SetShown(hitMarkerDisplay.get(), true);
+    SetShown(Hud().hitMarkerDisplay.get(), true);
     float elapsed = 0;
     while (elapsed < 0.07f) {
         co_await engine::NextFrame();
         elapsed += engine::Time::deltaTime();
     }
-    SetShown(hitMarkerDisplay.get(), false);
-    if (hitMarker) hitMarker->Play();
+    SetShown(Hud().hitMarkerDisplay.get(), false);
+    if (Hud().hitMarker) Hud().hitMarker->Play();
 }
 
 void NetworkManager::TurnOnMarker() { StartTask(CrossMarkerOn()); }
+
+void NetworkManager::RideVehicle() {
+    if (SoldierAnimator* s = player.get()) s->RideVehicle();
+}
+
+const std::vector<engine::Ref<engine::GameObject>>& NetworkManager::SpawnPoints() const {
+    static const std::vector<engine::Ref<engine::GameObject>> none;
+    return map ? map->spawnpoints : none;
+}
+
+const std::vector<engine::Ref<TankController>>* NetworkManager::Tanks() const { return map ? &map->tanks : nullptr; }
 
 void NetworkManager::TogglePause() {
     if (paused) return;
@@ -104,6 +120,6 @@ void NetworkManager::TogglePause() {
     paused = true;
 }
 
-void NetworkManager::SwapScoreEnabled() { ShowScoreboard(!(score1 && score1->enabled())); }
+void NetworkManager::SwapScoreEnabled() { ShowScoreboard(!(Hud().score1 && Hud().score1->enabled())); }
 
 }  // namespace kestrune

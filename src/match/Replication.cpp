@@ -5,7 +5,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
-#include "src/match/SoldierData.h"
+#include "src/arena/SoldierData.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"

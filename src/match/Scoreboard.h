@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/match/SoldierData.h"
+#include "src/arena/SoldierData.h"
 
 namespace kestrune {
 

@@ -7,9 +7,11 @@
 
 namespace kestrune {
 
-// The settings store. The file is the state: every get reads the whole file and every set reads,
-// changes and rewrites it, so a value set in one scene is seen by the next and survives a crash.
-// Only the main thread calls it.
+// The settings store. The file is the state: every get sees the file as it is on disk and every
+// set reads, changes and rewrites it, so a value set in one scene (or by another program) is seen
+// by the next and survives a crash. A get decodes the file again only when one stat says it is no
+// longer the file last decoded (size, inode, modification and change times), and a set that would
+// store the value already there leaves the file untouched. Only the main thread calls it.
 class MyPlayerPrefs {
 public:
     static constexpr const char* fileName = "/myPlayerPrefs.sav";
@@ -30,6 +32,7 @@ public:
     // The application's data folder on a desktop computer outside the editor, the persistent
     // data folder everywhere else.
     static std::string GetDataPath();
+    static const std::string& GetDataFolder();  // the same without a copy
     static std::string FilePath() { return GetDataPath() + fileName; }
 };
 

@@ -1,6 +1,7 @@
 #include "src/profile/StoreFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,18 @@ bool WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+StoreFile::Identity IdentityOf(const struct stat& st) {
+    StoreFile::Identity id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.modifiedSeconds = st.st_mtim.tv_sec;
+    id.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    id.changedSeconds = st.st_ctim.tv_sec;
+    id.changedNanoseconds = st.st_ctim.tv_nsec;
+    return id;
 }
 
 void Fail(const std::string& reason, std::string* error) {
@@ -55,9 +68,21 @@ StoreFile::Content StoreFile::Read(const std::string& path) {
         if (n == 0) break;
         content.bytes.append(buffer, static_cast<std::size_t>(n));
     }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) content.identity = IdentityOf(st);
     ::close(fd);
     content.state = State::Read;
     return content;
+}
+
+std::optional<StoreFile::Identity> StoreFile::Stat(const std::string& path, bool* missing) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (missing) *missing = errno == ENOENT || errno == ENOTDIR;
+        return std::nullopt;
+    }
+    if (missing) *missing = false;
+    return IdentityOf(st);
 }
 
 bool StoreFile::Replace(const std::string& path, std::string_view bytes,

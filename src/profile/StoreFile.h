@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,12 +12,22 @@ namespace kestrune {
 class StoreFile {
 public:
     enum class State { Missing, Read, Unopenable };
+    // What one stat says of a file's version: a write in place changes its size or times, a
+    // replacement its inode.
+    struct Identity {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0, changedSeconds = 0, changedNanoseconds = 0;
+        bool operator==(const Identity&) const = default;
+    };
     struct Content {
         State state = State::Missing;
         std::string bytes;
+        Identity identity;  // of the file read (State::Read)
     };
 
     static Content Read(const std::string& path);
+    // One stat of the file: empty when it cannot be stat'ed; missing is set when it does not exist.
+    static std::optional<Identity> Stat(const std::string& path, bool* missing = nullptr);
 
     // Replaces the file: the bytes go to a temporary file in the same folder, are flushed to disk
     // and then renamed over the old file, so a crash or a full disk mid-write leaves the old file

@@ -10,7 +10,8 @@ namespace kestrune {
 namespace {
 
 std::string& RootStorage() {
-    static std::string root = KESTRUNE_ASSETS_DIR;
+    // Until the command line picks one: the first place of the usual search (tests, tools).
+    static std::string root = FindGameAssets({}).folder;
     return root;
 }
 
@@ -40,6 +41,18 @@ std::string Explanation(const std::string& what) {
 const char* KindName(const nlohmann::json& j) { return j.type_name(); }
 
 }  // namespace
+
+engine::DataSearch GameAssetSearch(const std::string& given) {
+    engine::DataSearch search;
+    search.given = given;
+    search.variable = "KESTRUNE_ASSETS";
+    search.installed = KESTRUNE_DATA_FROM_GAMEDIR;
+    search.inSource = "assets";
+    search.marker = "soldier.json";
+    return search;
+}
+
+engine::DataFound FindGameAssets(const std::string& given) { return engine::FindDataFolder(GameAssetSearch(given)); }
 
 std::string AssetRoot() { return RootStorage(); }
 void SetAssetRoot(std::string root) { RootStorage() = std::move(root); }

@@ -7,6 +7,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/math/Vector.h"
+#include "engine/platform/DataSearch.h"
 
 namespace engine {
 class World;
@@ -39,7 +40,12 @@ void BuildFromCachedAssets(engine::World& world, std::optional<Assets>& cache, A
     build(world, *cache);
 }
 
-// The folder the game's data files are read from (the source tree's assets/ unless changed).
+// Where the game's data files are: --assets DIR (`given`), $KESTRUNE_ASSETS, the installed folder
+// beside the program (../share/games/kestrune), then, in a build folder, the source tree's assets/.
+engine::DataSearch GameAssetSearch(const std::string& given);
+engine::DataFound FindGameAssets(const std::string& given);
+
+// The folder the game's data files are read from (the first place of that search unless set).
 std::string AssetRoot();
 void SetAssetRoot(std::string root);
 std::string AssetPath(std::string_view relative);

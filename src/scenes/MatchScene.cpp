@@ -52,13 +52,13 @@ T* ComponentOf(engine::GameObject* o) {
 using Binder = void (*)(NetworkManager&, engine::GameObject*);
 
 // Keeps the control's component of type T in a field of the match manager.
-template <class T, engine::Ref<T> NetworkManager::*field>
+template <class T, engine::Ref<T> MatchHud::*field>
 void Keep(NetworkManager& nm, engine::GameObject* o) {
-    nm.*field = ComponentOf<T>(o);
+    nm.Hud().*field = ComponentOf<T>(o);
 }
-template <engine::Ref<engine::GameObject> NetworkManager::*field>
+template <engine::Ref<engine::GameObject> MatchHud::*field>
 void KeepObject(NetworkManager& nm, engine::GameObject* o) {
-    nm.*field = o;
+    nm.Hud().*field = o;
 }
 // The phone's controls and buttons: a desktop drops them. Its keys (Escape, Tab, T) do the buttons'
 // work there, and a locked cursor could not reach them anyway.
@@ -68,10 +68,10 @@ void KeepLevelUp(NetworkManager& nm, engine::GameObject* o) {
     notice->localData = nm.localData;
     notice->label = o->GetComponent<engine::Text>();
 }
-void KeepMobile(NetworkManager& nm, engine::GameObject* o) { nm.mobileUI.emplace_back(o); }
-template <engine::Ref<engine::GameObject> NetworkManager::*field>
+void KeepMobile(NetworkManager& nm, engine::GameObject* o) { nm.Hud().mobileUI.emplace_back(o); }
+template <engine::Ref<engine::GameObject> MatchHud::*field>
 void KeepMobileObject(NetworkManager& nm, engine::GameObject* o) {
-    nm.*field = o;
+    nm.Hud().*field = o;
     KeepMobile(nm, o);
 }
 
@@ -88,33 +88,32 @@ using Kind = HudElement::Kind;
 using engine::Image;
 using engine::Text;
 const HudRole hudRoles[] = {
-    {"HealthOverlay", Kind::Image, &Keep<Image, &NetworkManager::healthDisplay>},
-    {"ScopeOverlay", Kind::Image, &Keep<Image, &NetworkManager::scopeDisplay>},
-    {"Crosshair", Kind::Object, &KeepObject<&NetworkManager::crossHair>},
-    {"HitMarker", Kind::Image, &Keep<Image, &NetworkManager::hitMarkerDisplay>},
-    {"AmmoText", Kind::Text, &Keep<Text, &NetworkManager::ammoTex>},
-    {"ScoreBackground", Kind::Image, &Keep<Image, &NetworkManager::scoreBackground>},
-    {"ScoreNames", Kind::Text, &Keep<Text, &NetworkManager::score1>},
-    {"ScoreValues", Kind::Text, &Keep<Text, &NetworkManager::score2>},
-    {"Timer", Kind::Text, &Keep<Text, &NetworkManager::timerText>},
+    {"HealthOverlay", Kind::Image, &Keep<Image, &MatchHud::healthDisplay>},
+    {"ScopeOverlay", Kind::Image, &Keep<Image, &MatchHud::scopeDisplay>},
+    {"Crosshair", Kind::Object, &KeepObject<&MatchHud::crossHair>},
+    {"HitMarker", Kind::Image, &Keep<Image, &MatchHud::hitMarkerDisplay>},
+    {"AmmoText", Kind::Text, &Keep<Text, &MatchHud::ammoTex>},
+    {"ScoreBackground", Kind::Image, &Keep<Image, &MatchHud::scoreBackground>},
+    {"ScoreNames", Kind::Text, &Keep<Text, &MatchHud::score1>},
+    {"ScoreValues", Kind::Text, &Keep<Text, &MatchHud::score2>},
+    {"Timer", Kind::Text, &Keep<Text, &MatchHud::timerText>},
     {"LevelUpText", Kind::Text, &KeepLevelUp},
-    {"ChatPanel", Kind::Object, &KeepObject<&NetworkManager::chatParent>},
-    {"MessageBox", Kind::Text, &Keep<Text, &NetworkManager::messageBox>},
-    {"ChatInput", Kind::InputField, &Keep<engine::InputField, &NetworkManager::chatInput>},
+    {"ChatPanel", Kind::Object, &KeepObject<&MatchHud::chatParent>},
+    {"MessageBox", Kind::Text, &Keep<Text, &MatchHud::messageBox>},
+    {"ChatInput", Kind::InputField, &Keep<engine::InputField, &MatchHud::chatInput>},
     {"ChatSend", Kind::Button, nullptr, &NetworkManager::PlayerChatMessages},
     {"ChatToggle", Kind::Button, &KeepMobile, &NetworkManager::ToggleChat},
     {"ScoreToggle", Kind::Button, &KeepMobile, &NetworkManager::SwapScoreEnabled},
     {"PauseButton", Kind::Button, &KeepMobile, &NetworkManager::TogglePause},
-    {"GetInButton", Kind::Button, &Keep<engine::Button, &NetworkManager::vehicleRidingButton>,
-     &NetworkManager::RideVehicle},
-    {"SmallMap", Kind::RawImage, &Keep<engine::RawImage, &NetworkManager::smallMap>},
-    {"BigMap", Kind::RawImage, &Keep<engine::RawImage, &NetworkManager::bigMap>},
-    {"LoadingScreen", Kind::Image, &Keep<Image, &NetworkManager::loadingScreen>},
-    {"GameResult", Kind::Image, &Keep<Image, &NetworkManager::gameFinishedImage>},
+    {"GetInButton", Kind::Button, &Keep<engine::Button, &MatchHud::vehicleRidingButton>, &NetworkManager::RideVehicle},
+    {"SmallMap", Kind::RawImage, &Keep<engine::RawImage, &MatchHud::smallMap>},
+    {"BigMap", Kind::RawImage, &Keep<engine::RawImage, &MatchHud::bigMap>},
+    {"LoadingScreen", Kind::Image, &Keep<Image, &MatchHud::loadingScreen>},
+    {"GameResult", Kind::Image, &Keep<Image, &MatchHud::gameFinishedImage>},
     {"GameResultText", Kind::Text},
-    {"Joystick", Kind::Image, &KeepMobileObject<&NetworkManager::ballRoller>},
-    {"FireLeft", Kind::Image, &KeepMobileObject<&NetworkManager::fireLeft>},
-    {"FireRight", Kind::Image, &KeepMobileObject<&NetworkManager::fireRight>},
+    {"Joystick", Kind::Image, &KeepMobileObject<&MatchHud::ballRoller>},
+    {"FireLeft", Kind::Image, &KeepMobileObject<&MatchHud::fireLeft>},
+    {"FireRight", Kind::Image, &KeepMobileObject<&MatchHud::fireRight>},
 };
 
 // The phone's soldier buttons: each calls its operation on the local player of the moment.
@@ -150,7 +149,7 @@ std::string CheckHudRoles(const std::vector<HudElement>& elements, const std::st
 // The HUD under "Canvas" from its data file, bound to the match manager.
 void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<HudElement>& elements) {
     const auto built = BuildHudElements(canvas, elements);
-    nm.mobileUI.clear();
+    nm.Hud().mobileUI.clear();
     NetworkManager* manager = &nm;
     for (const HudRole& role : hudRoles) {
         // Loading checked that every control is there; a hand-made asset list may still lack some.
@@ -194,7 +193,7 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
         layout->objects.emplace_back(it == built.end() ? nullptr : it->second);
     }
     // Values above 1 act as full intensity; the soldier sets the alpha from its health.
-    if (nm.healthDisplay) nm.healthDisplay->color = {1, 2, 3, 0};
+    if (nm.Hud().healthDisplay) nm.Hud().healthDisplay->color = {1, 2, 3, 0};
 }
 
 }  // namespace
@@ -259,14 +258,17 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
     engine::GameObject* master = world.CreateObject("NetworkMaster");
     master->AddComponent<engine::AudioSource>()->playOnAwake = false;  // the weapons play through it
     auto* nm = master->AddComponent<NetworkManager>();
+    // The HUD belongs to the canvas it is drawn on; the manager and the soldiers reach it from there.
+    MatchHud* hud = canvas->gameObject().AddComponent<MatchHud>();
+    nm->SetHud(hud);
     nm->localData = master->AddComponent<PlayerDatas>();
-    nm->hitMarker = master->AddComponent<engine::AudioSource>();
-    nm->hitMarker->playOnAwake = false;
-    nm->hitMarker->clip = engine::GeneratedSounds::HitMarker();
+    hud->hitMarker = master->AddComponent<engine::AudioSource>();
+    hud->hitMarker->playOnAwake = false;
+    hud->hitMarker->clip = engine::GeneratedSounds::HitMarker();
     nm->maps = maps;
     nm->player = soldier;
     if (soldier) soldier->masterController = nm;
-    if (soldier && soldier->mapIcon) nm->mapicon = &soldier->mapIcon->gameObject();
+    if (soldier && soldier->mapIcon) hud->mapicon = &soldier->mapIcon->gameObject();
     if (const engine::Template* t = world.FindTemplate("playerPrefab")) nm->playerPrefab = *t;
     for (const PopupSpec& spec : assets.popups) {
         engine::Template t = MakePopupTemplate(spec);
@@ -283,8 +285,8 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
         world.RegisterTemplate(std::move(t));
     }
     BuildHud(canvas->transform(), *nm, assets.hud);
-    if (nm->smallMap) nm->smallMap->texture = overhead;
-    if (nm->bigMap) nm->bigMap->texture = overhead;
+    if (hud->smallMap) hud->smallMap->texture = overhead;
+    if (hud->bigMap) hud->bigMap->texture = overhead;
 }
 
 }  // namespace kestrune

@@ -3,8 +3,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "src/arena/MatchContext.h"
 #include "src/frontend/CustomFunctions.h"
-#include "src/match/NetworkManager.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/weapons/Gun.h"
 
@@ -26,7 +26,7 @@ void MobileHudState::LightHeldSlot(const SoldierAnimator* player) {
 }
 
 void MobileHudState::LateUpdate() {
-    NetworkManager* m = manager.get();
+    MatchContext* m = manager.get();
     const SoldierAnimator* player = m ? m->player.get() : nullptr;
     // 0 on foot, 1 in a tank, 2 in a plane.
     const int riding = player && player->isVehicle ? (player->isPlane ? 2 : 1) : 0;

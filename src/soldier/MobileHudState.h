@@ -16,7 +16,7 @@ class Text;
 
 namespace kestrune {
 
-class NetworkManager;
+class MatchContext;
 
 // Keeps the phone's controls in step with the local player. They follow him into a vehicle and out
 // again: the buttons that only make sense on foot go away while he rides, and the get-in button
@@ -27,7 +27,7 @@ class SoldierAnimator;
 
 class MobileHudState final : public engine::Component {
 public:
-    engine::Ref<NetworkManager> manager;
+    engine::Ref<MatchContext> manager;
     std::vector<engine::Ref<engine::GameObject>> onFootOnly;
     engine::Ref<engine::Text> rideLabel;
     engine::Ref<engine::Image> rideIcon;

@@ -22,7 +22,7 @@ class AudioSource;
 
 namespace kestrune {
 
-class NetworkManager;
+class MatchContext;
 class MeshOrganizer;
 class SoldierWeaponsManager;
 class Gun;
@@ -44,7 +44,8 @@ public:
     int playerId = -1;
     int playerTeam = 0;
     SoldierCountry soldierCountry = SoldierCountry::Russian;
-    engine::Ref<NetworkManager> masterController;
+    // The match this soldier plays in, as soldiers see it (the player table, the HUD, the profile).
+    engine::Ref<MatchContext> masterController;
 
     // Rig and scene references
     engine::Ref<engine::Animator> animator;

@@ -2,8 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "src/match/Map.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/soldier/BotTank.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
@@ -74,7 +73,7 @@ void SoldierAnimator::BotMovements() {
 
     const float dt = engine::Time::deltaTime();
     const float m = botRandomMultiplier;
-    NetworkManager* manager = masterController.get();
+    MatchContext* manager = masterController.get();
     Transform& self = transform();
 
     // 1. The far box: the tank's own while driving.
@@ -83,14 +82,14 @@ void SoldierAnimator::BotMovements() {
     // 2-3. Tanks, on foot only.
     vehicleCheckDelay -= dt;
     if (!isVehicle) {
-        Map* map = manager ? manager->map.get() : nullptr;
-        if (!closestVehicle && vehicleCheckDelay <= 0 && map) {
+        const auto* tanks = manager ? manager->Tanks() : nullptr;
+        if (!closestVehicle && vehicleCheckDelay <= 0 && tanks) {
             const Quaternion rotation = self.rotation();
             const Vector3 position = self.position();
             vehicleCheckDelay = engine::Random::Range(0.9f, 1.2f);
             self.SetPosition(position + Vector3::up());
             bool found = false;
-            for (const auto& ref : map->tanks) {
+            for (const auto& ref : *tanks) {
                 TankController* t = ref.get();
                 if (!t || bot_tank::Occupied(*t) || bot_tank::RequestedBot(*t)) continue;
                 engine::GameObject* tankObject = bot_tank::Object(*t);

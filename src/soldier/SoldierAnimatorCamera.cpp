@@ -1,4 +1,4 @@
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
@@ -51,10 +51,10 @@ void SoldierAnimator::ShowOwnBody(bool show) {
 }
 
 void SoldierAnimator::ToggleBigMap() {
-    NetworkManager* m = masterController.get();
-    if (!m || !m->bigMap) return;
-    m->bigMap->SetEnabled(!m->bigMap->enabled());
-    if (m->smallMap) m->smallMap->SetEnabled(!m->bigMap->enabled());
+    MatchContext* m = masterController.get();
+    if (!m || !m->Hud().bigMap) return;
+    m->Hud().bigMap->SetEnabled(!m->Hud().bigMap->enabled());
+    if (m->Hud().smallMap) m->Hud().smallMap->SetEnabled(!m->Hud().bigMap->enabled());
 }
 
 }  // namespace kestrune

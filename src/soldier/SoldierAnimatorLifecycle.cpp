@@ -6,9 +6,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "src/arena/MatchContext.h"
 #include "src/frontend/MeshOrganizer.h"
-#include "src/match/Map.h"
-#include "src/match/NetworkManager.h"
 #include "src/profile/Perks.h"
 #include "src/soldier/BotWeapons.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -135,12 +134,12 @@ void SoldierAnimator::StartGame() {
     ResetAllBullets();
     engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
 
-    if (NetworkManager* m = masterController.get(); m && m->gameMode == 1) {
-        if (m->crossHair) engine::Destroy(m->crossHair.get());
-        if (m->bigMap) m->bigMap->SetEnabled(false);
-        if (m->smallMap) m->smallMap->SetEnabled(false);
-        if (m->ammoTex) m->ammoTex->SetEnabled(false);
-        if (m->isMobile && m->mapicon) engine::Destroy(m->mapicon.get());
+    if (MatchContext* m = masterController.get(); m && m->gameMode == 1) {
+        if (m->Hud().crossHair) engine::Destroy(m->Hud().crossHair.get());
+        if (m->Hud().bigMap) m->Hud().bigMap->SetEnabled(false);
+        if (m->Hud().smallMap) m->Hud().smallMap->SetEnabled(false);
+        if (m->Hud().ammoTex) m->Hud().ammoTex->SetEnabled(false);
+        if (m->isMobile && m->Hud().mapicon) engine::Destroy(m->Hud().mapicon.get());
     }
 
     if (rb) rb->useGravity = true;
@@ -197,13 +196,12 @@ void SoldierAnimator::RespawnPlayer() {
 }
 
 Vector3 SoldierAnimator::ChooseSpawnPosition() {
-    Map* map = masterController ? masterController->map.get() : nullptr;
-    if (!map || map->spawnpoints.empty()) {
+    if (!masterController || masterController->SpawnPoints().empty()) {
         // Without spawn points the soldier stays where it is rather than reading past the list.
         engine::Log::Write("no spawn points on the map");
         return transform().position();
     }
-    const auto& points = map->spawnpoints;
+    const auto& points = masterController->SpawnPoints();
     const int n = static_cast<int>(points.size());
     auto positionOf = [&](int i) {
         const auto& p = points[static_cast<std::size_t>(i)];
@@ -294,9 +292,7 @@ engine::Task SoldierAnimator::RespawnPlayerTimer(float delay) {
     if (isPlayer || isLocalBot) RespawnPlayer();
 }
 
-bool SoldierAnimator::ChatActive() const {
-    return masterController && masterController->chatInput && masterController->chatInput->isFocused();
-}
+bool SoldierAnimator::ChatActive() const { return masterController && masterController->Hud().ChatFocused(); }
 
 bool SoldierAnimator::Paused() const { return masterController && masterController->paused; }
 
@@ -309,20 +305,18 @@ bool SoldierAnimator::InRespawnState() const {
 }
 
 void SoldierAnimator::UpdateHealthDisplay() {
-    NetworkManager* m = masterController.get();
-    if (!m || !m->healthDisplay) return;
-    const float fraction = maxHealth > 0 ? health / maxHealth : 1;
-    m->healthDisplay->color = {1, 2, 3, 0.7f * (1 - fraction)};
+    MatchContext* m = masterController.get();
+    if (m) m->Hud().ShowHealth(maxHealth > 0 ? health / maxHealth : 1);
 }
 
 void SoldierAnimator::UpdateNameTag() {
     if (!avatar) return;
-    NetworkManager* m = masterController.get();
+    MatchContext* m = masterController.get();
     // The HUD stays on top: a name tag is world text, and under a see-through panel (the
     // scoreboard, the big map, a popup) it would read as part of the panel, name over name.
     auto shown = [](const auto& c) { return c && c->isActiveAndEnabled(); };
-    const bool covered =
-        m && (m->paused || m->gameStopped || shown(m->scoreBackground) || shown(m->score1) || shown(m->bigMap));
+    const bool covered = m && (m->paused || m->gameStopped || shown(m->Hud().scoreBackground) ||
+                               shown(m->Hud().score1) || shown(m->Hud().bigMap));
     avatar->SetActive(!covered);
     if (covered) return;
     SoldierAnimator* local = m ? m->player.get() : nullptr;
@@ -377,7 +371,7 @@ void SoldierAnimator::UpdateMapIcon() {
 // their steps here as they arrive.
 void SoldierAnimator::LateUpdate() {
     const float dt = engine::Time::deltaTime();
-    NetworkManager* m = masterController.get();
+    MatchContext* m = masterController.get();
     const bool remote = !isPlayer && !isLocalBot;
 
     // A remote rider's reported shots are fired from its vehicle, one try a frame at its cadence.
@@ -393,17 +387,14 @@ void SoldierAnimator::LateUpdate() {
         if (playerId != -1 && engine::Input::GetKeyDown(engine::KeyCode::M) && !ChatActive() && !Paused())
             ToggleBigMap();
         if (nearbyTank || nearbyPlane) {
-            if (m && m->vehicleRidingButton) m->vehicleRidingButton->gameObject().SetActive(true);
+            if (m && m->Hud().vehicleRidingButton) m->Hud().vehicleRidingButton->gameObject().SetActive(true);
             if (engine::Input::GetKeyDown(engine::KeyCode::F)) RideVehicle();
-        } else if (m && m->vehicleRidingButton) {
-            m->vehicleRidingButton->gameObject().SetActive(false);
+        } else if (m && m->Hud().vehicleRidingButton) {
+            m->Hud().vehicleRidingButton->gameObject().SetActive(false);
         }
         if (!isVehicle) {
             UpdateHealthDisplay();
-            if (m && m->crossHair) {
-                m->crossHair->SetActive(true);
-                if (m->ammoTex) m->ammoTex->SetEnabled(true);
-            }
+            if (m && m->Hud().crossHair) m->Hud().ShowAim(true);
         } else if (m) {
             // Riding a vehicle on a phone: the touches drive it.
             if (m->isMobile) MobileControls();
@@ -416,9 +407,8 @@ void SoldierAnimator::LateUpdate() {
                 shown = plane->health;
                 most = plane->maxHealth;
             }
-            if (m->healthDisplay && most > 0) m->healthDisplay->color = {1, 2, 3, 0.7f * (1 - shown / most)};
-            if (m->crossHair) m->crossHair->SetActive(false);
-            if (m->ammoTex) m->ammoTex->SetEnabled(false);
+            if (most > 0) m->Hud().ShowHealth(shown / most);
+            m->Hud().ShowAim(false);
         }
     } else if (isVehicle && !isPlane) {
         if (avatar) avatar->SetActive(false);
@@ -490,14 +480,14 @@ void SoldierAnimator::LateUpdate() {
             immuneTimer = 3.5f;
         }
         if (isPlayer) {
-            if (m && m->ammoTex && !(instantiatedGun && (instantiatedGun->isMelee || instantiatedGun->isGrenade)))
-                m->ammoTex->SetEnabled(true);
+            if (m && m->Hud().ammoTex && !(instantiatedGun && (instantiatedGun->isMelee || instantiatedGun->isGrenade)))
+                m->Hud().ammoTex->SetEnabled(true);
             if (m && m->isMobile)
                 MobileControls();
             else
                 PlayerMovements();
-            if (instantiatedGun && m && m->ammoTex)
-                m->ammoTex->text =
+            if (instantiatedGun && m && m->Hud().ammoTex)
+                m->Hud().ammoTex->text =
                     std::to_string(instantiatedGun->magBullets) + "/ " + std::to_string(instantiatedGun->totalBullets);
         }
         if (useBotControls && !dying) BotMovements();

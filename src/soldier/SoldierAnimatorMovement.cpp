@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
@@ -30,7 +30,7 @@ void RotateX(const engine::Ref<engine::GameObject>& node, float degrees) {
 }  // namespace
 
 void SoldierAnimator::PlayerMovements() {
-    NetworkManager* m = masterController.get();
+    MatchContext* m = masterController.get();
     const bool paused = Paused();
     const bool chat = ChatActive();
     const bool g = isGrounded && !InMotionState();
@@ -153,7 +153,7 @@ void SoldierAnimator::PlayerMovements() {
     if (Input::GetKey(KeyCode::Escape) && !chat) engine::Cursor::SetLockState(engine::CursorLockMode::None);
 
     if (!paused) {
-        const bool chatEmpty = !(m && m->chatInput) || m->chatInput->text().empty();
+        const bool chatEmpty = !m || m->Hud().ChatEmpty();
         if (Input::GetKeyDown(KeyCode::Space) && chatEmpty) Jump();
         if (Input::GetKeyDown(KeyCode::R)) RequestReload();
         const bool aimInput = aimWhileHeld ? Input::GetMouseButtonDown(1) ||

@@ -2,7 +2,7 @@
 
 #include "engine/platform/Screen.h"
 #include "engine/ui/RectTransform.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierLayers.h"
@@ -101,10 +101,10 @@ void SoldierAnimator::CameraFeedback() {
 }
 
 void SoldierAnimator::UpdateCrosshair() {
-    NetworkManager* m = masterController.get();
+    MatchContext* m = masterController.get();
     Gun* g = instantiatedGun.get();
-    if (!m || !m->crossHair || !g || m->paused || m->gameMode == 1 || m->hudHidden) return;
-    engine::Transform& t = m->crossHair->transform();
+    if (!m || !m->Hud().crossHair || !g || m->paused || m->gameMode == 1 || m->hudHidden) return;
+    engine::Transform& t = m->Hud().crossHair->transform();
     if ((aiming && !aimingAnimating) || g->isMelee || g->isGrenade) {
         t.SetPosition({kCrosshairOffScreen, 0, 0});
         return;
@@ -122,7 +122,7 @@ void SoldierAnimator::UpdateCrosshair() {
     const bool firing = m->isMobile ? localShooting : engine::Input::GetMouseButton(0);
     if (!reloading && !dying && firing) c *= 1.35f;
 
-    auto* rect = m->crossHair->GetComponent<engine::RectTransform>();
+    auto* rect = m->Hud().crossHair->GetComponent<engine::RectTransform>();
     if (!rect) return;
     const float dt = engine::Time::deltaTime();
     engine::Vector2 size = rect->sizeDelta;

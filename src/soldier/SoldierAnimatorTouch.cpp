@@ -6,7 +6,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
@@ -83,8 +83,8 @@ bool Has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), id
 }  // namespace
 
 void SoldierAnimator::StartRollingConditionsCheck(bool allowOutside) {
-    NetworkManager* m = masterController.get();
-    const Vector2 fireLeftPoint = m ? m->fireLeftPoint : Vector2{};
+    MatchContext* m = masterController.get();
+    const Vector2 fireLeftPoint = m ? m->Hud().fireLeftPoint : Vector2{};
     const auto& touches = Input::touches();
     for (int i = 0; i < static_cast<int>(touches.size()); ++i) {
         const Touch& t = touches[i];
@@ -98,7 +98,7 @@ void SoldierAnimator::StartRollingConditionsCheck(bool allowOutside) {
 }
 
 void SoldierAnimator::MobileControls() {
-    NetworkManager* m = masterController.get();
+    MatchContext* m = masterController.get();
     if (!m) return;
     const float width = ScreenWidth();
     if (dying) {
@@ -141,8 +141,12 @@ void SoldierAnimator::MobileControls() {
         }
 
     // Fire buttons.
-    auto onRight = [&](const Touch& t) { return Distance(t.position, m->fireRightPoint) <= fireRightDetectDistance; };
-    auto onLeft = [&](const Touch& t) { return Distance(t.position, m->fireLeftPoint) <= fireLeftDetectDistance; };
+    auto onRight = [&](const Touch& t) {
+        return Distance(t.position, m->Hud().fireRightPoint) <= fireRightDetectDistance;
+    };
+    auto onLeft = [&](const Touch& t) {
+        return Distance(t.position, m->Hud().fireLeftPoint) <= fireLeftDetectDistance;
+    };
     const Touch* firing = nullptr;
     for (const Touch& t : touches) {
         const bool began = t.phase == TouchPhase::Began;
@@ -165,10 +169,10 @@ void SoldierAnimator::MobileControls() {
     if (firing) {
         localShooting = true;
         if (onRight(*firing)) {
-            Yellow(m->fireRight);
+            Yellow(m->Hud().fireRight);
             fireRightDetectDistance = width * kFireRightHeld / 1200;
         } else {
-            Yellow(m->fireLeft);
+            Yellow(m->Hud().fireLeft);
             fireLeftDetectDistance = width * kFireLeftHeld / 1200;
         }
         // The hand weapon sleeps with the hidden skin while its soldier rides: its cadence stands
@@ -193,8 +197,8 @@ void SoldierAnimator::MobileControls() {
     } else {
         fireLeftDetectDistance = kFireLeftRest;
         fireRightDetectDistance = kFireRightRest;
-        White(m->fireLeft);
-        White(m->fireRight);
+        White(m->Hud().fireLeft);
+        White(m->Hud().fireRight);
     }
 
     // Look: the right half of the screen.
@@ -254,8 +258,8 @@ void SoldierAnimator::MobileControls() {
     const float p = touchPerk == 2 ? 0.9f : touchPerk == 4 ? 1.15f : 1;
     const float c = crouching ? 0.7f : 1;
     auto idle = [&] {
-        White(m->ballRoller);
-        CentreKnob(m->ballRoller);
+        White(m->Hud().ballRoller);
+        CentreKnob(m->Hud().ballRoller);
         if (isGrounded && rb && !stopMovements) {
             const Quaternion q = rb->rotation();
             const Vector3 l = Quaternion::Inverse(q) * rb->velocity();
@@ -272,7 +276,7 @@ void SoldierAnimator::MobileControls() {
         idle();
     } else {
         if (rollerIndex >= count) StartRollingConditionsCheck(true);
-        Yellow(m->ballRoller);
+        Yellow(m->Hud().ballRoller);
         // Re-acquiring can leave no touch at the index (no left-half touch remains): the joystick
         // ends for this frame, as when its finger lifts.
         if (rollerIndex >= count || Ended(touches[rollerIndex]) || touches[rollerIndex].position.x >= width * 0.5f) {
@@ -282,17 +286,17 @@ void SoldierAnimator::MobileControls() {
             const Vector2 at = touches[rollerIndex].position;
             moving = true;
             const float dx = at.x - startMovingPosition.x, dy = at.y - startMovingPosition.y;
-            if (m->ballRoller && Distance(at, startMovingPosition) > kArrowDeadZone) {
+            if (m->Hud().ballRoller && Distance(at, startMovingPosition) > kArrowDeadZone) {
                 // The arrow points along the drag: its Z angle is the drag's angle counter-clockwise
                 // from screen-up.
                 const float clockwise = std::atan2(dx, dy) * 180 / 3.14159265f;
-                auto& arrow = m->ballRoller->transform();
+                auto& arrow = m->Hud().ballRoller->transform();
                 const Vector3 e = arrow.localEulerAngles();
                 arrow.SetLocalEulerAngles({e.x, e.y, -clockwise});
             }
-            PlaceKnob(m->ballRoller, {dx, dy});
+            PlaceKnob(m->Hud().ballRoller, {dx, dy});
             rollSpeed = Distance(at, startMovingPosition) / (width * 84.24f / 1200);
-            float f = m->ballRoller ? m->ballRoller->transform().localEulerAngles().z : 0;
+            float f = m->Hud().ballRoller ? m->Hud().ballRoller->transform().localEulerAngles().z : 0;
             f = std::fmod(std::fmod(f, 360.0f) + 360.0f, 360.0f);
             // Clockwise from screen-up: 0 up, 90 right, 180 down, 270 left.
             const float e = f == 0 ? 0 : 360 - f;

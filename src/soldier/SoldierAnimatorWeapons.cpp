@@ -1,6 +1,6 @@
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/platform/Screen.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/models/WeaponModels.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
@@ -231,7 +231,7 @@ void SoldierAnimator::RequestReload() {
 
 void SoldierAnimator::AutomaticReload() {
     Gun* g = instantiatedGun.get();
-    NetworkManager* m = masterController.get();
+    MatchContext* m = masterController.get();
     if (!g || g->magBullets != 0 || g->totalBullets <= 0 || g->isMelee || g->isGrenade) return;
     if (m && m->gameMode == 1 && !useBotControls) return;
     if (changingWeapon || reloading || dying || dyingAnimating || ChatActive()) return;
@@ -297,11 +297,11 @@ engine::Task SoldierAnimator::ToggleAim(float aimTime) {
     if (!g || g->isMelee || g->isGrenade) co_return;
     engine::Ref<Gun> held = g;
     const bool aimingOut = aiming;
-    NetworkManager* m = masterController.get();
+    MatchContext* m = masterController.get();
     engine::Camera* cam = CameraOf(mainCam);
     if (isPlayer && aiming && g->scoped) {
         if (cam) cam->fieldOfView = kRestFieldOfView;
-        if (m && m->scopeDisplay) m->scopeDisplay->SetEnabled(false);
+        if (m && m->Hud().scopeDisplay) m->Hud().scopeDisplay->SetEnabled(false);
     }
     aimingAnimating = true;
     float i = aimTime * (1 - aimingClamped);
@@ -333,17 +333,17 @@ engine::Task SoldierAnimator::ToggleAim(float aimTime) {
             if (cam) cam->fieldOfView = kRestFieldOfView / g->zoomingTimes;
             if (g->scoped) {
                 ++counters.scopedAims;
-                if (m && m->scopeDisplay) {
+                if (m && m->Hud().scopeDisplay) {
                     // The overlay is drawn once for this screen: clear lens, reticle, dark rim.
-                    if (!m->scopeDisplay->sprite.texture && engine::Screen::height() > 0)
-                        m->scopeDisplay->sprite = ScopeOverlaySprite(static_cast<float>(engine::Screen::width()) /
-                                                                     static_cast<float>(engine::Screen::height()));
-                    m->scopeDisplay->SetEnabled(true);
+                    if (!m->Hud().scopeDisplay->sprite.texture && engine::Screen::height() > 0)
+                        m->Hud().scopeDisplay->sprite = ScopeOverlaySprite(
+                            static_cast<float>(engine::Screen::width()) / static_cast<float>(engine::Screen::height()));
+                    m->Hud().scopeDisplay->SetEnabled(true);
                 }
                 if (cam) cam->nearClipPlane = 0.12f;
             }
         } else {
-            if (m && m->scopeDisplay) m->scopeDisplay->SetEnabled(false);
+            if (m && m->Hud().scopeDisplay) m->Hud().scopeDisplay->SetEnabled(false);
             if (mainCamAnchor) {
                 mainCam->transform().SetParent(&mainCamAnchor->transform(), true);
                 mainCam->transform().SetLocalRotation(Quaternion::identity());
@@ -425,7 +425,7 @@ void SoldierAnimator::GrenadeRaiseAndThrow() {
         pickupGunRotation = std::fmin(pickupGunRotation + 35 * dt, raised);
         return;
     }
-    NetworkManager* m = masterController.get();
+    MatchContext* m = masterController.get();
     const bool held = engine::Input::GetKey(engine::KeyCode::G) || engine::Input::GetKey(engine::KeyCode::Alpha4);
     if ((m && m->isMobile) || !held || ChatActive() || Paused() || g->cookingTimer < 0.2f) {
         g->thrown = true;

@@ -6,8 +6,8 @@
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/TextMesh.h"
+#include "src/arena/MatchContext.h"
 #include "src/frontend/MeshOrganizer.h"
-#include "src/match/NetworkManager.h"
 #include "src/models/SoldierModel.h"
 #include "src/soldier/BotWeapons.h"
 #include "src/soldier/SoldierAnimation.h"
@@ -359,7 +359,7 @@ std::string RegisterSoldierTemplates(engine::World& world) {
     return {};
 }
 
-GameObject* BuildLocalSoldier(engine::World& world, NetworkManager* master) {
+GameObject* BuildLocalSoldier(engine::World& world, MatchContext* master) {
     auto assets = LoadSoldierAssets();
     if (!assets) {
         engine::Log::Write(assets.error);

@@ -15,7 +15,7 @@ class World;
 
 namespace kestrune {
 
-class NetworkManager;
+class MatchContext;
 
 // The editor values of the soldier template (assets/soldier.json) and its animation controller.
 struct SoldierAssets {
@@ -56,6 +56,6 @@ engine::Template MakeSoldierTemplate(std::shared_ptr<const SoldierAssets> assets
 std::string RegisterSoldierTemplates(engine::World& world);
 // The scene's own soldier, `isPlayer` set, bound to its match manager. Null when the assets fail
 // (the reason goes to the console).
-engine::GameObject* BuildLocalSoldier(engine::World& world, NetworkManager* master);
+engine::GameObject* BuildLocalSoldier(engine::World& world, MatchContext* master);
 
 }  // namespace kestrune

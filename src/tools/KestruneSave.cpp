@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/log/Log.h"
+#include "engine/platform/BuildInfo.h"
 #include "src/profile/StoreFile.h"
 #include "src/tools/SaveJson.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 constexpr const char* usage =
     "usage: kestrune-save dump FILE\n"
-    "       kestrune-save write settings|profile|legacy IN.json OUT\n";
+    "       kestrune-save write settings|profile|legacy IN.json OUT\n"
+    "       kestrune-save --version\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "kestrune-save: %s\n", message.c_str());
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     std::string error;
     std::string input;
+    if (command == "--version" && argc == 2) {
+        std::printf("%s\n", engine::VersionLine("kestrune-save").c_str());
+        return 0;
+    }
     if (command == "dump" && argc == 3) {
         if (!ReadInput(argv[2], input, error)) return Fail(error);
         auto json = kestrune::SaveJson::Dump(input, error);

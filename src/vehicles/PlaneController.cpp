@@ -15,7 +15,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/ParachuteController.h"
 #include "src/weapons/Bullets.h"
@@ -28,7 +28,7 @@ using engine::Vector3;
 
 namespace {
 
-NetworkManager* ManagerOf(const SoldierAnimator* s) { return s ? s->masterController.get() : nullptr; }
+MatchContext* ManagerOf(const SoldierAnimator* s) { return s ? s->masterController.get() : nullptr; }
 
 // Above this a touch is a crash.
 constexpr float kCrashSpeed = 20;
@@ -61,7 +61,7 @@ void PlaneController::Update() {
     if ((interactingWith && !planeSetUp.player) || health <= 0) BlowUp();
     shootDelay -= dt;
     SoldierAnimator* rider = interactingWith ? Rider() : nullptr;
-    NetworkManager* m = ManagerOf(rider);
+    MatchContext* m = ManagerOf(rider);
     if (rider && rider->isPlayer && !(m && (m->isMobile || m->paused))) {
         hasFlown = true;
         horizontal = engine::Input::GetAxis("Mouse X");
@@ -73,7 +73,7 @@ void PlaneController::Update() {
 void PlaneController::FixedUpdate() {
     if (!interactingWith) return;
     SoldierAnimator* rider = Rider();
-    NetworkManager* m = ManagerOf(rider);
+    MatchContext* m = ManagerOf(rider);
     const bool local = rider && rider->isPlayer;
     if (local && !(m && m->isMobile)) {
         myHorizontal = horizontal;

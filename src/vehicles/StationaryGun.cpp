@@ -5,7 +5,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/models/MountModels.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/weapons/Gun.h"

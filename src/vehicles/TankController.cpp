@@ -15,7 +15,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
@@ -27,7 +27,7 @@ using engine::Vector3;
 
 namespace {
 
-NetworkManager* ManagerOf(const SoldierAnimator* s) { return s ? s->masterController.get() : nullptr; }
+MatchContext* ManagerOf(const SoldierAnimator* s) { return s ? s->masterController.get() : nullptr; }
 
 }  // namespace
 
@@ -64,7 +64,7 @@ void TankController::Update() {
     if (!interactingWith) return;
     engine::GameObject* riderObject = tankSetUp.player.get();
     SoldierAnimator* rider = Rider();
-    NetworkManager* m = ManagerOf(rider);
+    MatchContext* m = ManagerOf(rider);
     if (rb) {
         const bool heavy = rider && !rider->isPlayer && !(m && m->isSinglePlayer);
         rb->mass = heavy ? originalMass * 10 : originalMass;
@@ -106,7 +106,7 @@ void TankController::FixedUpdate() {
         }
     }
     SoldierAnimator* rider = interactingWith ? Rider() : nullptr;
-    NetworkManager* m = ManagerOf(rider);
+    MatchContext* m = ManagerOf(rider);
     if (rider && rider->isPlayer && !(m && (m->isMobile || m->paused))) {
         Move(vertical);
         Turn(horizontal);

@@ -6,7 +6,6 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
-#include "src/match/NetworkManager.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
@@ -85,10 +84,6 @@ void SoldierAnimator::ExitVehicle(bool canExit) {
     }
     if (isVehicle) SetRiding(*this, false);
     isVehicle = isPlane = false;
-}
-
-void NetworkManager::RideVehicle() {
-    if (SoldierAnimator* s = player.get()) s->RideVehicle();
 }
 
 }  // namespace kestrune

@@ -8,7 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -20,7 +20,7 @@ namespace kestrune {
 
 // An offline kill by this blast: the score in the player table (2 for a ridden vehicle), the kill in
 // the match summary, and for the local player the experience a shot's kill gives.
-void Explosion::CreditKill(NetworkManager& m, SoldierAnimator& credited, int score) {
+void Explosion::CreditKill(MatchContext& m, SoldierAnimator& credited, int score) {
     if (SoldierData* record = m.FindRecord(credited.playerId)) record->score += score;
     ++credited.counters.kills;
     if (credited.isPlayer && m.localData) m.localData->AddMatchExperience(MyPlayerPrefs::GetInt("difficulty") + 1);
@@ -29,8 +29,8 @@ void Explosion::CreditKill(NetworkManager& m, SoldierAnimator& credited, int sco
 void Explosion::Start() {
     if (auto* sound = GetComponent<engine::AudioSource>()) sound->Play();
     SoldierAnimator* credited = owner.get();
-    NetworkManager* m = credited && credited->masterController ? credited->masterController.get()
-                                                               : FindNetworkManager(gameObject().world());
+    MatchContext* m = credited && credited->masterController ? credited->masterController.get()
+                                                             : FindMatchContext(gameObject().world());
     if (m && m->gameTimer < 0) return;  // the pre-match countdown harms nobody
     const bool offline = m && m->isSinglePlayer;
     const engine::Vector3 centre = transform().position();
@@ -72,13 +72,11 @@ void Explosion::Start() {
         if (!offline && m && victim->health <= 0) {
             const std::string name = MyPlayerPrefs::GetString("playerName");
             if (credited && credited->isPlayer) {
-                m->latestMessage = name + " blew up self";
+                m->AnnounceKill(sender, name + " blew up self");
             } else {
                 const SoldierData* record = m->FindRecord(sender);
-                m->latestMessage = (record ? record->playerName : std::string()) + " blew up " + name;
+                m->AnnounceKill(sender, (record ? record->playerName : std::string()) + " blew up " + name);
             }
-            m->killerId = sender;
-            m->cannotChangeLatest = true;
         }
     }
 }

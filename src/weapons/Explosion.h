@@ -5,7 +5,7 @@
 
 namespace kestrune {
 
-class NetworkManager;
+class MatchContext;
 class SoldierAnimator;
 
 // Area damage of grenades, shells and vehicle blow-ups, dealt once when the effect starts.
@@ -22,7 +22,7 @@ public:
     static float LossAt(float damage, float distance) { return damage * (12.7f - distance) * 0.035f; }
 
 private:
-    static void CreditKill(NetworkManager& m, SoldierAnimator& credited, int score);
+    static void CreditKill(MatchContext& m, SoldierAnimator& credited, int score);
 };
 
 // The look of a blast over its short life: the fireball swells and cools to smoke. Visual only.

@@ -10,7 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -37,10 +37,10 @@ constexpr float kFuse = 3.5f;
 
 int Parity(int id) { return id % 2; }
 
-NetworkManager* ManagerOf(const SoldierAnimator* owner) {
+MatchContext* ManagerOf(const SoldierAnimator* owner) {
     if (owner && owner->masterController) return owner->masterController.get();
     engine::World* w = engine::World::current();
-    return w ? FindNetworkManager(*w) : nullptr;
+    return w ? FindMatchContext(*w) : nullptr;
 }
 
 void RemoveNode(engine::Ref<engine::GameObject>& node) {
@@ -82,7 +82,7 @@ void Gun::Start() {
     if (!o || o->isPlayer) {
         UpdateAttachments(MyPlayerPrefs::GetInt("gun" + std::to_string(gunId) + "Attachment"));
     } else {
-        NetworkManager* m = ManagerOf(o);
+        MatchContext* m = ManagerOf(o);
         const bool offline = m && m->isSinglePlayer;
         // Online a remote soldier's attachment may arrive later; the late frame update retries.
         if (offline || o->attachmentPrefabId != -1) UpdateAttachments(o->attachmentPrefabId);
@@ -161,7 +161,7 @@ void Gun::ResetMagazines() {
 void Gun::ShootAmmo(bool isPlayer) {
     ReadSettings();
     SoldierAnimator* o = owner.get();
-    NetworkManager* m = ManagerOf(o);
+    MatchContext* m = ManagerOf(o);
 
     const float c = shootCooldown * (perk == 7 ? kFasterShooting : 1.0f);
     if (shootDelay < -kLatenessKept)
@@ -239,7 +239,7 @@ void Gun::ShootAmmo(bool isPlayer) {
 // One ray. Counts itself in raysCast unless the pre-match countdown voids the rest of the shot.
 void Gun::FirePellet(int index, bool localShot) {
     SoldierAnimator* o = owner.get();
-    NetworkManager* m = ManagerOf(o);
+    MatchContext* m = ManagerOf(o);
     engine::Transform* anchor = aimAnchor ? &aimAnchor->transform() : &transform();
     engine::Transform* source = localShot ? anchor : (o && o->head ? &o->head->transform() : anchor);
     const Quaternion remembered = anchor->rotation();
@@ -387,7 +387,7 @@ void Gun::EjectProjectile() {
         o->grenades -= 1;
         ++o->counters.grenadesThrown;
     }
-    NetworkManager* m = ManagerOf(o);
+    MatchContext* m = ManagerOf(o);
     transform().SetParent(m ? &m->transform() : nullptr, true);
     if (o && o->gunAnchor) transform().SetPosition(o->gunAnchor->transform().position());
     StartTask(SyncPos());
@@ -410,7 +410,7 @@ void Gun::LateUpdate() {
     const float dt = engine::Time::deltaTime();
     SoldierAnimator* o = owner.get();
     if (!updatedAttachment && o && !o->isPlayer) {
-        NetworkManager* m = ManagerOf(o);
+        MatchContext* m = ManagerOf(o);
         if ((m && m->isSinglePlayer) || o->attachmentPrefabId != -1) UpdateAttachments(o->attachmentPrefabId);
     }
 
@@ -425,7 +425,7 @@ void Gun::LateUpdate() {
         }
         cookingTimer -= dt;
         if (cookingTimer < 0) {
-            NetworkManager* m = ManagerOf(o);
+            MatchContext* m = ManagerOf(o);
             const Vector3 p = transform().position();
             if (firingMapIconPrefab) {
                 engine::GameObject* icon = engine::Instantiate(firingMapIconPrefab, m ? &m->transform() : nullptr);

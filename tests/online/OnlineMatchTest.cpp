@@ -194,13 +194,13 @@ TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
     const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
     const int counted = std::abs(nm->gameTimer - timerBefore);
     EXPECT_NEAR(counted, wall, 1.5) << "timer " << timerBefore << " -> " << nm->gameTimer;
-    ASSERT_NE(nm->timerText, nullptr);
-    EXPECT_EQ(nm->timerText->text, TimerText(nm->gameTimer));
-    ASSERT_NE(nm->score1, nullptr);
-    EXPECT_NE(nm->score1->text.find("Team 1"), std::string::npos) << nm->score1->text;
-    EXPECT_NE(nm->score1->text.find("Team 2"), std::string::npos) << nm->score1->text;
-    EXPECT_NE(nm->score1->text.find("Ann"), std::string::npos) << nm->score1->text;
-    EXPECT_NE(nm->score1->text.find("Bob"), std::string::npos) << nm->score1->text;
+    ASSERT_NE(nm->Hud().timerText, nullptr);
+    EXPECT_EQ(nm->Hud().timerText->text, TimerText(nm->gameTimer));
+    ASSERT_NE(nm->Hud().score1, nullptr);
+    EXPECT_NE(nm->Hud().score1->text.find("Team 1"), std::string::npos) << nm->Hud().score1->text;
+    EXPECT_NE(nm->Hud().score1->text.find("Team 2"), std::string::npos) << nm->Hud().score1->text;
+    EXPECT_NE(nm->Hud().score1->text.find("Ann"), std::string::npos) << nm->Hud().score1->text;
+    EXPECT_NE(nm->Hud().score1->text.find("Bob"), std::string::npos) << nm->Hud().score1->text;
     // One message per tick of 0.05 s, each after the previous reply: on loopback nearly every tick sends.
     ASSERT_NE(nm->nativeWeb, nullptr);
     EXPECT_GT(nm->nativeWeb->sentMessages(), 20);
@@ -290,15 +290,15 @@ TEST_F(OnlineMatch, AKillThroughTheServerReachesTheVictimTheFeedTheScoresAndTheK
             return nm->player->counters.kills > 0;
         },
         15s);
-    ASSERT_TRUE(credited) << "no kill was credited after " << shot << " shots; feed: " << nm->messageBox->text;
+    ASSERT_TRUE(credited) << "no kill was credited after " << shot << " shots; feed: " << nm->Hud().messageBox->text;
     EXPECT_GT(nm->player->counters.hits, 0);
     // The kill reaches Ann's feed and scoreboard, and her profile gains the kill's experience once (body
     // hits earn none of their own).
-    EXPECT_TRUE(StepUntil([&] { return nm->messageBox->text.find("Ann killed Bob") != std::string::npos; }, 5s))
-        << nm->messageBox->text;
+    EXPECT_TRUE(StepUntil([&] { return nm->Hud().messageBox->text.find("Ann killed Bob") != std::string::npos; }, 5s))
+        << nm->Hud().messageBox->text;
     // Bob's bot may have scored as well: Ann's side holds her kill alone.
     EXPECT_EQ(nm->totalScore1, 1);
-    EXPECT_NE(nm->score2->text.find("1\n"), std::string::npos) << nm->score2->text;
+    EXPECT_NE(nm->Hud().score2->text.find("1\n"), std::string::npos) << nm->Hud().score2->text;
     EXPECT_EQ(nm->localData->myData.xp, xpBefore + 5);
     // Ann's client saw Bob's soldier fall and come back as he reported it.
     EXPECT_TRUE(StepUntil([&] { return bobSoldier && bobSoldier->counters.respawns > 0; }, 10s));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/protocol/Match.h"
+#include "server/protocol/WeaponCatalogue.h"
 
 namespace kestrune::server {
 namespace {
@@ -24,6 +25,7 @@ protected:
         settings.playerCap = 4;
         settings.tanks = 4;
         settings.planes = 2;
+        settings.damagePerShot = *LoadDamagePerShot(KESTRUNE_ASSETS "/weapons.json").value;
         return settings;
     }
 
@@ -37,9 +39,9 @@ protected:
     }
     // A state line on foot; damage, death and message as given.
     static std::string Line(const std::string& damage = "0", const std::string& death = "0|-1",
-                            const std::string& message = "", int shots = 0) {
-        return "1.5=2=3=4=5=6=1=" + std::to_string(shots) + "=0=07=0=" + damage + "=" + death + "=" + message +
-               "=0=0=0=0";
+                            const std::string& message = "", int shots = 0, const std::string& weapon = "07") {
+        return "1.5=2=3=4=5=6=1=" + std::to_string(shots) + "=0=" + weapon + "=0=" + damage + "=" + death + "=" +
+               message + "=0=0=0=0";
     }
     // The damage field of the receiver's own record in a snapshot, found by its id in hex.
     static std::string OwnDamage(const std::string& snapshot, const std::string& hexId) {
@@ -138,44 +140,85 @@ TEST_F(MatchTest, SnapshotsShowEveryOtherPlayerWithItsCleanedNameAndHexId) {
     EXPECT_LE(snapshot.size(), maxMessageBytesOnWire);
 }
 
-TEST_F(MatchTest, DamageIsClampedToWhatTheShooterCouldHaveDealt) {
+// Damage stands only on shots its shooter reported within the last second, each worth at most its
+// weapon's catalogue ceiling: pellets × damage × head 1.97 × damage perk 1.12.
+TEST_F(MatchTest, DamageIsCoveredByRecentShotsAtTheCatalogueCeiling) {
     int ann = Connect("Ann", 0), bob = Connect("Bob", 1), cid = Connect("Cid", 0);
     Send(ann, "requestId");  // 0
     Send(bob, "requestId");  // 1
     Send(cid, "requestId");  // 2
-    for (int h : {ann, bob, cid}) Send(h, Line());
+    const double shotgun = 8 * 14 * 1.97 * 1.12, deagle = 45 * 1.97 * 1.12, knife = 60 * 1.97 * 1.12;
+    struct Sent {
+        double at;
+        int shots;
+        std::string weapon;
+        std::string damage;  // Bob's claim against Ann
+    };
     struct Case {
         const char* label;
-        std::string damage;
-        int shots;
-        double now;
-        std::string annGets;  // Ann's own damage field afterwards
+        std::vector<Sent> lines;
+        double annGets;
     };
+    auto claim = [](double amount) { return "0|" + std::to_string(amount); };
     const Case cases[] = {
-        {"a hit", "0|25", 1, 20, "25"},
-        {"capped per report", "0|5000", 1, 20, "300"},
-        {"more shots allow more", "0|5000", 3, 20, "900"},
-        {"one allowance for the whole report", "0|200|0|200", 1, 20, "300"},
-        {"negative", "0|-40", 1, 20, "0"},
-        {"no such player", "7|40", 1, 20, "0"},
-        {"during the countdown", "0|40", 1, 5, "0"},
+        {"the largest honest claim of one shotgun shot", {{0, 1, "09", claim(shotgun)}}, shotgun},
+        {"one unit above is cut to the ceiling", {{0, 1, "09", claim(shotgun + 1)}}, shotgun},
+        {"the knife", {{0, 1, "02", claim(knife + 50)}}, knife},
+        {"fire then swap: the swap line carries the damage, no shot and the new weapon",
+         {{0, 0, "010", "0"}, {0.05, 0, "01", claim(deagle)}},
+         deagle},
+        {"no shot reported", {{0, 0, "09", claim(40)}}, 0},
+        {"a shot more than a second ago", {{0, 1, "09", "0"}, {1.2, 0, "09", claim(40)}}, 0},
+        {"a shot of the line before covers a claim in this one", {{0, 1, "09", "0"}, {0.05, 0, "09", claim(40)}}, 40},
+        {"shots are spent once", {{0, 1, "010", claim(deagle)}, {0.05, 0, "010", claim(deagle)}}, deagle},
+        {"many shots count as four", {{0, 99, "010", claim(9000)}}, 4 * deagle},
+        {"one allowance for the whole line", {{0, 1, "010", "0|60|0|60"}}, deagle},
+        {"negative", {{0, 1, "010", "0|-40"}}, 0},
+        {"no such player", {{0, 1, "010", "7|40"}}, 0},
     };
+    double now = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Send(bob, Line(c.damage, "0|-1", "", c.shots), c.now);
-        EXPECT_EQ(OwnDamage(Send(ann, Line(), c.now), "0"), c.annGets == "0" ? "0||-1" : c.annGets + "|Bob|1");
+        now += 5;  // earlier cases' shots are long spent
+        // Everyone has played; Bob holds the case's first weapon since long enough for no swap to count.
+        for (int h : {ann, cid}) Send(h, Line(), now);
+        Send(bob, Line("0", "0|-1", "", 0, c.lines.front().weapon), now - 1.1);
+        for (const auto& line : c.lines)
+            Send(bob, Line(line.damage, "0|-1", "", line.shots, line.weapon), now + line.at);
+        std::string got = OwnDamage(Send(ann, Line(), now + 1.5), "0");
+        if (c.annGets == 0) {
+            EXPECT_EQ(got, "0||-1");
+        } else {
+            EXPECT_NEAR(std::stod(got), c.annGets, 0.05) << got;
+            EXPECT_NE(got.find("|Bob|1"), std::string::npos) << got;
+        }
     }
-    // A team mate's damage and damage to a dying player are dropped.
-    Send(cid, Line("0|40", "0|-1", "", 1));
-    EXPECT_EQ(OwnDamage(Send(ann, Line()), "0"), "0||-1");
-    Send(ann, Line("0", "1|-1"));
-    Send(bob, Line("0|40", "0|-1", "", 1));
-    EXPECT_EQ(OwnDamage(Send(ann, Line("0", "1|-1")), "0"), "0||-1");
-    // Damage is handed over once.
-    Send(ann, Line());
-    Send(bob, Line("0|10", "0|-1", "", 1));
-    EXPECT_EQ(OwnDamage(Send(ann, Line()), "0"), "10|Bob|1");
-    EXPECT_EQ(OwnDamage(Send(ann, Line()), "0"), "0||-1");
+    // During the countdown, to a team mate and to a dying player nothing is dealt.
+    Send(bob, Line("0|40", "0|-1", "", 1), 5);
+    EXPECT_EQ(OwnDamage(Send(ann, Line(), 5), "0"), "0||-1");
+    now += 5;
+    Send(cid, Line("0|40", "0|-1", "", 1), now);
+    EXPECT_EQ(OwnDamage(Send(ann, Line(), now), "0"), "0||-1");
+    Send(ann, Line("0", "1|-1"), now);
+    Send(bob, Line("0|40", "0|-1", "", 1), now);
+    EXPECT_EQ(OwnDamage(Send(ann, Line("0", "1|-1"), now), "0"), "0||-1");
+}
+
+// Lines beyond an honest client's rate are answered but change nothing.
+TEST_F(MatchTest, LinesBeyondTheHonestRateAreAnsweredButNotApplied) {
+    int ann = Connect("Ann", 0), bob = Connect("Bob", 1);
+    Send(ann, "requestId");
+    Send(bob, "requestId");
+    Send(ann, Line(), 20);
+    int answered = 0;
+    for (int i = 0; i < 40; ++i)  // 40 lines at once, each with one shot and a claim it covers
+        answered += Send(bob, Line("0|20", "0|-1", "", 1), 21).rfind("invalid", 0) != 0;
+    EXPECT_EQ(answered, 40);
+    double got = std::stod(OwnDamage(Send(ann, Line(), 21), "0"));
+    EXPECT_NEAR(got, 20 * lineBurst, 0.01);
+    // At 20 lines a second every line counts.
+    for (int i = 1; i <= 40; ++i) Send(bob, Line("0|20", "0|-1", "", 1), 30 + i * 0.05);
+    EXPECT_NEAR(std::stod(OwnDamage(Send(ann, Line(), 33), "0")), 800, 0.01);
 }
 
 TEST_F(MatchTest, ShootingCodeChangesWithEveryReportAndCountsWhatTheReceiverMissed) {

@@ -21,7 +21,9 @@ TEST(ServerConfig, FileSetsEveryKeyItNames) {
         "webPort": 9001, "gameLength": 600, "countdownLength": 20, "playerCap": 6,
         "matches": [{"port": 9000, "map": 4, "mode": 1, "name": "Village"}, {"map": 3}],
         "servers": [{"address": "10.0.0.7:8000", "name": "Asia 1"}],
-        "notices": {"english": "Hi", "chinese": "你好"}})",
+        "notices": {"english": "Hi", "chinese": "你好"}, "weapons": "/opt/w.json",
+        "connections": {"web": 64, "joiningPerMatch": 4, "perAddress": 3, "trusted": ["10.0.0.9"],
+                        "deadlines": {"request": 2, "requestId": 3, "firstState": 20}}})",
                               DefaultConfig());
     ASSERT_TRUE(parsed) << parsed.error;
     const ServerConfig& c = *parsed.value;
@@ -38,6 +40,14 @@ TEST(ServerConfig, FileSetsEveryKeyItNames) {
     EXPECT_EQ(c.matches[1].port, -1);
     EXPECT_EQ(c.servers[0].name, "Asia 1");
     EXPECT_EQ(c.noticeChinese, "你好");
+    EXPECT_EQ(c.weapons, "/opt/w.json");
+    EXPECT_EQ(c.connections.web, 64);
+    EXPECT_EQ(c.connections.joiningPerMatch, 4);
+    EXPECT_EQ(c.connections.perAddress, 3);
+    EXPECT_EQ(c.connections.trusted, std::vector<std::string>{"10.0.0.9"});
+    EXPECT_EQ(c.connections.requestSeconds, 2);
+    EXPECT_EQ(c.connections.requestIdSeconds, 3);
+    EXPECT_EQ(c.connections.firstStateSeconds, 20);
 }
 
 TEST(ServerConfig, BadFilesAreRefusedWithAReason) {
@@ -51,6 +61,8 @@ TEST(ServerConfig, BadFilesAreRefusedWithAReason) {
         R"({"gameLength": 1})",
         R"({"countdownLength": 0})",
         R"({"servers": [{"name": "x"}]})",
+        R"({"connections": {"perAddress": 0}})",
+        R"({"connections": {"deadlines": {"requestId": 0}}})",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

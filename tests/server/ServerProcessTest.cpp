@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "ServerProcess.h"
 #include "TestWebSocket.h"
 #include "server/net/GameServer.h"
 
@@ -24,114 +25,6 @@ namespace kestrune::server::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-class ServerProcess {
-public:
-    explicit ServerProcess(std::vector<std::string> extra) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        std::vector<std::string> args = {KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        fd = out[0];
-    }
-    ~ServerProcess() {
-        if (pid > 0 && !exited) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (fd >= 0) ::close(fd);
-    }
-
-    // The next console line, or nullopt after the time-out.
-    std::optional<std::string> Line(std::chrono::milliseconds timeout = 5000ms) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (true) {
-            std::size_t newline = pending.find('\n');
-            if (newline != std::string::npos) {
-                std::string line = pending.substr(0, newline);
-                pending.erase(0, newline + 1);
-                lines.push_back(line);
-                return line;
-            }
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-            char buffer[4096];
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) return std::nullopt;
-            pending.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    // Reads console lines until one contains `fragment`.
-    bool WaitFor(const std::string& fragment) {
-        for (const std::string& line : lines)
-            if (line.find(fragment) != std::string::npos) return true;
-        for (int i = 0; i < 100; ++i) {
-            auto line = Line();
-            if (!line) return false;
-            if (line->find(fragment) != std::string::npos) return true;
-        }
-        return false;
-    }
-    // Sends the signal and returns the exit status, or -1 when it did not exit in time.
-    int Stop(int signal) {
-        ::kill(pid, signal);
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-
-    pid_t pid = -1;
-    int fd = -1;
-    bool exited = false;
-    std::string pending;
-    std::vector<std::string> lines;
-};
-
-struct Ports {
-    std::vector<int> matches;
-    int web = 0;
-};
-
-std::optional<Ports> ReadPorts(ServerProcess& server) {
-    auto first = server.Line();
-    if (!first) return std::nullopt;
-    std::smatch m;
-    static const std::regex pattern(R"(match ports ([0-9 ]+), web port ([0-9]+))");
-    if (!std::regex_search(*first, m, pattern)) return std::nullopt;
-    Ports ports;
-    std::string list = m[1];
-    std::size_t start = 0;
-    while (start < list.size()) {
-        std::size_t end = list.find(' ', start);
-        if (end == std::string::npos) end = list.size();
-        ports.matches.push_back(std::stoi(list.substr(start, end - start)));
-        start = end + 1;
-    }
-    ports.web = std::stoi(m[2]);
-    return ports;
-}
 
 const std::string footLine = "12.345=1.5=-3.25=-10.5=270.25=0=1=0=0=07=0=0=0|-1==0=0=0=0";
 
@@ -279,15 +172,15 @@ TEST(ServerProcess, ConfigurationSetsMatchesNoticesAndListedServers) {
     EXPECT_EQ(server.Stop(SIGINT), 0);
 }
 
-// One match takes a bounded number of sockets, players or not: the next upgrade is refused with a
+// A match takes a bounded number of connections that have not joined: the next is refused with a
 // console line, the match plays on, and a freed place can be taken again.
-TEST(ServerProcess, AMatchFullOfSocketsRefusesTheNextAndTakesOneWhenAPlaceFrees) {
+TEST(ServerProcess, AMatchFullOfJoiningSocketsRefusesTheNextAndTakesOneWhenAPlaceFrees) {
     ServerProcess server({"--matches", "1"});
     auto ports = ReadPorts(server);
     ASSERT_TRUE(ports);
     const int game = ports->matches[0];
     std::vector<std::unique_ptr<TestWebSocket>> sockets;
-    for (int i = 0; i < maxConnectionsPerMatch; ++i) {
+    for (int i = 0; i < ConnectionLimits{}.joiningPerMatch; ++i) {
         sockets.push_back(std::make_unique<TestWebSocket>());
         ASSERT_TRUE(sockets.back()->Connect(game, "/server/Idle" + std::to_string(i) + "/0/2.5")) << i;
     }

@@ -11,11 +11,18 @@
 #include <cstring>
 
 namespace kestrune::server::test {
-namespace {
+namespace {}  // namespace
 
-int ConnectLoopback(int port) {
+int ConnectLoopback(int port, const std::string& from) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+        ::close(fd);
+        return -1;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -28,6 +35,8 @@ int ConnectLoopback(int port) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
 }
+
+namespace {
 
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t sent = 0;
@@ -72,9 +81,9 @@ void TestWebSocket::Close() {
     fd = -1;
 }
 
-bool TestWebSocket::Connect(int port, const std::string& path) {
+bool TestWebSocket::Connect(int port, const std::string& path, const std::string& from) {
     Close();
-    fd = ConnectLoopback(port);
+    fd = ConnectLoopback(port, from);
     if (fd < 0) return false;
     std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -158,10 +167,14 @@ bool TestWebSocket::WaitClosed(int timeoutMs) {
 }
 
 std::optional<HttpReply> HttpGet(int port, const std::string& path, int timeoutMs) {
-    int fd = ConnectLoopback(port);
+    return HttpExchange(
+        port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n",
+        "127.0.0.1", timeoutMs);
+}
+
+std::optional<HttpReply> HttpExchange(int port, const std::string& request, const std::string& from, int timeoutMs) {
+    int fd = ConnectLoopback(port, from);
     if (fd < 0) return std::nullopt;
-    std::string request =
-        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
     if (!WriteAll(fd, request)) {
         ::close(fd);
         return std::nullopt;

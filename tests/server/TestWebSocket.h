@@ -14,8 +14,9 @@ public:
     TestWebSocket(const TestWebSocket&) = delete;
     TestWebSocket& operator=(const TestWebSocket&) = delete;
 
-    // Connects to 127.0.0.1:port and upgrades at path; false when either fails.
-    bool Connect(int port, const std::string& path);
+    // Connects from `from` (a loopback address) to 127.0.0.1:port and upgrades at path; false
+    // when either fails.
+    bool Connect(int port, const std::string& path, const std::string& from = "127.0.0.1");
     bool SendText(const std::string& text);
     // Sends raw bytes as they are (for malformed frames).
     bool SendRaw(const std::string& bytes);
@@ -39,6 +40,11 @@ struct HttpReply {
     std::string body;
 };
 std::optional<HttpReply> HttpGet(int port, const std::string& path, int timeoutMs = 5000);
+// Sends `request` as it is from `from` and reads the answer until the server closes or the time-out.
+std::optional<HttpReply> HttpExchange(int port, const std::string& request, const std::string& from = "127.0.0.1",
+                                      int timeoutMs = 5000);
+// A plain TCP connection from `from` to 127.0.0.1:port (the caller closes it); -1 on failure.
+int ConnectLoopback(int port, const std::string& from = "127.0.0.1");
 
 // A text frame as a client sends it (masked).
 std::string ClientFrame(const std::string& payload, unsigned char opcode = 0x1, bool fin = true);

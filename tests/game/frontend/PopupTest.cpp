@@ -28,7 +28,7 @@ protected:
                 if (index != 1) return;
                 engine::World::BuildScope scope(w);
                 nm = w.CreateObject("NetworkMaster")->AddComponent<NetworkManager>();
-                nm->chatInput = w.CreateObject("ChatInput")->AddComponent<engine::InputField>();
+                nm->Hud().chatInput = w.CreateObject("ChatInput")->AddComponent<engine::InputField>();
             });
         ASSERT_TRUE(world.LoadSceneNow(1));
         world.Step(0.02f);
@@ -57,16 +57,16 @@ TEST_F(PopupWindow, LeavingTwiceCountsTwoAdvertChances) {
 
 TEST_F(PopupWindow, ResumeClosesThePopupAndGivesTheMatchBack) {
     nm->paused = true;
-    nm->chatInput->ActivateInputField();
+    nm->Hud().chatInput->ActivateInputField();
     world.Step(0.02f);
-    ASSERT_TRUE(nm->chatInput->isFocused());
+    ASSERT_TRUE(nm->Hud().chatInput->isFocused());
     engine::Ref<Popup> popup = Spawn();
     world.Step(0.02f);
     EXPECT_EQ(engine::Cursor::lockState(), engine::CursorLockMode::None);  // a popup frees the pointer
     popup->ResumeGame();
     world.Step(0.02f);
     EXPECT_FALSE(nm->paused);
-    EXPECT_FALSE(nm->chatInput->isFocused());
+    EXPECT_FALSE(nm->Hud().chatInput->isFocused());
     EXPECT_EQ(engine::Cursor::lockState(), engine::CursorLockMode::Locked);
     EXPECT_FALSE(popup);
 }

@@ -52,8 +52,8 @@ protected:
         auto* master = world->CreateObject("NetworkMaster");
         nm = master->AddComponent<NetworkManager>();
         nm->callTime = callTime;
-        nm->score1 = world->CreateObject("Names")->AddComponent<engine::Text>();
-        nm->score2 = world->CreateObject("Scores")->AddComponent<engine::Text>();
+        nm->Hud().score1 = world->CreateObject("Names")->AddComponent<engine::Text>();
+        nm->Hud().score2 = world->CreateObject("Scores")->AddComponent<engine::Text>();
     }
     void Frame(float dt = 0.02f) {
         world->input().BeginFrame(script.NextFrame(), dt);

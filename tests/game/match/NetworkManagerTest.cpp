@@ -78,16 +78,17 @@ protected:
         auto text = [&](const char* name, engine::Transform* parent = nullptr) {
             return world().CreateObject(name, parent ? parent : &canvas->transform())->AddComponent<engine::Text>();
         };
-        nm->score1 = text("Names");
-        nm->score2 = text("Scores");
-        nm->timerText = text("Timer");
+        nm->Hud().score1 = text("Names");
+        nm->Hud().score2 = text("Scores");
+        nm->Hud().timerText = text("Timer");
         auto* banner = world().CreateObject("Banner", &canvas->transform());
-        nm->gameFinishedImage = banner->AddComponent<engine::Image>();
+        nm->Hud().gameFinishedImage = banner->AddComponent<engine::Image>();
         text("BannerText", &banner->transform());
         auto* chatPanel = world().CreateObject("ChatPanel", &canvas->transform());
-        nm->chatParent = chatPanel;
+        nm->Hud().chatParent = chatPanel;
         auto* chatBar = world().CreateObject("ChatBar", &canvas->transform());
-        nm->chatInput = world().CreateObject("ChatInput", &chatBar->transform())->AddComponent<engine::InputField>();
+        nm->Hud().chatInput =
+            world().CreateObject("ChatInput", &chatBar->transform())->AddComponent<engine::InputField>();
         nm->pausePrefab = Counting("pause");
         nm->disconnectPrefab = Counting("disconnect");
         nm->maxoutPrefab = Counting("full");
@@ -99,7 +100,7 @@ protected:
         world().Step(dt);
     }
     std::string BannerText() {
-        return nm->gameFinishedImage->transform().GetChild(0)->gameObject().GetComponent<engine::Text>()->text;
+        return nm->Hud().gameFinishedImage->transform().GetChild(0)->gameObject().GetComponent<engine::Text>()->text;
     }
 };
 
@@ -126,12 +127,12 @@ TEST_F(MatchManager, BannerShowsTheResultSeenFromTheOwnTeam) {
         nm->deltaLatency = 0;
         Frame(0.01f);
         EXPECT_EQ(BannerText(), c.text);
-        EXPECT_EQ(nm->gameFinishedImage->color, c.colour);
-        EXPECT_EQ(nm->gameFinishedImage->transform().position(), (engine::Vector3{600, 300, 0}));
+        EXPECT_EQ(nm->Hud().gameFinishedImage->color, c.colour);
+        EXPECT_EQ(nm->Hud().gameFinishedImage->transform().position(), (engine::Vector3{600, 300, 0}));
     }
     nm->gameTimer = 10;
     Frame(0.01f);
-    EXPECT_EQ(nm->gameFinishedImage->transform().position(), (engine::Vector3{9000, 300, 0}));
+    EXPECT_EQ(nm->Hud().gameFinishedImage->transform().position(), (engine::Vector3{9000, 300, 0}));
 
     MyPlayerPrefs::SetString("language", "Chinese");
     nm->gameTimer = -1;
@@ -184,10 +185,10 @@ TEST_F(MatchManager, OfflineMatchHasNoTimeoutBannerOrChat) {
     Make(true);
     for (int i = 0; i < 150; ++i) Frame(0.1f);
     EXPECT_EQ(popupsBuilt["disconnect"], 0);
-    EXPECT_FALSE(nm->timerText);
-    EXPECT_FALSE(nm->gameFinishedImage);
-    EXPECT_FALSE(nm->chatInput);  // its parent went with the set-up
-    EXPECT_TRUE(nm->chatParent);  // the kill feed stays
+    EXPECT_FALSE(nm->Hud().timerText);
+    EXPECT_FALSE(nm->Hud().gameFinishedImage);
+    EXPECT_FALSE(nm->Hud().chatInput);  // its parent went with the set-up
+    EXPECT_TRUE(nm->Hud().chatParent);  // the kill feed stays
 }
 
 TEST_F(MatchManager, ChatFieldLosesTheWireSeparatorsEveryFrame) {
@@ -198,37 +199,37 @@ TEST_F(MatchManager, ChatFieldLosesTheWireSeparatorsEveryFrame) {
         Frame();
         script.Release(k);
     };
-    nm->chatInput->ActivateInputField();
+    nm->Hud().chatInput->ActivateInputField();
     Frame();  // focus arrives with the frame
-    ASSERT_TRUE(nm->chatInput->isFocused());
-    nm->chatInput->SetText("a|b=c+d&e f");
+    ASSERT_TRUE(nm->Hud().chatInput->isFocused());
+    nm->Hud().chatInput->SetText("a|b=c+d&e f");
     Frame();
-    EXPECT_EQ(nm->chatInput->text(), "abcde f");
+    EXPECT_EQ(nm->Hud().chatInput->text(), "abcde f");
 
     tap(engine::KeyCode::Return);
     EXPECT_EQ(nm->latestMessage, "Ann: abcde f");
-    EXPECT_EQ(nm->chatInput->text(), "");
-    EXPECT_FALSE(nm->chatInput->isFocused());
+    EXPECT_EQ(nm->Hud().chatInput->text(), "");
+    EXPECT_FALSE(nm->Hud().chatInput->isFocused());
 
     // A field of spaces sends nothing.
     nm->ResetTriggers();
-    nm->chatInput->ActivateInputField();
+    nm->Hud().chatInput->ActivateInputField();
     Frame();
-    nm->chatInput->SetText("   ");
+    nm->Hud().chatInput->SetText("   ");
     tap(engine::KeyCode::Return);
     EXPECT_EQ(nm->latestMessage, "");
 
     // Text left in an unfocused field is thrown away on a desktop.
-    nm->chatInput->SetText("typed");
+    nm->Hud().chatInput->SetText("typed");
     Frame();
-    EXPECT_EQ(nm->chatInput->text(), "");
+    EXPECT_EQ(nm->Hud().chatInput->text(), "");
 
     // T focuses, Escape unfocuses.
     tap(engine::KeyCode::T);
     Frame();
-    EXPECT_TRUE(nm->chatInput->isFocused());
+    EXPECT_TRUE(nm->Hud().chatInput->isFocused());
     tap(engine::KeyCode::Escape);
-    EXPECT_FALSE(nm->chatInput->isFocused());
+    EXPECT_FALSE(nm->Hud().chatInput->isFocused());
 }
 
 TEST_F(MatchManager, ChatTypedRightAfterADeathWaitsForTheKillMessage) {
@@ -331,8 +332,8 @@ TEST_F(MatchManager, ScoreboardListsTeamBlocksWithTotals) {
     add(4, "Bot_3", 2);
     add(6, "", 7);  // no name: counted in the total, not listed
     Frame();
-    EXPECT_EQ(nm->score1->text, "Team 1\nBot_1\nBot_3\n\nTeam 2\n(You) Ann\nBot_2\n\n");
-    EXPECT_EQ(nm->score2->text, "13\n4\n2\n\n3\n3\n0\n\n");
+    EXPECT_EQ(nm->Hud().score1->text, "Team 1\nBot_1\nBot_3\n\nTeam 2\n(You) Ann\nBot_2\n\n");
+    EXPECT_EQ(nm->Hud().score2->text, "13\n4\n2\n\n3\n3\n0\n\n");
     EXPECT_EQ(nm->totalScore1, 13);
     EXPECT_EQ(nm->totalScore2, 3);
     // The rows built from the table say what the two HUD columns say, line by line.
@@ -341,20 +342,20 @@ TEST_F(MatchManager, ScoreboardListsTeamBlocksWithTotals) {
         names += row.name + "\n";
         scores += row.score + "\n";
     }
-    EXPECT_EQ(names, nm->score1->text);
-    EXPECT_EQ(scores, nm->score2->text);
+    EXPECT_EQ(names, nm->Hud().score1->text);
+    EXPECT_EQ(scores, nm->Hud().score2->text);
 
     // Hidden unless Tab is held.
-    EXPECT_FALSE(nm->score1->enabled());
+    EXPECT_FALSE(nm->Hud().score1->enabled());
     script.Press(engine::KeyCode::Tab);
     Frame();
-    EXPECT_TRUE(nm->score1->enabled());
-    EXPECT_TRUE(nm->score2->enabled());
+    EXPECT_TRUE(nm->Hud().score1->enabled());
+    EXPECT_TRUE(nm->Hud().score2->enabled());
 
     MyPlayerPrefs::SetString("language", "Chinese");
     Frame();
-    EXPECT_EQ(nm->score1->text.substr(0, nm->score1->text.find('\n')), "团队1");
-    EXPECT_NE(nm->score1->text.find("(你) Ann"), std::string::npos);
+    EXPECT_EQ(nm->Hud().score1->text.substr(0, nm->Hud().score1->text.find('\n')), "团队1");
+    EXPECT_NE(nm->Hud().score1->text.find("(你) Ann"), std::string::npos);
 }
 
 TEST_F(MatchManager, AnIdWithoutARecordShowsNoNameAndNoScore) {
@@ -362,60 +363,60 @@ TEST_F(MatchManager, AnIdWithoutARecordShowsNoNameAndNoScore) {
     Frame();
     nm->playerId = 0;
     nm->IterateKeyValuePair({{-1, 5}, {0, 2}, {8, 3}});
-    EXPECT_EQ(nm->score1->text, "Team 1\n(You) Ann\n\n");
-    EXPECT_EQ(nm->score2->text, "5\n2\n\n");
+    EXPECT_EQ(nm->Hud().score1->text, "Team 1\n(You) Ann\n\n");
+    EXPECT_EQ(nm->Hud().score2->text, "5\n2\n\n");
 
     // Without a player name the own row still has its score, so the two columns stay in line.
     MyPlayerPrefs::SetString("playerName", "");
-    nm->score1->text.clear();
-    nm->score2->text.clear();
+    nm->Hud().score1->text.clear();
+    nm->Hud().score2->text.clear();
     nm->IterateKeyValuePair({{-1, 5}, {0, 2}});
-    EXPECT_EQ(nm->score1->text, "Team 1\n(You) \n\n");
-    EXPECT_EQ(nm->score2->text, "5\n2\n\n");
+    EXPECT_EQ(nm->Hud().score1->text, "Team 1\n(You) \n\n");
+    EXPECT_EQ(nm->Hud().score2->text, "5\n2\n\n");
 }
 
 TEST_F(MatchManager, HiddenHudKeysClearTheScreen) {
     Make(false);
     Frame();
     auto* crossHair = world().CreateObject("Crosshair", &canvas->transform());
-    nm->crossHair = crossHair;
+    nm->Hud().crossHair = crossHair;
     for (auto k : {engine::KeyCode::H, engine::KeyCode::I}) script.Press(k);
     Frame();
-    EXPECT_TRUE(nm->chatParent->activeSelf());
+    EXPECT_TRUE(nm->Hud().chatParent->activeSelf());
     script.Press(engine::KeyCode::D);
     Frame();
-    EXPECT_FALSE(nm->chatParent->activeSelf());
-    EXPECT_FALSE(nm->timerText->gameObject().activeSelf());
+    EXPECT_FALSE(nm->Hud().chatParent->activeSelf());
+    EXPECT_FALSE(nm->Hud().timerText->gameObject().activeSelf());
     EXPECT_EQ(crossHair->transform().position().y, 1023100);
 }
 
 TEST_F(MatchManager, ToggleChatSlidesThePanelByAQuarterOfTheReferenceWidth) {
     Make(false);
     Frame();
-    const float y0 = nm->chatParent->transform().position().y;
+    const float y0 = nm->Hud().chatParent->transform().position().y;
     nm->ToggleChat();
     EXPECT_FALSE(nm->chatOn);
-    EXPECT_FLOAT_EQ(nm->chatParent->transform().position().y, y0 + 300);
+    EXPECT_FLOAT_EQ(nm->Hud().chatParent->transform().position().y, y0 + 300);
     nm->ToggleChat();
     EXPECT_TRUE(nm->chatOn);
-    EXPECT_FLOAT_EQ(nm->chatParent->transform().position().y, y0);
+    EXPECT_FLOAT_EQ(nm->Hud().chatParent->transform().position().y, y0);
 }
 
 TEST_F(MatchManager, HitMarkerShowsForAtLeastSeventyMilliseconds) {
     Make(false);
     auto* marker = world().CreateObject("Marker", &canvas->transform());
-    nm->hitMarkerDisplay = marker->AddComponent<engine::Image>();
-    nm->hitMarker = marker->AddComponent<engine::AudioSource>();
-    nm->hitMarker->playOnAwake = false;
-    nm->hitMarker->clip = engine::GeneratedSounds::HitMarker();
+    nm->Hud().hitMarkerDisplay = marker->AddComponent<engine::Image>();
+    nm->Hud().hitMarker = marker->AddComponent<engine::AudioSource>();
+    nm->Hud().hitMarker->playOnAwake = false;
+    nm->Hud().hitMarker->clip = engine::GeneratedSounds::HitMarker();
     Frame();
     nm->TurnOnMarker();
-    EXPECT_TRUE(nm->hitMarkerDisplay->enabled());
+    EXPECT_TRUE(nm->Hud().hitMarkerDisplay->enabled());
     Frame(0.04f);
-    EXPECT_TRUE(nm->hitMarkerDisplay->enabled());
+    EXPECT_TRUE(nm->Hud().hitMarkerDisplay->enabled());
     Frame(0.04f);
-    EXPECT_FALSE(nm->hitMarkerDisplay->enabled());
-    EXPECT_TRUE(nm->hitMarker->isPlaying());
+    EXPECT_FALSE(nm->Hud().hitMarkerDisplay->enabled());
+    EXPECT_TRUE(nm->Hud().hitMarker->isPlaying());
 }
 
 }  // namespace

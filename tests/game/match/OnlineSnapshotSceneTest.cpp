@@ -41,14 +41,14 @@ const std::string withoutBob = "2=0=0=0=0=0=0=0=0=0=00=0=0=0=0=0=Ann=0=0+|+-1=4|
 
 TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) {
     EXPECT_TRUE(engine::Log::Contains("refused server address"));
-    ASSERT_TRUE(nm->loadingScreen);
+    ASSERT_TRUE(nm->Hud().loadingScreen);
     const std::size_t before = Soldiers();
     nm->UpdatePlayers(example);
     EXPECT_FALSE(nm->firstTime);
     EXPECT_EQ(nm->player->playerId, 2);
     EXPECT_TRUE(engine::Log::Contains("damaged: 25 by Bob"));
-    EXPECT_EQ(nm->timerText->text, "01:35");
-    EXPECT_EQ(nm->messageBox->text, "Bob killed Cid\nAnn: hi");
+    EXPECT_EQ(nm->Hud().timerText->text, "01:35");
+    EXPECT_EQ(nm->Hud().messageBox->text, "Bob killed Cid\nAnn: hi");
     EXPECT_EQ(nm->totalScore1, 4);
     EXPECT_EQ(nm->totalScore2, 6);
     ASSERT_NE(nm->FindRecord(10), nullptr);
@@ -61,7 +61,7 @@ TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) 
     // Far from the template's place, so it jumps there.
     EXPECT_NEAR((bob->transform().position() - engine::Vector3{5.5f, 0.2f, 7.125f}).magnitude(), 0, 1e-3f);
     Step();
-    EXPECT_FALSE(nm->loadingScreen);
+    EXPECT_FALSE(nm->Hud().loadingScreen);
 
     // The second snapshot fills the record; the damage counts once the spawn protection is over (the
     // first snapshot's start respawned the player at full health).
@@ -74,7 +74,7 @@ TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) 
     EXPECT_TRUE(bob->running);
     // The scoreboard is drawn before the records: the name shows from the next snapshot on.
     nm->UpdatePlayers(example);
-    EXPECT_NE(nm->score1->text.find("Bob"), std::string::npos) << nm->score1->text;
+    EXPECT_NE(nm->Hud().score1->text.find("Bob"), std::string::npos) << nm->Hud().score1->text;
     // The printed scoreboard follows the server's score list, the own row included.
     const std::string board = ScoreboardText(world);
     EXPECT_NE(board.find("(You) Ann"), std::string::npos) << board;

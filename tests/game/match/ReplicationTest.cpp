@@ -7,8 +7,8 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "src/arena/SoldierData.h"
 #include "src/match/Replication.h"
-#include "src/match/SoldierData.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "tests/game/match/TestSettings.h"
 

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -155,6 +161,81 @@ TEST_F(MyPlayerPrefsTest, FailedWriteIsReportedAndLeavesTheOldFile) {
     EXPECT_EQ(ReadBytes(SettingsFile()), before);
     EXPECT_EQ(MyPlayerPrefs::GetInt("alliance"), 1);
     EXPECT_EQ(LinesContaining("could not write"), 1);
+}
+
+// Gets decode again only when the file changed, so the tests change it the ways another program
+// would: replaced, rewritten in place at the same size, removed.
+TEST_F(MyPlayerPrefsTest, EveryGetSeesTheFileAsItIsOnDisk) {
+    ASSERT_TRUE(MyPlayerPrefs::SetInt("botCount", 5));
+    EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 5);
+    PlayerPrefsData other;
+    other.SetInt("botCount", 7);
+    WriteBytes(SettingsFile(), other.Encode());
+    EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 7);
+
+    // The same size, the same inode: only the times tell.
+    other.SetInt("botCount", 8);
+    const auto before = std::filesystem::last_write_time(SettingsFile());
+    {
+        std::fstream out(SettingsFile(), std::ios::binary | std::ios::in | std::ios::out);
+        out << other.Encode();
+    }
+    std::filesystem::last_write_time(SettingsFile(), before + std::chrono::seconds(1));
+    EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 8);
+
+    // A set is still load-modify-save: what another program wrote stays.
+    other.SetString("playerName", "Ann");
+    WriteBytes(SettingsFile(), other.Encode());
+    ASSERT_TRUE(MyPlayerPrefs::SetInt("spMap", 2));
+    PlayerPrefsData stored = PlayerPrefsData::Decode(ReadBytes(SettingsFile())).value();
+    EXPECT_EQ(stored.GetString("playerName"), "Ann");
+    EXPECT_EQ(stored.GetInt("botCount"), 8);
+    EXPECT_EQ(stored.GetInt("spMap"), 2);
+
+    std::filesystem::remove(SettingsFile());
+    EXPECT_EQ(MyPlayerPrefs::GetInt("botCount"), 0);
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+    WriteBytes(SettingsFile(), "garbage");
+    EXPECT_EQ(MyPlayerPrefs::GetString("playerName"), "");
+}
+
+TEST_F(MyPlayerPrefsTest, SettingTheValueAlreadyThereLeavesTheFileUntouched) {
+    ASSERT_TRUE(MyPlayerPrefs::SetInt("alliance", 1));
+    ASSERT_TRUE(MyPlayerPrefs::SetFloat("mobileui0x", 12.5f));
+    ASSERT_TRUE(MyPlayerPrefs::SetString("playerName", "Ann"));
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat(SettingsFile().c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    const std::string bytes = ReadBytes(SettingsFile());
+    EXPECT_TRUE(MyPlayerPrefs::SetInt("alliance", 1));
+    EXPECT_TRUE(MyPlayerPrefs::SetFloat("mobileui0x", 12.5f));
+    EXPECT_TRUE(MyPlayerPrefs::SetString("playerName", "Ann"));
+    EXPECT_EQ(inode(), before) << "no rewrite";
+    EXPECT_EQ(ReadBytes(SettingsFile()), bytes);
+
+    // A value of another type under the same key, or another float that compares equal, is a change.
+    struct Case {
+        std::function<bool()> set;
+        const char* what;
+    } changes[] = {
+        {[] { return MyPlayerPrefs::SetFloat("alliance", 1.0f); }, "a float beside the int"},
+        {[] { return MyPlayerPrefs::SetFloat("mobileui0x", 12.75f); }, "another float"},
+        {[] { return MyPlayerPrefs::SetFloat("zero", 0.0f); }, "a new key with the default value"},
+        {[] { return MyPlayerPrefs::SetFloat("zero", -0.0f); }, "negative zero"},
+        {[] { return MyPlayerPrefs::SetString("playerName", "Bob"); }, "another text"},
+    };
+    for (const Case& change : changes) {
+        SCOPED_TRACE(change.what);
+        const auto last = inode();
+        ASSERT_TRUE(change.set());
+        EXPECT_NE(inode(), last);
+    }
+    EXPECT_TRUE(std::signbit(MyPlayerPrefs::GetFloat("zero")));
+    EXPECT_EQ(MyPlayerPrefs::GetFloat("alliance"), 1.0f);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("alliance"), 1);
 }
 
 }  // namespace

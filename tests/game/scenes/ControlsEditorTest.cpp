@@ -72,18 +72,18 @@ TEST_F(ControlsEditor, TheMatchPutsTheControlsWhereTheEditorLeftThemOnceItWasOpe
     ASSERT_TRUE(hud);
     const HudElement* fire = FindHudElement(*hud.value, "FireRight");
     ASSERT_NE(fire, nullptr);
-    EXPECT_NEAR(nm->fireRightPoint.x, 1280 + fire->position.x, 0.5f) << "anchored to the right edge";
+    EXPECT_NEAR(nm->Hud().fireRightPoint.x, 1280 + fire->position.x, 0.5f) << "anchored to the right edge";
 
     engine::World second;
     MyPlayerPrefs::SetInt("resetMobile", 1);
     ASSERT_NE(LoadInto(second, Offline(0)), nullptr);
     StepWorld(second, 2);
     NetworkManager* m = FindNetworkManager(second);
-    const Vector3 local = m->fireRight->transform().localPosition();
+    const Vector3 local = m->Hud().fireRight->transform().localPosition();
     EXPECT_FLOAT_EQ(local.x, 300);
     EXPECT_FLOAT_EQ(local.y, 260);
-    const Vector3 at = m->fireRight->transform().position();
-    EXPECT_NEAR(m->fireRightPoint.x, at.x, 0.01f) << "the fire button is picked up where it is drawn";
+    const Vector3 at = m->Hud().fireRight->transform().position();
+    EXPECT_NEAR(m->Hud().fireRightPoint.x, at.x, 0.01f) << "the fire button is picked up where it is drawn";
 }
 
 }  // namespace

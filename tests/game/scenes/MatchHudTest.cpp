@@ -67,8 +67,8 @@ TEST_F(MatchScene, TheScoreboardOfAFullMatchFitsTheScreenOnABackground) {
     for (std::size_t i = 0; i < Frame().ops.size(); ++i) {
         const Op& op = Frame().ops[i];
         if (op.kind != Op::Text) continue;
-        if (op.text == nm->score1->text) names = &op, namesAt = i;
-        if (op.text == nm->score2->text) scores = &op;
+        if (op.text == nm->Hud().score1->text) names = &op, namesAt = i;
+        if (op.text == nm->Hud().score2->text) scores = &op;
     }
     ASSERT_NE(names, nullptr) << "Tab shows no scoreboard";
     ASSERT_NE(scores, nullptr);
@@ -277,11 +277,11 @@ TEST_F(MatchScene, TheGetInButtonFollowsTheTankInReachAndRidingShowsTheTanksHeal
     Step(3);
     SoldierAnimator* player = nm->player.get();
     ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(nm->vehicleRidingButton && nm->crossHair && nm->ammoTex && nm->healthDisplay);
+    ASSERT_TRUE(nm->Hud().vehicleRidingButton && nm->Hud().crossHair && nm->Hud().ammoTex && nm->Hud().healthDisplay);
     auto tanks = world.FindObjectsOfType<TankController>();
     ASSERT_FALSE(tanks.empty());
     TankController* tank = tanks.front();
-    engine::GameObject& button = nm->vehicleRidingButton->gameObject();
+    engine::GameObject& button = nm->Hud().vehicleRidingButton->gameObject();
     EXPECT_FALSE(button.activeInHierarchy()) << "no tank in reach at the spawn point";
 
     const engine::Vector3 at = tank->tankSetUp.getOutPoint->transform().position();
@@ -294,20 +294,20 @@ TEST_F(MatchScene, TheGetInButtonFollowsTheTankInReachAndRidingShowsTheTanksHeal
     Tap(engine::KeyCode::F);
     ASSERT_TRUE(player->isVehicle);
     Step();
-    EXPECT_FALSE(nm->crossHair->activeInHierarchy()) << "the soldier's sight shows in the tank";
-    EXPECT_FALSE(nm->ammoTex->enabled()) << "the soldier's ammunition shows in the tank";
-    EXPECT_NEAR(nm->healthDisplay->color.a, 0, 1e-4f) << "a whole tank shows no damage";
+    EXPECT_FALSE(nm->Hud().crossHair->activeInHierarchy()) << "the soldier's sight shows in the tank";
+    EXPECT_FALSE(nm->Hud().ammoTex->enabled()) << "the soldier's ammunition shows in the tank";
+    EXPECT_NEAR(nm->Hud().healthDisplay->color.a, 0, 1e-4f) << "a whole tank shows no damage";
     tank->health = tank->maxHealth * 0.5f;
     player->health = player->maxHealth;
     Step();
-    EXPECT_NEAR(nm->healthDisplay->color.a, 0.35f, 1e-3f) << "the overlay follows the tank, not the soldier";
+    EXPECT_NEAR(nm->Hud().healthDisplay->color.a, 0.35f, 1e-3f) << "the overlay follows the tank, not the soldier";
 
     Tap(engine::KeyCode::F);
     ASSERT_FALSE(player->isVehicle);
     Step(3);
-    EXPECT_TRUE(nm->crossHair->activeInHierarchy());
-    EXPECT_TRUE(nm->ammoTex->enabled());
-    EXPECT_NEAR(nm->healthDisplay->color.a, 0, 0.05f) << "on foot the overlay is the soldier's again";
+    EXPECT_TRUE(nm->Hud().crossHair->activeInHierarchy());
+    EXPECT_TRUE(nm->Hud().ammoTex->enabled());
+    EXPECT_NEAR(nm->Hud().healthDisplay->color.a, 0, 0.05f) << "on foot the overlay is the soldier's again";
     EXPECT_TRUE(button.activeInHierarchy()) << "at the get-out point the tank is offered again";
 
     player->rb->SetPosition(at + engine::Vector3{40, 0, 0});

@@ -167,7 +167,7 @@ TEST_F(MatchTouch, TheJoystickMovesAlongTheDragAndReleasingStopsAtOnce) {
         EXPECT_NEAR(v.x, want.x, 0.1f) << c.to.x << "," << c.to.y;
         EXPECT_NEAR(v.z, want.z, 0.1f) << c.to.x << "," << c.to.y;
         // The arrow on the pad points along the drag: screen x is the soldier's right, y its front.
-        const Vector3 pad = nm->ballRoller->transform().position();
+        const Vector3 pad = nm->Hud().ballRoller->transform().position();
         const Vector3 tip = world.Find("JoystickArrow")->transform().position();
         const float arm = std::hypot(tip.x - pad.x, tip.y - pad.y);
         ASSERT_GT(arm, 1);
@@ -225,7 +225,7 @@ TEST_F(MatchTouch, TheFireButtonFiresTheRiddenPlanesGunsButNotAParkedPlanesBesid
     ASSERT_EQ(player->nearbyPlane.get(), plane);
     auto volleysWhileHeld = [&](int frames) {
         const int before = player->counters.shotsFired;
-        input.BeginTouch(2, nm->fireRightPoint);
+        input.BeginTouch(2, nm->Hud().fireRightPoint);
         Step(frames);
         input.EndTouch(2);
         Step();
@@ -245,7 +245,7 @@ TEST_F(MatchTouch, AThumbOnAFireButtonKeepsFiringWhileItSlidesWithinTheGrownButt
     LoadHandheld();
     Gun* g = ReadyGun(true);
     ASSERT_NE(g, nullptr);
-    const Vector2 right = nm->fireRightPoint;
+    const Vector2 right = nm->Hud().fireRightPoint;
     input.BeginTouch(2, right);
     EXPECT_GT(ShotsWhile(g, 3), 1) << "an automatic weapon repeats while held";
     EXPECT_TRUE(player->localShooting);
@@ -317,15 +317,15 @@ TEST_F(MatchTouch, AFingerThatComesDownOnAButtonWorksTheButtonAndNeverTheJoystic
     LoadHandheld();
     const Vector2 map = CentreOf("MapButton");
     ASSERT_LT(map.x, engine::Screen::width() * 0.5f) << "the case needs a button on the left half";
-    const bool bigMapShown = nm->bigMap->enabled();
+    const bool bigMapShown = nm->Hud().bigMap->enabled();
     input.BeginTouch(4, map);
     Step();
     EXPECT_FALSE(player->isRolling) << "the tap on the map button started the joystick";
     input.EndTouch(4);
     Step();
-    EXPECT_NE(nm->bigMap->enabled(), bigMapShown) << "the map button did not work";
+    EXPECT_NE(nm->Hud().bigMap->enabled(), bigMapShown) << "the map button did not work";
     TapAt(map);
-    EXPECT_EQ(nm->bigMap->enabled(), bigMapShown) << "a second tap closes the map again";
+    EXPECT_EQ(nm->Hud().bigMap->enabled(), bigMapShown) << "a second tap closes the map again";
 
     // Held and slid off the button, it is still not the joystick; nor when a look starts, which
     // picks up a joystick finger anywhere on the left half.
@@ -360,15 +360,15 @@ TEST_F(MatchTouch, WhileTheJoystickIsHeldTheLeftFireButtonDoesNotFire) {
     input.BeginTouch(0, {120, 300});
     Step();
     ASSERT_TRUE(player->isRolling);
-    input.BeginTouch(1, nm->fireLeftPoint);
+    input.BeginTouch(1, nm->Hud().fireLeftPoint);
     EXPECT_EQ(ShotsWhile(g, 3), 0);
-    input.BeginTouch(2, nm->fireRightPoint);
+    input.BeginTouch(2, nm->Hud().fireRightPoint);
     EXPECT_GT(ShotsWhile(g, 2), 0);
     input.EndTouch(2);
     input.EndTouch(0);
     input.EndTouch(1);
     Step(2);
-    input.BeginTouch(1, nm->fireLeftPoint);
+    input.BeginTouch(1, nm->Hud().fireLeftPoint);
     EXPECT_GT(ShotsWhile(g, 3), 1) << "without the joystick a held left button repeats";
     EXPECT_FALSE(player->isRolling) << "a touch on the left fire button is no joystick";
     input.EndTouch(1);
@@ -411,7 +411,7 @@ TEST_F(MatchTouch, BesideAFreeTankTheFireButtonStillShootsTheRifleAndTheLookTurn
     ASSERT_FALSE(player->isVehicle);
     Gun* g = ReadyGun(true);
     ASSERT_NE(g, nullptr);
-    input.BeginTouch(2, nm->fireRightPoint);
+    input.BeginTouch(2, nm->Hud().fireRightPoint);
     EXPECT_GT(ShotsWhile(g, 3), 0) << "standing beside a tank is not riding it";
     input.EndTouch(2);
     Step();
@@ -429,7 +429,7 @@ TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerT
     LoadHandheld();
     TankController* tank = StandBesideATank();
     ASSERT_NE(tank, nullptr);
-    ASSERT_TRUE(nm->vehicleRidingButton->gameObject().activeInHierarchy());
+    ASSERT_TRUE(nm->Hud().vehicleRidingButton->gameObject().activeInHierarchy());
     TapAt(CentreOf("GetInButton"));
     ASSERT_TRUE(player->isVehicle) << "the get-in button boards";
     Step();
@@ -438,7 +438,7 @@ TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerT
         EXPECT_EQ(world.Find(name), nullptr) << name << " is still shown";
     for (const char* name : {"Joystick", "FireRight", "FireLeft", "GetInButton"})
         EXPECT_NE(world.Find(name), nullptr) << name << " is gone";
-    auto* label = nm->vehicleRidingButton->GetComponentInChildren<engine::Text>();
+    auto* label = nm->Hud().vehicleRidingButton->GetComponentInChildren<engine::Text>();
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text, "Get out");
 
@@ -477,13 +477,13 @@ TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerT
     }
     tank->shootDelay = 0;
     const int shots = player->counters.shotsFired;
-    input.BeginTouch(2, nm->fireRightPoint);
+    input.BeginTouch(2, nm->Hud().fireRightPoint);
     Step(20);
     EXPECT_EQ(player->counters.shotsFired, shots + 1);
     input.EndTouch(2);
     Step();
     tank->shootDelay = 0;
-    TapAt(nm->fireRightPoint, 2);
+    TapAt(nm->Hud().fireRightPoint, 2);
     EXPECT_EQ(player->counters.shotsFired, shots + 2);
 
     TapAt(CentreOf("GetInButton"));
@@ -499,7 +499,7 @@ TEST_F(MatchTouch, InAPlaneTheStickRollsTheLookSteersHeldFireRepeatsAndGetOutBlo
     LoadHandheld(0, 3);  // Desert, with its planes
     PlaneController* plane = StandBesideAPlane();
     ASSERT_NE(plane, nullptr);
-    ASSERT_TRUE(nm->vehicleRidingButton->gameObject().activeInHierarchy());
+    ASSERT_TRUE(nm->Hud().vehicleRidingButton->gameObject().activeInHierarchy());
     TapAt(CentreOf("GetInButton"));
     ASSERT_TRUE(player->isVehicle && player->isPlane) << "the get-in button boards the plane";
     ASSERT_TRUE(plane->interactingWith);
@@ -510,10 +510,10 @@ TEST_F(MatchTouch, InAPlaneTheStickRollsTheLookSteersHeldFireRepeatsAndGetOutBlo
         EXPECT_EQ(world.Find(name), nullptr) << name << " is still shown";
     for (const char* name : {"Joystick", "FireRight", "FireLeft", "GetInButton", "MapButton"})
         EXPECT_NE(world.Find(name), nullptr) << name << " is gone";
-    EXPECT_FALSE(nm->crossHair->activeSelf());
-    EXPECT_FALSE(nm->ammoTex->enabled());
-    EXPECT_FALSE(nm->scopeDisplay->enabled());
-    auto* label = nm->vehicleRidingButton->GetComponentInChildren<engine::Text>();
+    EXPECT_FALSE(nm->Hud().crossHair->activeSelf());
+    EXPECT_FALSE(nm->Hud().ammoTex->enabled());
+    EXPECT_FALSE(nm->Hud().scopeDisplay->enabled());
+    auto* label = nm->Hud().vehicleRidingButton->GetComponentInChildren<engine::Text>();
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text, "Bail out");
 
@@ -592,7 +592,7 @@ TEST_F(MatchTouch, InAPlaneTheStickRollsTheLookSteersHeldFireRepeatsAndGetOutBlo
     plane->shootDelay = 0;
     const int shots = player->counters.shotsFired;
     const int rounds = countRounds();
-    input.BeginTouch(2, nm->fireRightPoint);
+    input.BeginTouch(2, nm->Hud().fireRightPoint);
     Step(60);
     EXPECT_NEAR(player->counters.shotsFired - shots, 12, 1);
     EXPECT_GT(countRounds(), rounds);
@@ -671,7 +671,7 @@ TEST_F(MatchTouch, BoardingThroughAScopeLeavesTheSights) {
         TapAt(CentreOf("AimButton"));
         Step(40);
         ASSERT_TRUE(player->aiming);
-        ASSERT_TRUE(nm->scopeDisplay->enabled());
+        ASSERT_TRUE(nm->Hud().scopeDisplay->enabled());
         if (plane)
             ASSERT_NE(StandBesideAPlane(), nullptr);
         else
@@ -679,7 +679,7 @@ TEST_F(MatchTouch, BoardingThroughAScopeLeavesTheSights) {
         TapAt(CentreOf("GetInButton"));
         ASSERT_TRUE(player->isVehicle);
         EXPECT_FALSE(player->aiming) << (plane ? "plane" : "tank");
-        EXPECT_FALSE(nm->scopeDisplay->enabled()) << (plane ? "plane" : "tank");
+        EXPECT_FALSE(nm->Hud().scopeDisplay->enabled()) << (plane ? "plane" : "tank");
         if (!plane) {
             TapAt(CentreOf("GetInButton"));
             ASSERT_FALSE(player->isVehicle);
@@ -728,7 +728,7 @@ TEST_F(MatchTouch, TheRideButtonSaysGetOutInATankAndBailOutInAPlaneInBothLanguag
         ASSERT_TRUE(player->isVehicle);
         EXPECT_EQ(player->isPlane, c.plane);
         Step();
-        auto* label = nm->vehicleRidingButton->GetComponentInChildren<engine::Text>();
+        auto* label = nm->Hud().vehicleRidingButton->GetComponentInChildren<engine::Text>();
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text, c.label) << c.language;
     }
@@ -759,7 +759,7 @@ TEST_F(MatchTouch, AHeldFireButtonHitsAndKillsAnEnemyInTheSight) {
     Step(5);
     Gun* g = ReadyGun(true);
     ASSERT_NE(g, nullptr);
-    input.BeginTouch(2, nm->fireRightPoint);
+    input.BeginTouch(2, nm->Hud().fireRightPoint);
     for (int i = 0; i < 240 && player->counters.kills == 0; ++i) {
         enemy->immuneTimer = 0;
         g->magBullets = 30;
@@ -777,8 +777,8 @@ TEST_F(MatchTouch, TheKnobFollowsTheThumbWithinThePadAndReturnsOnRelease) {
     LoadHandheld();
     engine::GameObject* knob = world.Find("JoystickKnob");
     ASSERT_NE(knob, nullptr);
-    const Vector3 pad = nm->ballRoller->transform().position();
-    const float reach = nm->ballRoller->GetComponent<engine::RectTransform>()->pixelRect().width * 0.25f;
+    const Vector3 pad = nm->Hud().ballRoller->transform().position();
+    const float reach = nm->Hud().ballRoller->GetComponent<engine::RectTransform>()->pixelRect().width * 0.25f;
     const Vector2 centre{260, 420};  // away from the pad itself
     input.BeginTouch(3, centre);
     Step();

@@ -122,8 +122,8 @@ TEST(SoldierCamera, KeyMSwapsTheOverheadMaps) {
     auto* big = w.world.CreateObject("BigMap")->AddComponent<engine::RawImage>();
     auto* small = w.world.CreateObject("SmallMap")->AddComponent<engine::RawImage>();
     big->SetEnabled(false);
-    w.master->bigMap = big;
-    w.master->smallMap = small;
+    w.master->Hud().bigMap = big;
+    w.master->Hud().smallMap = small;
     w.input.Press(engine::KeyCode::M);
     w.Step();
     EXPECT_TRUE(big->enabled());

@@ -16,9 +16,9 @@ TEST(SoldierHud, HealthOverlayAmmoTextAndCrosshairFollowTheLocalPlayer) {
     auto* ammo = Hud<engine::Text>(w, "AmmoText");
     engine::GameObject* crosshair = w.world.CreateObject("CrossHair");
     crosshair->SetActive(false);
-    w.master->healthDisplay = overlay;
-    w.master->ammoTex = ammo;
-    w.master->crossHair = crosshair;
+    w.master->Hud().healthDisplay = overlay;
+    w.master->Hud().ammoTex = ammo;
+    w.master->Hud().crossHair = crosshair;
     SoldierAnimator* s = w.LocalPlayer();
     w.Step();
     EXPECT_NEAR(overlay->color.a, 0, 1e-4f);  // clear at full health

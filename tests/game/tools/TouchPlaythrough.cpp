@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
             const Vector2 stick = CentreOf(world, "Joystick");
             if (t == 1) in.BeginTouch(1, stick);
             if (t == 2) in.MoveTouch(1, {stick.x + w * 0.05f, stick.y + w * 0.09f});
-            if (t == 3) in.BeginTouch(2, m->fireRightPoint);
+            if (t == 3) in.BeginTouch(2, m->Hud().fireRightPoint);
             if (t == 20) shot("onfoot");
             if (t == 21) {
                 in.EndTouch(1);
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
             const Vector2 stick = CentreOf(world, "Joystick");
             if (t == 1) in.BeginTouch(1, stick);
             if (t == 2) in.MoveTouch(1, {stick.x + w * 0.03f, stick.y + w * 0.08f});
-            if (t == 40) in.BeginTouch(2, m->fireRightPoint);
+            if (t == 40) in.BeginTouch(2, m->Hud().fireRightPoint);
             if (t == 48) shot("tank");
             if (t == 50) {
                 in.EndTouch(1);
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
             if (t == 10) in.BeginTouch(4, {w * 0.7f, h * 0.2f});
             if (t > 10 && t <= 40) in.MoveTouch(4, {w * 0.7f, h * (0.2f + 0.02f * static_cast<float>(t - 10))});
             if (t == 41) in.EndTouch(4);
-            if (t == 45) in.BeginTouch(2, m->fireRightPoint);
+            if (t == 45) in.BeginTouch(2, m->Hud().fireRightPoint);
             if (t == 60) shot("plane");
             if (t == 62) {
                 in.EndTouch(1);

@@ -63,7 +63,8 @@ TEST(TankBoarding, FBoardsAndFAgainPutsTheRiderUprightAtTheGetOutPointWithCamera
     TankWorld w;
     SoldierAnimator* s = w.PlayerBesideTank();
     ASSERT_EQ(s->nearbyTank.get(), w.tank) << "the detection volume offers the tank";
-    EXPECT_TRUE(w.master->vehicleRidingButton == nullptr || w.master->vehicleRidingButton->gameObject().activeSelf());
+    EXPECT_TRUE(w.master->Hud().vehicleRidingButton == nullptr ||
+                w.master->Hud().vehicleRidingButton->gameObject().activeSelf());
 
     w.Tap(KeyCode::F);
     ASSERT_TRUE(s->isVehicle);

@@ -431,7 +431,7 @@ TEST(SoldierWeaponHandling, AimReversedAt30PercentStartsBackAt70) {
     // A full aim with the sniper's scope: the view zooms and hides the player's own weapon.
     auto* scope = m.w.world.CreateObject("Scope")->AddComponent<engine::Image>();
     scope->SetEnabled(false);
-    m.w.master->scopeDisplay = scope;
+    m.w.master->Hud().scopeDisplay = scope;
     Gun* sniper = Hold(m.w, m.player, 13);
     ASSERT_TRUE(sniper->scoped);
     m.player->SetAiming();
@@ -652,7 +652,7 @@ TEST(Recoil, CrosshairShrinksAndSnapsToItsTarget) {
     engine::GameObject* crosshair = w.world.CreateObject("Crosshair");
     auto* rect = crosshair->AddComponent<engine::RectTransform>();
     rect->sizeDelta = {100, 100};
-    w.master->crossHair = crosshair;
+    w.master->Hud().crossHair = crosshair;
     SoldierAnimator* s = w.LocalPlayer();
     w.Step(80);
     s->instantiatedGun->spread = 0.5f;  // target 40
@@ -761,7 +761,7 @@ TEST(SoldierWeaponHandling, ARespawnEndsTheAimThroughTheScope) {
         Match m;
         auto* scope = m.w.world.CreateObject("Scope")->AddComponent<engine::Image>();
         scope->SetEnabled(false);
-        m.w.master->scopeDisplay = scope;
+        m.w.master->Hud().scopeDisplay = scope;
         Gun* sniper = Hold(m.w, m.player, 13);
         ASSERT_TRUE(sniper && sniper->scoped);
         m.player->SetAiming();
