@@ -12,6 +12,7 @@ packages=(
   libspdlog-dev libfmt-dev libhiredis-dev libsystemd-dev redis-server
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 libgl1 mesa-utils
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

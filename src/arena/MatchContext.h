@@ -56,6 +56,10 @@ public:
         return it == playerInformation.end() ? nullptr : &it->second;
     }
 
+    // The name a player goes by in this match: the own setting for the local player, the table's
+    // record for the others; empty for an id without a record.
+    std::string PlayerName(int id) const;
+
     // The HUD of the match scene; a match without one (a test's) gets an empty one on this object.
     MatchHud& Hud();
     void SetHud(MatchHud* h) { hud = h; }

@@ -75,6 +75,19 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"Level up!", "升级！"},
         // The share sheet's subject: the game's title.
         {"Kestrune", "凯斯特鲁恩"},
+        // The match HUD's death card, health and plane readout; "{…}" marks are filled in after
+        // the lookup.
+        {"Killed by {name} ({weapon})", "被{name}击杀（{weapon}）"},
+        {"Killed by {name}", "被{name}击杀"},
+        {"Blown up by {name}", "被{name}炸死"},
+        {"You blew yourself up", "你炸死了自己"},
+        {"You died", "你阵亡了"},
+        {"Back in {seconds}", "{seconds} 秒后重生"},
+        {"Knife", "匕首"},
+        {"Mounted Gun", "固定机枪"},
+        {"Tank", "坦克"},
+        {"Plane", "飞机"},
+        {"Speed {speed}   Height {height}", "速度 {speed}   高度 {height}"},
     };
     return table;
 }

@@ -292,6 +292,17 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
 
     const float pollTime = callTime * 2.5f;
     for (const RecordStep& step : plan.records) {
+        if (const auto* damage = std::get_if<OwnDamage>(&step); damage && local) {
+            // The snapshot names the attacker but not the weapon; the arc points at its soldier as shown here.
+            DamageSource source;
+            source.kind = DamageSource::Kind::Shot;
+            source.attackerId = damage->attackerId;
+            source.attackerName = damage->attackerName;
+            const SoldierData* attacker = FindRecord(damage->attackerId);
+            const SoldierAnimator* shown = attacker ? attacker->player.get() : nullptr;
+            source.from = shown ? shown->transform().position() : local->transform().position();
+            local->NoteDamage(std::move(source));
+        }
         if (const auto* update = std::get_if<RemoteUpdate>(&step)) {
             SoldierData* record = FindRecord(update->key);
             if (!record) continue;

@@ -23,6 +23,7 @@ public:
 
 private:
     static void CreditKill(MatchContext& m, SoldierAnimator& credited, int score);
+    void NoteBlastOn(SoldierAnimator& victim, const SoldierAnimator* credited, MatchContext* m) const;
 };
 
 // The look of a blast over its short life: the fireball swells and cools to smoke. Visual only.

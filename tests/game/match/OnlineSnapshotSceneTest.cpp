@@ -110,5 +110,22 @@ TEST_F(OnlineSnapshot, ABrokenSnapshotKeepsWhatCameBeforeTheError) {
     EXPECT_NE(nm->FindRecord(10), nullptr);  // an unfinished pass removes nobody
 }
 
+// Online the snapshot names the attacker but not its weapon: the card says who, the summary keeps it.
+TEST_F(OnlineSnapshot, ADeathReportedByTheServerNamesTheAttackerWithoutAWeapon) {
+    nm->UpdatePlayers(example);
+    Step(90);  // the start's respawn is over
+    nm->player->immuneTimer = 0;
+    nm->player->health = 20;
+    nm->UpdatePlayers(example);
+    Step();
+    ASSERT_TRUE(nm->player->dying);
+    auto* card = engine::GameObject::Find("DeathCardText");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->GetComponent<engine::Text>()->text, "Killed by Bob");
+    EXPECT_TRUE(card->GetComponent<engine::Text>()->isActiveAndEnabled());
+    EXPECT_EQ(nm->player->counters.killers, std::vector<std::string>{"Bob"});
+    EXPECT_EQ(nm->player->lastDamage.attackerId, 10);
+}
+
 }  // namespace
 }  // namespace kestrune
