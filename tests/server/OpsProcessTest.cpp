@@ -77,7 +77,8 @@ TEST(OpsProcess, SigtermDrainsRunningGamesTellsEveryPlayerAndClosesWithGoingAway
     std::filesystem::remove(config);
     ASSERT_TRUE(ports && ports->admin > 0 && ports->matches.size() == 2);
     EXPECT_EQ(Status(ports->admin, "/healthz"), 200);
-    EXPECT_EQ(Status(ports->admin, "/readyz"), 200);
+    // Ready once the accept loops run, a moment after the start line.
+    EXPECT_TRUE(Eventually([&] { return Status(ports->admin, "/readyz") == 200; }, 3s));
 
     Player ann, bob, cat;
     ASSERT_TRUE(ann.Join(ports->matches[0], "Ann"));
