@@ -233,7 +233,7 @@ std::string WithLine(const std::string& message, std::size_t line) {
 
 }  // namespace
 
-Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
+ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
     json root;
     try {
         root = json::parse(text.begin(), text.end());
@@ -241,9 +241,9 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
         std::size_t at = std::min(error.byte, text.size());
         std::size_t line = 1 + static_cast<std::size_t>(
                                    std::count(text.begin(), text.begin() + static_cast<long>(at ? at - 1 : 0), '\n'));
-        return Result<ServerConfig>::Fail(WithLine("not valid JSON", line), at);
+        return WithLine("not valid JSON", line);
     }
-    if (!root.is_object()) return Result<ServerConfig>::Fail("not a JSON object", 0);
+    if (!root.is_object()) return std::string("not a JSON object");
     std::vector<ConfigError> errors;
     Check(root, rootFields, "", text, errors);
     if (!errors.empty()) {
@@ -254,7 +254,7 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
             if (!message.empty()) message += "; ";
             message += WithLine(error.what(), error.line);
         }
-        return Result<ServerConfig>::Fail(message, 0);
+        return message;
     }
     try {
         Read(root, "listen", config.listen);
@@ -312,18 +312,16 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
         if (root.contains("connections")) ReadLimits(root.at("connections"), config.connections);
         Read(root, "weapons", config.weapons);
     } catch (const std::exception& error) {
-        return Result<ServerConfig>::Fail(error.what(), 0);
+        return std::string(error.what());
     }
-    if (config.gameSeconds < 10 || config.gameSeconds > 3600)
-        return Result<ServerConfig>::Fail("gameLength must be 10-3600 seconds", 0);
+    if (config.gameSeconds < 10 || config.gameSeconds > 3600) return std::string("gameLength must be 10-3600 seconds");
     if (config.countdownSeconds < 1 || config.countdownSeconds > 600)
-        return Result<ServerConfig>::Fail("countdownLength must be 1-600 seconds", 0);
-    if (config.playerCap < 1) return Result<ServerConfig>::Fail("playerCap must be at least 1", 0);
-    if (config.drainSeconds < 0 || config.drainSeconds > 3600)
-        return Result<ServerConfig>::Fail("drainSeconds must be 0-3600", 0);
-    if (config.region < 0 || config.region > 2) return Result<ServerConfig>::Fail("region must be 0, 1 or 2", 0);
-    if (config.threads < 0 || config.threads > 256) return Result<ServerConfig>::Fail("threads must be 0-256", 0);
-    return Result<ServerConfig>{std::move(config), {}, 0};
+        return std::string("countdownLength must be 1-600 seconds");
+    if (config.playerCap < 1) return std::string("playerCap must be at least 1");
+    if (config.drainSeconds < 0 || config.drainSeconds > 3600) return std::string("drainSeconds must be 0-3600");
+    if (config.region < 0 || config.region > 2) return std::string("region must be 0, 1 or 2");
+    if (config.threads < 0 || config.threads > 256) return std::string("threads must be 0-256");
+    return config;
 }
 
 }  // namespace kestrune::server

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/util/Result.h"
 #include "server/protocol/HouseAdverts.h"
-#include "server/protocol/WireText.h"
 
 // What one kestrune-server process runs: its matches, its web service and what that lists.
 namespace kestrune::server {
@@ -65,8 +65,11 @@ inline constexpr int defaultMatchCount = 3;
 inline constexpr int maxMatches = 1024;
 
 ServerConfig DefaultConfig();
+// A configuration, or why it was refused.
+using ConfigResult = engine::Result<ServerConfig, std::string>;
+
 // Reads a JSON configuration over `base`; keys it does not name keep their values.
-Result<ServerConfig> ParseConfig(std::string_view json, ServerConfig base);
+ConfigResult ParseConfig(std::string_view json, ServerConfig base);
 // Grows or cuts the match list to `count`, new matches cycling through the maps.
 void SetMatchCount(ServerConfig& config, int count);
 

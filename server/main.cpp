@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/platform/BuildInfo.h"
+#include "protocol/Snapshot.h"
 #include "server/Console.h"
 #include "server/ServerConfig.h"
 #include "server/ServerData.h"
@@ -18,9 +19,9 @@
 #include "server/ops/Metrics.h"
 #include "server/ops/Registry.h"
 #include "server/ops/Systemd.h"
-#include "server/protocol/Snapshot.h"
 
 using namespace kestrune::server;
+using kestrune::protocol::maxPlayersPerMatch;
 
 namespace {
 
@@ -169,12 +170,12 @@ int main(int argc, char** argv) {
             ConsoleError("cannot read configuration " + configFile);
             return 2;
         }
-        Result<ServerConfig> parsed = ParseConfig(*text, config);
+        ConfigResult parsed = ParseConfig(*text, config);
         if (!parsed) {
-            ConsoleError("bad configuration " + configFile + ": " + parsed.error);
+            ConsoleError("bad configuration " + configFile + ": " + parsed.error());
             return 2;
         }
-        config = std::move(*parsed.value);
+        config = std::move(*parsed);
     }
     if (port >= 0) {
         config.firstPort = port;
@@ -295,11 +296,11 @@ int main(int argc, char** argv) {
         if (configFile.empty()) return ConsoleWarning("SIGHUP: no configuration file to reload");
         auto text = ReadText(configFile);
         if (!text) return ConsoleError("SIGHUP: cannot read " + configFile + "; the old lists stay");
-        Result<ServerConfig> parsed = ParseConfig(*text, DefaultConfig());
+        ConfigResult parsed = ParseConfig(*text, DefaultConfig());
         if (!parsed)
-            return ConsoleError("SIGHUP: bad configuration " + configFile + ": " + parsed.error +
+            return ConsoleError("SIGHUP: bad configuration " + configFile + ": " + parsed.error() +
                                 "; the old lists stay");
-        ServerConfig& fresh = *parsed.value;
+        ServerConfig& fresh = *parsed;
         server.ReplaceLists(fresh.servers, fresh.noticeEnglish, fresh.noticeChinese, fresh.adverts);
         ConsoleLine("SIGHUP: server list, notices and adverts reloaded from " + configFile +
                     " (other keys take effect at the next start)");

@@ -20,6 +20,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "protocol/WireNumbers.h"
 #include "server/Console.h"
 #include "server/ops/Cpus.h"
 #include "server/protocol/Match.h"
@@ -471,7 +472,7 @@ private:
         if (path == "/server_time") {
             auto now = std::chrono::system_clock::now().time_since_epoch();
             double seconds = std::chrono::duration<double>(now).count();
-            return Respond(request, http::status::ok, FormatDecimal(seconds, 3, 1e12));
+            return Respond(request, http::status::ok, protocol::FormatClamped(seconds, 3, 1e12));
         }
         Respond(request, http::status::not_found, "");
     }
@@ -773,7 +774,7 @@ bool GameServer::Open(std::string& error) {
     }
     auto damagePerShot = LoadDamagePerShot(s.config.weapons);
     if (!damagePerShot) {
-        error = damagePerShot.error;
+        error = damagePerShot.error();
         return false;
     }
     s.capacity = PlanCapacity(RaiseDescriptorLimit(), static_cast<int>(s.config.matches.size()), s.config.playerCap,
@@ -799,7 +800,7 @@ bool GameServer::Open(std::string& error) {
         settings.gameSeconds = s.config.gameSeconds;
         settings.countdownSeconds = s.config.countdownSeconds;
         settings.playerCap = s.capacity.playersPerMatch;
-        settings.damagePerShot = *damagePerShot.value;
+        settings.damagePerShot = *damagePerShot;
         settings.tanks = config.tanks >= 0 ? config.tanks : DefaultTanks(config.map);
         settings.planes = config.planes >= 0 ? config.planes : DefaultPlanes(config.map);
         auto console = [&s](const std::string& line) { s.MatchLine(line); };

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "protocol/Messages.h"
+#include "protocol/WireNumbers.h"
+
 namespace kestrune {
 
 namespace {
@@ -54,7 +57,7 @@ WireResult<ServerAddress> ParseServerAddress(std::string_view text) {
         const std::string_view digits = rest.substr(1);
         bool ok = rest.front() == ':' && !digits.empty() && digits.size() <= 5 && digits.front() != '0';
         for (char c : digits) ok = ok && IsDigit(c);
-        const auto port = ok ? ParseInt(digits) : std::nullopt;
+        const auto port = ok ? protocol::ParseInt(digits) : std::nullopt;
         if (!port || *port < 1 || *port > 65535) return Refused(text, "the port is not a number from 1 to 65535");
         address.port = *port;
     }
@@ -86,7 +89,7 @@ std::string ServerPath(std::string_view playerName, int alliance) {
     // The side is sent one below the menu's value; 64 bits keep the lowest value from wrapping.
     const std::int64_t side = static_cast<std::int64_t>(alliance) - 1;
     return "/server/" + PercentEncodeSegment(playerName) + "/" + PercentEncodeSegment(std::to_string(side)) + "/" +
-           PercentEncodeSegment(protocolVersion);
+           PercentEncodeSegment(protocol::protocolVersion);
 }
 
 WireResult<std::string> WebServiceUrl(std::string_view host, std::string_view path) {

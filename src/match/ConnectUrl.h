@@ -4,13 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "src/match/WireFormat.h"
+#include "protocol/WireError.h"
 
 // The URLs the client opens: the game server's WebSocket and the web service's HTTP endpoints. Every
 // host comes from a setting or a server list on the network, and the player name is typed by the
 // player, so hosts are checked and path segments percent-encoded before they become part of a URL.
 
 namespace kestrune {
+
+using protocol::WireError;
+using protocol::WireResult;
 
 inline constexpr int webServicePort = 8001;
 inline constexpr int developmentServerPort = 8000;

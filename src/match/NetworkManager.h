@@ -13,7 +13,6 @@
 #include "src/arena/MatchContext.h"
 #include "src/match/PlayerIds.h"
 #include "src/match/Scoreboard.h"
-#include "src/match/WireFormat.h"
 
 namespace engine {
 class GameObject;

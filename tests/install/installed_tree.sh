@@ -50,6 +50,19 @@ for program in games/kestrune bin/kestrune-server bin/kestrune-save share/games/
   share/doc/kestrune/LICENSE share/doc/kestrune/THIRD-PARTY-NOTICES; do
   [ -e "$root/$program" ] || fail "$program is not installed"
 done
+for size in 16 32 48 64 128 256; do
+  icon=$root/share/icons/hicolor/${size}x$size/apps/kestrune.png
+  [[ $(file -b "$icon" 2>&1) == "PNG image data, $size x $size, 8-bit/color RGBA"* ]] || fail "$icon: $(file -b "$icon" 2>&1)"
+done
+desktop=$root/share/applications/kestrune.desktop
+metainfo=$root/share/metainfo/org.example.kestrune.metainfo.xml
+[ -f "$desktop" ] && [ -f "$metainfo" ] || fail "the desktop entry or the metainfo is not installed"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $desktop"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$metainfo" >/dev/null || fail "appstreamcli refuses $metainfo"
+fi
 if [ "$mode" = cmake ] && [ -e "$root/bin/kestrune-load" ]; then fail "the load tool was installed unasked"; fi
 
 # Somewhere else, with nothing pointing back at the build.

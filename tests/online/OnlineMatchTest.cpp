@@ -35,7 +35,7 @@
 #include "src/match/Map.h"
 #include "src/match/NativeWebsocket.h"
 #include "src/match/NetworkManager.h"
-#include "src/match/WireFormat.h"
+#include "src/match/SnapshotPlan.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/MapAsset.h"
 #include "src/soldier/SoldierAnimator.h"

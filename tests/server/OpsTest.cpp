@@ -83,17 +83,17 @@ TEST(StrictConfig, UnknownKeysAndWrongTypesAreNamed) {
     for (const Case& c : cases) {
         auto parsed = ParseConfig(c.json, DefaultConfig());
         ASSERT_FALSE(parsed) << c.json;
-        EXPECT_NE(parsed.error.find(c.error), std::string::npos) << c.json << "\n -> " << parsed.error;
+        EXPECT_NE(parsed.error().find(c.error), std::string::npos) << c.json << "\n -> " << parsed.error();
     }
     // The keys of the fleet and of operations are known ones.
     auto parsed = ParseConfig(R"({"drainSeconds": 5, "registry": "redis://127.0.0.1:6379", "region": 2,
         "adminListen": "0.0.0.0:8090", "matches": [{"map": 1, "publicAddress": "play.example.org", "publicPort": 40000}]})",
                               DefaultConfig());
-    ASSERT_TRUE(parsed) << parsed.error;
-    EXPECT_EQ(parsed.value->drainSeconds, 5);
-    EXPECT_EQ(parsed.value->region, 2);
-    EXPECT_EQ(parsed.value->matches[0].publicPort, 40000);
-    EXPECT_EQ(parsed.value->matches[0].publicAddress, "play.example.org");
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->drainSeconds, 5);
+    EXPECT_EQ(parsed->region, 2);
+    EXPECT_EQ(parsed->matches[0].publicPort, 40000);
+    EXPECT_EQ(parsed->matches[0].publicAddress, "play.example.org");
 }
 
 TEST(Cpus, TheCgroupQuotaLowersTheAffinityCount) {

@@ -25,8 +25,8 @@ TEST(ServerConfig, FileSetsEveryKeyItNames) {
         "connections": {"web": 64, "joiningPerMatch": 4, "perAddress": 3, "trusted": ["10.0.0.9"],
                         "deadlines": {"request": 2, "requestId": 3, "firstState": 20}}})",
                               DefaultConfig());
-    ASSERT_TRUE(parsed) << parsed.error;
-    const ServerConfig& c = *parsed.value;
+    ASSERT_TRUE(parsed) << parsed.error();
+    const ServerConfig& c = *parsed;
     EXPECT_EQ(c.listen, "0.0.0.0");
     EXPECT_EQ(c.publicAddress, "game.example.org");
     EXPECT_EQ(c.firstPort, 9000);
@@ -68,7 +68,7 @@ TEST(ServerConfig, BadFilesAreRefusedWithAReason) {
         SCOPED_TRACE(text);
         auto parsed = ParseConfig(text, DefaultConfig());
         EXPECT_FALSE(parsed);
-        EXPECT_FALSE(parsed.error.empty());
+        EXPECT_FALSE(parsed.error().empty());
     }
 }
 

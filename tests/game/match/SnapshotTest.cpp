@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
 #include <string>
 #include <variant>
 
 #include "engine/log/Log.h"
-#include "src/match/Snapshot.h"
+#include "src/match/SnapshotPlan.h"
 
 namespace kestrune {
 namespace {
@@ -68,62 +70,26 @@ protected:
     }
 };
 
-TEST(SnapshotParser, ExampleFieldsWithHexKeysAndDecimalScoreIds) {
-    const SnapshotParse parsed = ParseSnapshot(example);
-    ASSERT_FALSE(parsed.error) << parsed.error->ToString();
-    const ParsedSnapshot& s = parsed.snapshot;
-    EXPECT_EQ(s.timer, 95);
-    ASSERT_TRUE(s.feed);
-    EXPECT_EQ(*s.feed, (std::vector<std::string>{"Bob killed Cid", "Ann: hi"}));
-    ASSERT_TRUE(s.scores);
-    ASSERT_EQ(s.scores->size(), 4u);
-    EXPECT_EQ((*s.scores)[3].key, 10);  // decimal in the score list
-    EXPECT_EQ((*s.scores)[3].score, 6);
-    ASSERT_EQ(s.records.size(), 2u);
-
-    const ParsedRecord& bob = s.records[0];
-    EXPECT_EQ(bob.key, 10);  // "a" in a record
-    EXPECT_EQ(bob.position, engine::Vector3(5.5f, 0.2f, 7.125f));
-    EXPECT_EQ(bob.rotation, engine::Vector3(-3.5f, 90, 0));
-    EXPECT_TRUE(bob.moving);
-    EXPECT_TRUE(bob.hasShootingReport);
-    EXPECT_EQ(bob.shootingCount, 2);
-    EXPECT_EQ(bob.shootingCode, 41);
-    EXPECT_TRUE(bob.running);
-    EXPECT_EQ(bob.attachment, 1);
-    EXPECT_EQ(bob.weapon, 7);
-    EXPECT_EQ(bob.skin, 1);
-    EXPECT_FALSE(bob.dying);
-    EXPECT_EQ(bob.playerName, "Bob");
-    EXPECT_EQ(bob.vehicleState, 0);
-
-    const ParsedRecord& own = s.records[1];
-    EXPECT_EQ(own.key, 2);
-    EXPECT_EQ(own.offset, std::string(example).find("+2=") + 1);
-    EXPECT_FLOAT_EQ(own.damage, 25);
-    EXPECT_EQ(own.attackerName, "Bob");
-    EXPECT_EQ(own.attackerId, 10);
-    EXPECT_FALSE(own.hasShootingReport);
-    EXPECT_EQ(own.weapon, 0);
-    EXPECT_EQ(own.attachment, 0);
-}
-
-TEST(SnapshotParser, WeaponCodesAndVehicleFields) {
-    auto parsed = ParseSnapshot(Snapshot({Record("b", {{10, "516"}, {18, "1"}, {19, "1"}, {20, "45.5"}, {21, "-7"}}),
-                                          Record("c", {{10, "00"}, {18, "2"}, {19, "0"}, {20, "80"}})}));
-    ASSERT_FALSE(parsed.error) << parsed.error->ToString();
-    const auto& tank = parsed.snapshot.records[0];
-    EXPECT_EQ(tank.key, 11);
-    EXPECT_EQ(tank.attachment, 5);
-    EXPECT_EQ(tank.weapon, 16);
-    EXPECT_EQ(tank.vehicleState, 1);
-    EXPECT_EQ(tank.vehicleId, 1);
-    EXPECT_EQ(tank.vehicleValue1, 45.5f);
-    EXPECT_EQ(tank.vehicleValue2, -7.0f);
-    const auto& plane = parsed.snapshot.records[1];
-    EXPECT_EQ(plane.attachment, 0);
-    EXPECT_EQ(plane.weapon, 0);
-    EXPECT_EQ(plane.vehicleValue1, 80.0f);
+TEST(TimerText, MinutesAndSecondsWithTheCountdownPrefix) {
+    const struct {
+        int timer;
+        const char* text;
+    } cases[] = {
+        {-65, "Game starts in: 01:05"},
+        {600, "10:00"},
+        {6000, "100:00"},
+        {95, "01:35"},
+        {0, "00:00"},
+        {-1, "Game starts in: 00:01"},
+        {59, "00:59"},
+        {std::numeric_limits<int>::min(), "Game starts in: 35791394:08"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timer);
+        EXPECT_EQ(TimerText(c.timer), c.text);
+    }
+    auto chinese = [](const std::string& s) { return s == "Game starts in:" ? std::string("游戏即将开始：") : s; };
+    EXPECT_EQ(TimerText(-65, chinese), "游戏即将开始： 01:05");
 }
 
 TEST_F(SnapshotApply, ExampleAppliedToAKnownPlayer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,11 +11,13 @@
 #include <vector>
 
 #include "engine/math/Vector.h"
-#include "src/match/WireFormat.h"
+#include "protocol/Snapshot.h"
+#include "protocol/WireError.h"
+#include "src/match/PlayerIds.h"
 
-// The server snapshot: sections joined by "+", player records first, then the kill feed, the score
-// list and the game timer. ParseSnapshot reads the text; PlanSnapshot decides what applying it does
-// to the match, as plain steps that the match carries out on its scene in order.
+// What applying a server snapshot does to the match. The wire library reads the text
+// (protocol::ParseSnapshot); PlanSnapshot decides what that means here, as plain steps that the match
+// carries out on its scene in order.
 //
 // The match itself first sets deltaLatency = 0 and deltaGameTimer = gameTimer, stops when its
 // scoreboard is gone (the scene is closing) and empties both scoreboard columns; it then fills a
@@ -23,58 +26,15 @@
 
 namespace kestrune {
 
-// A record needs fields 0 … 18; a section of two fields or fewer is not a record at all.
-inline constexpr std::size_t recordFieldCount = 19;
+using protocol::WireError;
 
-struct ParsedRecord {
-    std::size_t offset = 0;  // of the section in the message
-    int key = 0;             // hexadecimal on the wire
-    engine::Vector3 position;
-    engine::Vector3 rotation;
-    bool moving = false;
-    bool hasShootingReport = false;  // field 8 is not "0"
-    int shootingCount = 0;
-    int shootingCode = 0;
-    bool running = false;
-    int attachment = 0;  // first character of the weapon code
-    int weapon = 0;      // the rest of it
-    int skin = 0;        // -1 while the player has no soldier yet
-    // Damage received: only the receiver's own record carries it.
-    float damage = 0;
-    bool hasAttacker = false;
-    std::string attackerName;
-    int attackerId = -1;
-    bool dying = false;
-    float spineRotation = 0;
-    float crouchRotation = 0;
-    std::string playerName;
-    float pickupGunRotation = 0;
-    int vehicleState = 0;  // 0 on foot, 1 tank, 2 plane, 3 the vehicle was destroyed
-    int vehicleId = 0;
-    float vehicleValue1 = 0;  // tank: head yaw; plane: speed
-    float vehicleValue2 = 0;  // tank: turret pitch
-};
+// English text → shown text; the match passes CustomFunctions::TranslateText.
+using Translate = std::function<std::string(const std::string&)>;
+std::string Untranslated(const std::string& s);
 
-struct ScoreItem {
-    int key = 0;  // decimal here: -1 and -2 the team totals, else a player id
-    int score = 0;
-};
-
-// What was read, in the order it is applied: timer, scores, feed, then the records. After an error
-// the parts from that point on are missing.
-struct ParsedSnapshot {
-    std::optional<int> timer;
-    std::optional<std::vector<ScoreItem>> scores;
-    std::optional<std::vector<std::string>> feed;
-    std::vector<ParsedRecord> records;
-};
-
-struct SnapshotParse {
-    ParsedSnapshot snapshot;
-    std::optional<WireError> error;
-};
-
-SnapshotParse ParseSnapshot(std::string_view message);
+// The game timer as the HUD shows it: "mm:ss" (minutes grow past two digits), preceded by the
+// translated "Game starts in:" and a space while the countdown runs (negative timer).
+std::string TimerText(int timer, const Translate& translate = Untranslated);
 
 // What applying a snapshot reads of the match: the local player, the player table and the map.
 struct MatchModel {
@@ -181,8 +141,8 @@ struct SnapshotPlan {
 // Applies a parsed snapshot to the model and says what the scene must do. Everything before an error
 // is planned and kept; nothing after it. A record is the smallest unit: one that breaks the grammar is
 // not applied at all.
-SnapshotPlan PlanSnapshot(const ParsedSnapshot& snapshot, std::optional<WireError> parseError, MatchModel& model,
-                          const Translate& translate = Untranslated);
+SnapshotPlan PlanSnapshot(const protocol::ParsedSnapshot& snapshot, std::optional<WireError> parseError,
+                          MatchModel& model, const Translate& translate = Untranslated);
 
 // Parse and plan one received snapshot. Writes the console lines: "damaged: " + amount + " by " + name
 // for damage taken, and one line with the error and the raw message when it breaks the grammar.
