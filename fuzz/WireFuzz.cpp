@@ -13,8 +13,8 @@
 #include "protocol/Snapshot.h"
 #include "protocol/StateLine.h"
 #include "protocol/WireNumbers.h"
-#include "src/match/ConnectUrl.h"
 #include "src/match/SnapshotPlan.h"
+#include "src/profile/ConnectUrl.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "protocol/Snapshot.h"
+
 namespace kestrune::server {
 
 ServerConfig DefaultConfig() {
@@ -69,8 +71,9 @@ struct Field {
 };
 
 const std::vector<Field> matchFields = {
-    {"port", Kind::Integer},  {"map", Kind::Integer},    {"mode", Kind::Integer},         {"name", Kind::String},
-    {"tanks", Kind::Integer}, {"planes", Kind::Integer}, {"publicAddress", Kind::String}, {"publicPort", Kind::Integer},
+    {"port", Kind::Integer},         {"map", Kind::Integer},        {"mode", Kind::Integer},
+    {"name", Kind::String},          {"tanks", Kind::Integer},      {"planes", Kind::Integer},
+    {"publicAddress", Kind::String}, {"publicPort", Kind::Integer}, {"fillBots", Kind::Integer},
 };
 const std::vector<Field> serverFields = {{"address", Kind::String}, {"name", Kind::String}};
 const std::vector<Field> noticeFields = {{"english", Kind::String}, {"chinese", Kind::String}};
@@ -103,6 +106,9 @@ const std::vector<Field> rootFields = {
     {"adverts", Kind::Object, &advertsFields},
     {"connections", Kind::Object, &connectionFields},
     {"weapons", Kind::String},
+    {"fillBots", Kind::Integer},
+    {"maxBots", Kind::Integer},
+    {"botClient", Kind::String},
     {"drainSeconds", Kind::Integer},
     {"adminListen", Kind::String},
     {"registry", Kind::String},
@@ -285,6 +291,9 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
                     Read(entry, "planes", match.planes);
                     Read(entry, "publicAddress", match.publicAddress);
                     match.publicPort = Port(entry, "publicPort", 0);
+                    Read(entry, "fillBots", match.fillBots);
+                    if (match.fillBots < -1 || match.fillBots > protocol::maxPlayersPerMatch)
+                        throw std::out_of_range("fillBots must be 0-" + std::to_string(protocol::maxPlayersPerMatch));
                     if (match.map < 0 || match.map > 4) throw std::out_of_range("map must be 0-4");
                     if (match.mode < 0 || match.mode > 1) throw std::out_of_range("mode must be 0 or 1");
                     config.matches.push_back(match);
@@ -311,6 +320,12 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
         if (root.contains("adverts")) ReadAdverts(root.at("adverts"), config.adverts);
         if (root.contains("connections")) ReadLimits(root.at("connections"), config.connections);
         Read(root, "weapons", config.weapons);
+        Read(root, "fillBots", config.fillBots);
+        Read(root, "maxBots", config.maxBots);
+        Read(root, "botClient", config.botClient);
+        if (config.fillBots < 0 || config.fillBots > protocol::maxPlayersPerMatch)
+            throw std::out_of_range("fillBots must be 0-" + std::to_string(protocol::maxPlayersPerMatch));
+        if (config.maxBots < 0 || config.maxBots > 64) throw std::out_of_range("maxBots must be 0-64");
     } catch (const std::exception& error) {
         return std::string(error.what());
     }

@@ -21,6 +21,7 @@ struct MatchConfig {
     // public address and the bound port.
     std::string publicAddress;
     int publicPort = 0;
+    int fillBots = -1;  // soldiers kept in the match by bots; -1: the process's fillBots
 };
 
 struct ListedServer {
@@ -54,8 +55,11 @@ struct ServerConfig {
     std::string noticeChinese = "欢迎来到Kestrune，祝你玩得开心！";
     AdvertConfig adverts = DefaultAdverts();
     ConnectionLimits connections;
-    std::string weapons;                      // the weapon catalogue; empty: weapons.json of the game's data folder
-    int drainSeconds = 60;                    // how long a drain waits for running games
+    int fillBots = 0;       // every match's soldiers kept up by bots (0: no bots), unless it says otherwise
+    int maxBots = 16;       // bot processes this server runs at most, over all matches
+    std::string botClient;  // the game binary the bots run; empty: the one next to the server
+    std::string weapons;    // the weapon catalogue; empty: weapons.json of the game's data folder
+    int drainSeconds = 60;  // how long a drain waits for running games
     std::string adminListen = "127.0.0.1:0";  // empty: no admin port
     std::string registry;                     // redis://HOST:PORT; empty: none
     int region = 0;                           // 0-2, the client's three server-list hosts

@@ -125,6 +125,9 @@ int main(int argc, char** argv) {
     app.add_option("--listen", listen, "address to listen on (default 127.0.0.1)");
     app.add_option("--config", configFile, "JSON configuration file (SIGHUP reloads its lists)");
     app.add_option("--public-address", publicAddress, "host name or address players reach this server at");
+    std::string botClient;
+    app.add_option("--bot-client", botClient,
+                   "the game binary that fillBots runs (default: the one next to the server)");
     app.add_option("--weapons", weapons, "weapon catalogue (default: weapons.json of the game's data folder)");
     app.add_option("--assets", assets, "the game's data folder (default: found as the client finds it)");
     app.add_option("--threads", threads, "worker threads (default: the CPUs this process may use)")
@@ -191,6 +194,8 @@ int main(int argc, char** argv) {
     if (!registryUrl.empty()) config.registry = registryUrl;
     if (region >= 0) config.region = region;
     if (!weapons.empty()) config.weapons = weapons;
+    if (!botClient.empty()) config.botClient = botClient;
+    if (config.botClient.empty()) config.botClient = FindGameProgram();
     if (config.weapons.empty()) {
         engine::DataFound data = FindGameData(assets);
         if (!data) {

@@ -12,13 +12,13 @@
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
 #include "src/RunRecording.h"
+#include "src/assets/AssetFile.h"
 #include "src/frontend/GameIcon.h"
 #include "src/frontend/WindowSizeSetting.h"
 #include "src/match/MatchSeed.h"
 #include "src/match/MatchSummary.h"
 #include "src/models/DemoScene.h"
 #include "src/profile/HttpTimeSource.h"
-#include "src/scenes/AssetFile.h"
 
 #include <chrono>
 #include <cstdio>

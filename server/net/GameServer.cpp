@@ -22,6 +22,7 @@
 
 #include "protocol/WireNumbers.h"
 #include "server/Console.h"
+#include "server/net/BotFiller.h"
 #include "server/ops/Cpus.h"
 #include "server/protocol/Match.h"
 #include "server/protocol/WeaponCatalogue.h"
@@ -90,6 +91,7 @@ struct MatchSlot {
     int port = 0;
     std::string name;
     std::atomic<int> joining{0};  // connections of this match that have not joined it
+    int fillBots = 0;             // soldiers bots keep the match at; 0: none
     // What the server list announces; guarded by the server's listsMutex.
     std::string publicAddress;
     int publicPort = 0;
@@ -154,6 +156,9 @@ struct GameServer::Impl {
     bool Bind(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, beast::error_code& ec);
     void Accept(tcp::acceptor& acceptor, MatchSlot* slot);
     void Stop();
+    void FillTick();
+    // The host the bots connect to: the listening address, or loopback when it listens on every one.
+    std::string BotHost() const;
     void WaitForSessions(double deadline);
     void WaitForSignal();
     void BeginDrain();
@@ -186,6 +191,8 @@ struct GameServer::Impl {
     std::unordered_map<std::uint64_t, std::weak_ptr<Session>> sessions;
     std::atomic<std::uint64_t> nextSessionId{1};
     std::atomic<bool> stopping{false};
+    std::unique_ptr<BotFiller> filler;
+    std::optional<asio::steady_timer> fillTimer;
     Capacity capacity;
     AddressTable addresses;
     RefusalLog refusals;
@@ -675,10 +682,42 @@ std::vector<std::shared_ptr<Session>> GameServer::Impl::OpenSessions() {
     return open;
 }
 
+std::string GameServer::Impl::BotHost() const {
+    if (config.listen == "0.0.0.0") return "127.0.0.1";
+    if (config.listen == "::") return "[::1]";
+    if (config.listen.find(':') != std::string::npos) return "[" + config.listen + "]";
+    return config.listen;
+}
+
+// Runs on the first context, the main thread's: a bot's parent-death signal follows the thread that
+// started it, and this one lives as long as the server.
+void GameServer::Impl::FillTick() {
+    if (stopping || draining || !filler) return;
+    std::vector<BotFiller::MatchView> views;
+    views.reserve(slots.size());
+    for (auto& slot : slots) {
+        BotFiller::MatchView view;
+        view.address = BotHost() + ":" + std::to_string(slot->port);
+        view.fillBots = slot->fillBots;
+        if (view.fillBots > 0) {
+            std::lock_guard lock(slot->mutex);
+            view.players = slot->match.Players();
+        }
+        views.push_back(std::move(view));
+    }
+    filler->Tick(views);
+    fillTimer->expires_after(std::chrono::milliseconds(500));
+    fillTimer->async_wait([this](beast::error_code ec) {
+        if (!ec) FillTick();
+    });
+}
+
 void GameServer::Impl::Stop() {
     if (stopping.exchange(true)) return;
     listening = false;
     flushTimer.cancel();
+    if (fillTimer) fillTimer->cancel();
+    if (filler) filler->SignalAll();
     beast::error_code ec;
     webAcceptor.close(ec);
     for (auto& slot : slots) slot->acceptor.close(ec);
@@ -709,6 +748,8 @@ void GameServer::Impl::WaitForSignal() {
 void GameServer::Impl::BeginDrain() {
     if (draining.exchange(true) || stopping) return;
     for (auto& hook : drainHooks) hook();
+    // Bots leave at once: a match kept only by them has no game worth waiting for.
+    if (filler) filler->SignalAll();
     double now = Now();
     for (auto& slot : slots) {
         std::lock_guard lock(slot->mutex);
@@ -805,6 +846,7 @@ bool GameServer::Open(std::string& error) {
         settings.planes = config.planes >= 0 ? config.planes : DefaultPlanes(config.map);
         auto console = [&s](const std::string& line) { s.MatchLine(line); };
         auto slot = std::make_unique<MatchSlot>(settings, s.Now(), s.ioc, console);
+        slot->fillBots = std::min(config.fillBots >= 0 ? config.fillBots : s.config.fillBots, settings.playerCap);
         bool bound = false;
         for (int attempt = 0; attempt < 100 && port <= 65535; ++attempt) {
             if (port != 0 && port == s.webPort) {
@@ -868,6 +910,15 @@ void GameServer::Run() {
     s.FlushRefusals();
     s.listening = true;
     s.WaitForSignal();
+    const bool fills = std::any_of(s.slots.begin(), s.slots.end(), [](const auto& slot) { return slot->fillBots > 0; });
+    if (fills && s.config.botClient.empty()) {
+        ConsoleLine("fillBots: no game binary to run bots with (give --bot-client PATH); no bots");
+    } else if (fills) {
+        s.filler = std::make_unique<BotFiller>(s.config.botClient, s.config.maxBots,
+                                               [](const std::string& line) { ConsoleLine(line); });
+        s.fillTimer.emplace(s.ioc);
+        s.FillTick();
+    }
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     for (auto& context : s.contexts) guards.push_back(asio::make_work_guard(*context));
     std::vector<std::thread> pool;
@@ -882,6 +933,8 @@ void GameServer::Run() {
         for (int round = 0; round < 1000 && context->poll() > 0; ++round) {
         }
     }
+    // Every bot is gone before the server reports that it stopped.
+    if (s.filler) s.filler->Finish(std::chrono::seconds(3));
 }
 
 std::vector<MatchStatus> GameServer::Matches() const {

@@ -64,6 +64,13 @@ void Match::Advance(double now) {
 
 std::string Match::Lobby() const { return BuildLobby(settings.map, PlayersOnline(), settings.mode); }
 
+std::vector<std::pair<std::string, int>> Match::Players() const {
+    std::vector<std::pair<std::string, int>> out;
+    out.reserve(players.size());
+    for (const auto& [id, player] : players) out.emplace_back(player.name, player.team);
+    return out;
+}
+
 long long Match::PlayerScore(unsigned id) const {
     auto it = players.find(id);
     return it == players.end() ? 0 : it->second.score;

@@ -82,6 +82,8 @@ public:
     long long Timer(double now) const;
     std::string Lobby() const;
     int PlayersOnline() const { return static_cast<int>(players.size()); }
+    // Every player in the match: its name and team (1 or 2).
+    std::vector<std::pair<std::string, int>> Players() const;
     // How far a connection has come: 0 waiting for "requestId" (or refused), 1 joined, 2 playing
     // (a state line applied).
     int Stage(int handle) const;

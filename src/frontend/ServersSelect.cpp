@@ -15,8 +15,8 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
-#include "src/frontend/CustomFunctions.h"
-#include "src/match/ConnectUrl.h"
+#include "src/profile/ConnectUrl.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 
 namespace kestrune {

@@ -95,7 +95,7 @@ public:
     engine::Task CrossMarkerOn();
     void ChatAMessage(const std::string& message);
     engine::GameObject* SpawnPopup(const engine::Template& popup);
-    void CloseWebsockets();
+    void CloseWebsockets() override;
 
     // Bound to HUD controls.
     void TurnOnMarker() override;

@@ -50,9 +50,6 @@ public:
     void Start() override;
 };
 
-// Marks a magazine model, in a weapon or left in a soldier's hand.
-class Magazine final : public engine::Component {};
-
 // Small maths shared by the weapons and vehicles.
 struct StaticHelperClass {
     // The linear map of value from from1 … to1 onto from2 … to2, not clamped; to1 must differ from from1.

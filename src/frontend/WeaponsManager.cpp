@@ -1,4 +1,4 @@
-#include "src/profile/WeaponsManager.h"
+#include "src/frontend/WeaponsManager.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "src/frontend/CustomFunctions.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/weapons/SoldierWeaponsManager.h"

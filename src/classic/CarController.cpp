@@ -1,4 +1,4 @@
-#include "src/vehicles/CarController.h"
+#include "src/classic/CarController.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
-#include "src/vehicles/MountCommon.h"
+#include "src/classic/MountCommon.h"
 #include "src/vehicles/VehicleCommon.h"
 
 namespace kestrune {
@@ -106,7 +106,7 @@ void CarController::GetOutOfJeep() {
     if (engineSource) engineSource->Stop();
 }
 
-void CarController::HideCursor() { MountHideCursor(hideCursor); }
+void CarController::HideCursor() { HideCursorUntilEscape(hideCursor); }
 
 void CarController::TakeDamage(float ammount) {
     if (health <= 0) BlowUp();

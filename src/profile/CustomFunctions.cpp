@@ -1,4 +1,4 @@
-#include "src/frontend/CustomFunctions.h"
+#include "src/profile/CustomFunctions.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,8 @@
 
 namespace kestrune {
 
-// Small stateless helpers of the front end: the run-time translation table and a few device services.
+// Small stateless helpers every part of the game uses: the run-time translation table (it follows the
+// "language" setting) and a few device services.
 class CustomFunctions {
 public:
     // The Chinese text of an English key when "language" is "Chinese"; otherwise, or for an unknown

@@ -1,10 +1,10 @@
-#include "src/vehicles/MountCommon.h"
+#include "src/classic/MountCommon.h"
 
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/GameObject.h"
+#include "src/classic/CarController.h"
 #include "src/classic/SoldierController.h"
-#include "src/vehicles/CarController.h"
 
 namespace kestrune {
 
@@ -34,18 +34,6 @@ void WithdrawMount(engine::Collider& other, engine::GameObject& mount) {
     if (s && (!s->interactingObject || s->interactingObject.get() == &mount)) {
         s->canInteract = false;
         s->interactingObject = nullptr;
-    }
-}
-
-void MountHideCursor(bool& hideCursor) {
-    if (hideCursor) {
-        engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
-        engine::Cursor::SetVisible(false);
-        if (engine::Input::GetKeyUp(engine::KeyCode::Escape)) hideCursor = false;
-    } else {
-        engine::Cursor::SetLockState(engine::CursorLockMode::None);
-        engine::Cursor::SetVisible(true);
-        if (engine::Input::GetMouseButtonUp(0)) hideCursor = true;
     }
 }
 

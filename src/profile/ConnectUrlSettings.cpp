@@ -1,5 +1,5 @@
 // The URLs from the settings store; apart from ConnectUrl.cpp so the fuzzers build without the store.
-#include "src/match/ConnectUrl.h"
+#include "src/profile/ConnectUrl.h"
 #include "src/profile/MyPlayerPrefs.h"
 
 namespace kestrune {

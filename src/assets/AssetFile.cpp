@@ -1,4 +1,4 @@
-#include "src/scenes/AssetFile.h"
+#include "src/assets/AssetFile.h"
 
 #include <cmath>
 #include <fstream>

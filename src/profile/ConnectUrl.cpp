@@ -1,4 +1,4 @@
-#include "src/match/ConnectUrl.h"
+#include "src/profile/ConnectUrl.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "src/frontend/CustomFunctions.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "tests/game/match/TestSettings.h"
 

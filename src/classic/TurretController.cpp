@@ -1,4 +1,4 @@
-#include "src/vehicles/TurretController.h"
+#include "src/classic/TurretController.h"
 
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -9,8 +9,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
-#include "src/vehicles/CarController.h"
-#include "src/vehicles/MountCommon.h"
+#include "src/classic/CarController.h"
+#include "src/classic/MountCommon.h"
 #include "src/vehicles/VehicleCommon.h"
 
 namespace kestrune {
@@ -110,7 +110,7 @@ void TurretController::StopInteracting() {
     if (cam) cam->SetEnabled(false);
 }
 
-void TurretController::HideCursor() { MountHideCursor(hideCursor); }
+void TurretController::HideCursor() { HideCursorUntilEscape(hideCursor); }
 
 void TurretController::TakeDamage(float ammount) {
     if (health <= 0) BlowUp();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "src/match/ConnectUrl.h"
+#include "src/profile/ConnectUrl.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "tests/game/match/TestSettings.h"
 
