@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
             ConsoleLine(data.Failure(GameDataSearch(assets)));
             return 1;
         }
+        for (const std::string& place : data.skipped)
+            ConsoleLine(place + " holds no weapon catalogue; using " + data.folder);
         config.weapons = data.folder + "/weapons.json";
     }
 
