@@ -12,6 +12,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "src/match/Map.h"
@@ -105,6 +106,7 @@ protected:
         return nullptr;
     }
     void Blasts(const char* language, const std::string& enemyLine, const std::string& ownLine);
+    void ScoreboardOverMap(int width, int height, bool bigMap);
     std::string Countdown() const { return feedback->deathCountdown ? feedback->deathCountdown->text : ""; }
 };
 
@@ -295,6 +297,42 @@ TEST_F(MatchFeedbackScene, TheScoreboardListsKillsAndDeathsBesideEveryName) {
     Step(2);
     EXPECT_FALSE(feedback->scoreKills->isActiveAndEnabled());
 }
+
+// Tab over an overhead map: every line of the scoreboard that crosses the map is painted after it,
+// so the map never hides a name or a count.
+void MatchFeedbackScene::ScoreboardOverMap(int width, int height, bool bigMap) {
+    engine::Screen::SetSize(width, height);
+    Start();
+    if (bigMap) Tap(engine::KeyCode::M);
+    input.Press(engine::KeyCode::Tab);
+    Step(2);
+    const engine::RawImage* map = (bigMap ? nm->Hud().bigMap : nm->Hud().smallMap).get();
+    ASSERT_TRUE(map && map->isActiveAndEnabled());
+    ASSERT_TRUE(nm->Hud().score1->isActiveAndEnabled());
+    const engine::Rect mapRect = engine::RectOf(map->gameObject()).pixelRect();
+    const engine::Rect board = engine::RectOf(nm->Hud().scoreBackground->gameObject()).pixelRect();
+    const auto& ops = Frame().ops;
+    const auto mapOp = std::find_if(ops.begin(), ops.end(), [&](const Op& op) {
+        return op.kind == Op::Texture && std::abs(op.rect.x - mapRect.x) < 1 && std::abs(op.rect.y - mapRect.y) < 1 &&
+               std::abs(op.rect.width - mapRect.width) < 1;
+    });
+    ASSERT_NE(mapOp, ops.end()) << "the map is not painted";
+    int crossing = 0;
+    for (auto op = ops.begin(); op != ops.end(); ++op) {
+        if (op->kind != Op::Text || !Visible(*op) || op->text.empty() || !board.Overlaps(op->rect) ||
+            !mapRect.Overlaps(op->rect))
+            continue;
+        ++crossing;
+        EXPECT_GT(op - ops.begin(), mapOp - ops.begin()) << "\"" << op->text << "\" is under the map";
+    }
+    EXPECT_GT(crossing, 0) << "no scoreboard line crosses the map here";
+}
+
+// The window a 1280 x 720 display opens is 1024 x 576: the small map reaches into the scoreboard.
+TEST_F(MatchFeedbackScene, TheScoreboardIsPaintedOverTheSmallMapInTheDefaultWindow) {
+    ScoreboardOverMap(1024, 576, false);
+}
+TEST_F(MatchFeedbackScene, TheScoreboardIsPaintedOverTheBigMap) { ScoreboardOverMap(1280, 720, true); }
 
 TEST_F(MatchFeedbackScene, ATankSomeoneRidesLooksTakenAndSaysSoWhereGetInWouldBe) {
     Start();
