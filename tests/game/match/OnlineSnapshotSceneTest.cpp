@@ -2,16 +2,20 @@
 // address is refused, so no transport runs and the test hands the snapshots in itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Font.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "src/Game.h"
 #include "src/match/NetworkManager.h"
+#include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
 
@@ -87,6 +91,25 @@ TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) 
 
 // A kill that arrives before the player has started, in the first snapshot or in a new game's first
 // moments, is one death: reported once, played on the victim's own screen, and followed by a respawn.
+// The countdown before the game reads on one line at the top, in both languages: wrapped, its clock
+// fell onto the team totals below it.
+TEST_F(OnlineSnapshot, TheCountdownBeforeTheGameFitsOnTheTimersLine) {
+    std::string countdown = example;
+    countdown.replace(countdown.rfind("+95"), 3, "+-15");
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        MyPlayerPrefs::SetString("language", language);
+        nm->UpdatePlayers(countdown);
+        Step();
+        const std::string line = nm->Hud().timerText->text;
+        ASSERT_NE(line.find("00:15"), std::string::npos) << line;
+        const engine::Text& timer = *nm->Hud().timerText;
+        ASSERT_TRUE(timer.font);
+        const float width = timer.font->LayOut(line, static_cast<float>(timer.fontSize), timer.bold()).size.x;
+        EXPECT_LE(width, engine::RectOf(timer.gameObject()).rect().width) << "\"" << line << "\" is broken over lines";
+    }
+}
+
 TEST_F(OnlineSnapshot, AKillBeforeTheStartIsOneDeathReportedOnceAndPlayed) {
     const std::string bobKillsAnn =
         "a=5.5=0.2=7.125=-3.5=90=0=1=2|41=1=17=1=0|Ann|2=0=0=0=Bob=0=0+"
