@@ -17,6 +17,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "src/arena/MatchContext.h"
+#include "src/frontend/SceneIndexes.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 
@@ -128,7 +129,8 @@ void Popup::ChangeScene(int index) {
         world->LoadScene(index);
     };
     // An offline match shows its results first; the popup goes, and the results' Continue leaves.
-    if (manager && manager->isSinglePlayer && manager->resultsBeforeLeaving && manager->resultsBeforeLeaving(leave)) {
+    if (index == mainMenuSceneIndex && !isDisconnect && manager && manager->isSinglePlayer &&
+        manager->resultsBeforeLeaving && manager->resultsBeforeLeaving(leave)) {
         DismissPopup();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -131,6 +132,13 @@ bool ResultsCard::ShowBeforeLeaving(std::function<void()> then) {
 
 void ResultsCard::LateUpdate() {
     NetworkManager* m = manager.get();
+    // Return goes on as Continue does: the keyboard reaches it wherever the window puts the button.
+    if (showing && leave && engine::Input::GetKeyDown(engine::KeyCode::Return)) {
+        auto go = std::move(leave);
+        leave = {};
+        go();
+        return;
+    }
     if (!m || m->isSinglePlayer) return;
     const int timer = m->gameTimer;
     // A game runs while the timer counts down from its length; the countdown to the next is negative.

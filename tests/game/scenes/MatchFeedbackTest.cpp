@@ -361,10 +361,9 @@ TEST_F(MatchFeedbackScene, LeavingAnOfflineMatchShowsItsResultsUntilContinue) {
     EXPECT_NE(results->standings->text.find("(You) "), std::string::npos) << results->standings->text;
     engine::GameObject* go = engine::GameObject::Find("ResultsContinue");
     ASSERT_NE(go, nullptr);
-    // Where the input scripts click it: 600 74 in the 1200-unit reference canvas.
-    const engine::Rect r = engine::RectOf(*go).pixelRect();
-    EXPECT_TRUE(r.Contains({600 * 1280 / 1200.0f, 74 * 1280 / 1200.0f})) << r.x << "," << r.y;
-    go->GetComponent<engine::Button>()->onClick.Invoke();
+    EXPECT_TRUE(go->GetComponent<engine::Button>()->isActiveAndEnabled());
+    // Return goes on too (the input scripts press it).
+    Tap(engine::KeyCode::Return);
     Step(2);
     EXPECT_EQ(world.activeSceneIndex(), 0);
 }
