@@ -2,7 +2,9 @@
 # never modified by the inputs it adds. Inputs that fail are kept in ARTIFACTS.
 file(REMOVE_RECURSE "${CORPUS}")
 file(MAKE_DIRECTORY "${CORPUS}" "${ARTIFACTS}")
-file(GLOB seeds ${SEEDS})
+# SEEDS holds one or more globs joined by "|".
+string(REPLACE "|" ";" patterns "${SEEDS}")
+file(GLOB seeds ${patterns})
 # Without seeds the run would still pass, having tested far less than it claims.
 if(NOT seeds)
   message(FATAL_ERROR "no seed files match ${SEEDS}")

@@ -9,13 +9,17 @@
 #include <string_view>
 
 #include "engine/log/Log.h"
-#include "src/match/ConnectUrl.h"
-#include "src/match/Snapshot.h"
-#include "src/match/WireFormat.h"
+#include "protocol/Messages.h"
+#include "protocol/Snapshot.h"
+#include "protocol/StateLine.h"
+#include "protocol/WireNumbers.h"
+#include "src/match/SnapshotPlan.h"
+#include "src/profile/ConnectUrl.h"
 
 namespace {
 
 using namespace kestrune;
+using namespace kestrune::protocol;
 
 MatchModel SmallMatch() {
     MatchModel model;
@@ -36,26 +40,31 @@ MatchModel SmallMatch() {
 // Whatever the wire gave, the numbers this client writes back must be in the grammar and read again.
 void CheckWrittenNumber(float value) {
     const std::string text = FormatDecimal(value);
-    if (text.find_first_not_of("-.0123456789") != std::string::npos || !ParseDecimal(text)) std::abort();
+    if (text.find_first_not_of("-.0123456789") != std::string::npos || !ParseFloat(text)) std::abort();
 }
 
+// A line built from what a snapshot carried has the field count of its vehicle and is read by the
+// server's parser.
 void CheckRecordsWriteBack(const ParsedSnapshot& snapshot) {
-    for (const ParsedRecord& r : snapshot.records) {
+    for (const SnapshotRecord& r : snapshot.records) {
         ClientState state;
-        state.position = r.position;
-        state.angles = r.rotation;
-        state.damagedTargets[r.attackerId] = r.damage;
-        state.latestMessage = r.playerName;
-        state.spineRotation = r.spineRotation;
-        state.vehicle = r.vehicleState == 1 ? ClientState::Vehicle::Tank : ClientState::Vehicle::None;
+        for (int i = 0; i < 3; ++i) {
+            state.position[i] = r.position[i];
+            state.angles[i] = r.angles[i];
+        }
+        state.damage.push_back({r.attackerId, r.damage});
+        state.message = r.name;
+        state.spine = r.spine;
+        state.vehicleState = r.vehicleState == 1 ? VehicleState::Tank : VehicleState::OnFoot;
         state.vehicleValue1 = r.vehicleValue1;
-        const std::string line = BuildClientStateLine(state);
+        const std::string line = BuildStateLine(state);
         std::size_t fields = 1;
         for (char c : line) fields += c == '=';
         if (fields != (r.vehicleState == 1 ? 21u : 18u)) std::abort();
-        CheckWrittenNumber(r.position.x);
-        CheckWrittenNumber(r.damage);
-        CheckWrittenNumber(FormatFloat(r.rotation.y, 2));
+        if (!ParseStateLine(line)) std::abort();
+        CheckWrittenNumber(static_cast<float>(r.position[0]));
+        CheckWrittenNumber(static_cast<float>(r.damage));
+        CheckWrittenNumber(FormatFloat(static_cast<float>(r.angles[1]), 2));
     }
 }
 

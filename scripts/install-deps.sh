@@ -11,6 +11,7 @@ packages=(
   libboost-dev nlohmann-json3-dev libstb-dev libcli11-dev
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 libgl1 mesa-utils
+  dpkg-dev file lintian desktop-file-utils appstream
   iproute2 nftables vde2
 )
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "protocol/Snapshot.h"
+
 namespace kestrune::server {
 
 ServerConfig DefaultConfig() {
@@ -58,9 +60,9 @@ void ReadLimits(const json& object, ConnectionLimits& limits) {
 
 }  // namespace
 
-Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
+ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
     json root = json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return Result<ServerConfig>::Fail("not a JSON object", 0);
+    if (root.is_discarded() || !root.is_object()) return std::string("not a JSON object");
     try {
         Read(root, "listen", config.listen);
         Read(root, "publicAddress", config.publicAddress);
@@ -84,6 +86,9 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
                     Read(entry, "name", match.name);
                     Read(entry, "tanks", match.tanks);
                     Read(entry, "planes", match.planes);
+                    Read(entry, "fillBots", match.fillBots);
+                    if (match.fillBots < -1 || match.fillBots > protocol::maxPlayersPerMatch)
+                        throw std::out_of_range("fillBots must be 0-" + std::to_string(protocol::maxPlayersPerMatch));
                     if (match.map < 0 || match.map > 4) throw std::out_of_range("map must be 0-4");
                     if (match.mode < 0 || match.mode > 1) throw std::out_of_range("mode must be 0 or 1");
                     config.matches.push_back(match);
@@ -110,15 +115,20 @@ Result<ServerConfig> ParseConfig(std::string_view text, ServerConfig config) {
         if (root.contains("adverts")) ReadAdverts(root.at("adverts"), config.adverts);
         if (root.contains("connections")) ReadLimits(root.at("connections"), config.connections);
         Read(root, "weapons", config.weapons);
+        Read(root, "fillBots", config.fillBots);
+        Read(root, "maxBots", config.maxBots);
+        Read(root, "botClient", config.botClient);
+        if (config.fillBots < 0 || config.fillBots > protocol::maxPlayersPerMatch)
+            throw std::out_of_range("fillBots must be 0-" + std::to_string(protocol::maxPlayersPerMatch));
+        if (config.maxBots < 0 || config.maxBots > 64) throw std::out_of_range("maxBots must be 0-64");
     } catch (const std::exception& error) {
-        return Result<ServerConfig>::Fail(error.what(), 0);
+        return std::string(error.what());
     }
-    if (config.gameSeconds < 10 || config.gameSeconds > 3600)
-        return Result<ServerConfig>::Fail("gameLength must be 10-3600 seconds", 0);
+    if (config.gameSeconds < 10 || config.gameSeconds > 3600) return std::string("gameLength must be 10-3600 seconds");
     if (config.countdownSeconds < 1 || config.countdownSeconds > 600)
-        return Result<ServerConfig>::Fail("countdownLength must be 1-600 seconds", 0);
-    if (config.playerCap < 1) return Result<ServerConfig>::Fail("playerCap must be at least 1", 0);
-    return Result<ServerConfig>{std::move(config), {}, 0};
+        return std::string("countdownLength must be 1-600 seconds");
+    if (config.playerCap < 1) return std::string("playerCap must be at least 1");
+    return config;
 }
 
 }  // namespace kestrune::server

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/util/Result.h"
 #include "server/protocol/HouseAdverts.h"
-#include "server/protocol/WireText.h"
 
 // What one kestrune-server process runs: its matches, its web service and what that lists.
 namespace kestrune::server {
@@ -17,6 +17,7 @@ struct MatchConfig {
     std::string name;  // display name in the server list; empty: the map's name and the port
     int tanks = -1;    // -1: the map's own count
     int planes = -1;
+    int fillBots = -1;  // soldiers kept in the match by bots; -1: the process's fillBots
 };
 
 struct ListedServer {
@@ -50,15 +51,21 @@ struct ServerConfig {
     std::string noticeChinese = "欢迎来到Kestrune，祝你玩得开心！";
     AdvertConfig adverts = DefaultAdverts();
     ConnectionLimits connections;
-    std::string weapons;  // the weapon catalogue; empty: weapons.json of the game's data folder
+    int fillBots = 0;       // every match's soldiers kept up by bots (0: no bots), unless it says otherwise
+    int maxBots = 16;       // bot processes this server runs at most, over all matches
+    std::string botClient;  // the game binary the bots run; empty: the one next to the server
+    std::string weapons;    // the weapon catalogue; empty: weapons.json of the game's data folder
 };
 
 inline constexpr int defaultMatchCount = 3;
 inline constexpr int maxMatches = 1024;
 
 ServerConfig DefaultConfig();
+// A configuration, or why it was refused.
+using ConfigResult = engine::Result<ServerConfig, std::string>;
+
 // Reads a JSON configuration over `base`; keys it does not name keep their values.
-Result<ServerConfig> ParseConfig(std::string_view json, ServerConfig base);
+ConfigResult ParseConfig(std::string_view json, ServerConfig base);
 // Grows or cuts the match list to `count`, new matches cycling through the maps.
 void SetMatchCount(ServerConfig& config, int count);
 

@@ -3,13 +3,14 @@
 #include <sstream>
 
 #include "engine/platform/BuildInfo.h"
+#include "protocol/Snapshot.h"
 #include "server/Console.h"
 #include "server/ServerConfig.h"
 #include "server/ServerData.h"
 #include "server/net/GameServer.h"
-#include "server/protocol/Snapshot.h"
 
 using namespace kestrune::server;
+using kestrune::protocol::maxPlayersPerMatch;
 
 int main(int argc, char** argv) {
     CLI::App app{"kestrune-server: game server and web service"};
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     app.add_option("--listen", listen, "address to listen on (default 127.0.0.1)");
     app.add_option("--config", configFile, "JSON configuration file");
     app.add_option("--public-address", publicAddress, "host name or address players reach this server at");
+    std::string botClient;
+    app.add_option("--bot-client", botClient,
+                   "the game binary that fillBots runs (default: the one next to the server)");
     app.add_option("--weapons", weapons, "weapon catalogue (default: weapons.json of the game's data folder)");
     app.add_option("--assets", assets, "the game's data folder (default: found as the client finds it)");
     app.add_option("--threads", threads, "worker threads (default: one per core)")->check(CLI::Range(1, 256));
@@ -52,12 +56,12 @@ int main(int argc, char** argv) {
         }
         std::stringstream text;
         text << file.rdbuf();
-        Result<ServerConfig> parsed = ParseConfig(text.str(), config);
+        ConfigResult parsed = ParseConfig(text.str(), config);
         if (!parsed) {
-            ConsoleLine("bad configuration " + configFile + ": " + parsed.error);
+            ConsoleLine("bad configuration " + configFile + ": " + parsed.error());
             return 2;
         }
-        config = std::move(*parsed.value);
+        config = std::move(*parsed);
     }
     if (port >= 0) {
         config.firstPort = port;
@@ -69,6 +73,8 @@ int main(int argc, char** argv) {
     if (!publicAddress.empty()) config.publicAddress = publicAddress;
     if (threads > 0) config.threads = threads;
     if (!weapons.empty()) config.weapons = weapons;
+    if (!botClient.empty()) config.botClient = botClient;
+    if (config.botClient.empty()) config.botClient = FindGameProgram();
     if (config.weapons.empty()) {
         engine::DataFound data = FindGameData(assets);
         if (!data) {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "engine/platform/BuildInfo.h"
-#include "src/match/ConnectUrl.h"
+#include "src/profile/ConnectUrl.h"
 
 namespace kestrune {
 namespace {

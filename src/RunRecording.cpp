@@ -11,10 +11,10 @@
 
 #include "engine/platform/BuildInfo.h"
 #include "engine/platform/Platform.h"
+#include "src/assets/AssetFile.h"
 #include "src/profile/BinaryPlayerSave.h"
 #include "src/profile/LegacyBinarySave.h"
 #include "src/profile/MyPlayerPrefs.h"
-#include "src/scenes/AssetFile.h"
 
 namespace kestrune {
 

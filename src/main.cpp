@@ -12,12 +12,13 @@
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
 #include "src/RunRecording.h"
+#include "src/assets/AssetFile.h"
+#include "src/frontend/GameIcon.h"
 #include "src/frontend/WindowSizeSetting.h"
 #include "src/match/MatchSeed.h"
 #include "src/match/MatchSummary.h"
 #include "src/models/DemoScene.h"
 #include "src/profile/HttpTimeSource.h"
-#include "src/scenes/AssetFile.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,6 +41,8 @@ engine::WindowRunOptions WindowRunFrom(const kestrune::LaunchOptions& options) {
     run.window.sizeToDisplay = true;
     run.window.remembered = kestrune::StoredWindowSize();
     run.onEnd = kestrune::StoreWindowSize;
+    run.window.iconSize = 64;
+    run.window.icon = kestrune::DrawGameIcon(run.window.iconSize);
     return run;
 }
 

@@ -206,6 +206,23 @@ std::shared_ptr<const AudioClip> GeneratedSounds::HitMarker() {
     });
 }
 
+std::shared_ptr<const AudioClip> GeneratedSounds::HeadHit() {
+    return Once([] {
+        std::vector<float> s = Samples(0.12f);
+        Tick(s, 0, 2600, 0.02f, 89);
+        return Finish("head hit", std::move(s), true, 0.6f);
+    });
+}
+
+std::shared_ptr<const AudioClip> GeneratedSounds::KillConfirm() {
+    return Once([] {
+        std::vector<float> s = Samples(0.22f);
+        Tick(s, 0, 1500, 0.02f, 97);
+        Tick(s, 0.09f, 2100, 0.03f, 101);
+        return Finish("kill confirm", std::move(s), true, 0.6f);
+    });
+}
+
 std::shared_ptr<const AudioClip> GeneratedSounds::Swish() {
     return Once([] {
         std::vector<float> s = Samples(0.3f);

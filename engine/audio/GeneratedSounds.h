@@ -22,6 +22,8 @@ struct GeneratedSounds {
     static std::shared_ptr<const AudioClip> ReloadClick();   // magazine out and in
     static std::shared_ptr<const AudioClip> EmptyClick();    // dry fire
     static std::shared_ptr<const AudioClip> HitMarker();     // a shot that hit
+    static std::shared_ptr<const AudioClip> HeadHit();       // a shot that hit a head: higher, longer
+    static std::shared_ptr<const AudioClip> KillConfirm();   // a shot that killed: two rising ticks
     static std::shared_ptr<const AudioClip> Swish();         // melee swing
     static std::shared_ptr<const AudioClip> PinPull();       // a grenade's pin and lever
 

@@ -54,6 +54,15 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    if (o.iconSize > 0 && o.icon.size() == static_cast<std::size_t>(o.iconSize) * o.iconSize * 4) {
+        // SDL copies the pixels; the surface only lends them.
+        if (SDL_Surface* icon =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(o.icon.data()), o.iconSize, o.iconSize, 32,
+                                                   o.iconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+            SDL_SetWindowIcon(w->impl->window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
     if (o.sizeToDisplay && o.resizable) {
         const WindowSize least = usable.width > 0 ? WindowSize{std::min(minimumWindowSize.width, usable.width),
                                                                std::min(minimumWindowSize.height, usable.height)}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -22,6 +23,9 @@ struct WindowOptions {
     WindowSize remembered;
     bool vsync = true;
     bool resizable = true;
+    // The window's icon: iconSize × iconSize RGBA pixels, top row first; none when empty.
+    std::vector<std::uint8_t> icon;
+    int iconSize = 0;
 };
 
 // An SDL2 window with an OpenGL 3.3 core context. Only windowed runs make one; headless runs never

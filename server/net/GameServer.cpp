@@ -20,7 +20,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "protocol/WireNumbers.h"
 #include "server/Console.h"
+#include "server/net/BotFiller.h"
 #include "server/protocol/Match.h"
 #include "server/protocol/WeaponCatalogue.h"
 #include "server/protocol/WireText.h"
@@ -86,6 +88,7 @@ struct MatchSlot {
     int port = 0;
     std::string name;
     std::atomic<int> joining{0};  // connections of this match that have not joined it
+    int fillBots = 0;             // soldiers bots keep the match at; 0: none
 };
 
 // The stages of a connection, in order; the counts feed ConnectionCounts.
@@ -136,6 +139,9 @@ struct GameServer::Impl {
     bool Bind(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, beast::error_code& ec);
     void Accept(tcp::acceptor& acceptor, MatchSlot* slot);
     void Stop();
+    void FillTick();
+    // The host the bots connect to: the listening address, or loopback when it listens on every one.
+    std::string BotHost() const;
     void WaitForSessions(double deadline);
     std::string Address(const tcp::socket& socket) const;
     void Refuse(Refusal reason, const std::string& detail) { refusals.Note(reason, detail); }
@@ -157,6 +163,8 @@ struct GameServer::Impl {
     std::unordered_map<std::uint64_t, std::weak_ptr<Session>> sessions;
     std::atomic<std::uint64_t> nextSessionId{1};
     std::atomic<bool> stopping{false};
+    std::unique_ptr<BotFiller> filler;
+    std::optional<asio::steady_timer> fillTimer;
     Capacity capacity;
     AddressTable addresses;
     RefusalLog refusals;
@@ -404,7 +412,7 @@ private:
         if (path == "/server_time") {
             auto now = std::chrono::system_clock::now().time_since_epoch();
             double seconds = std::chrono::duration<double>(now).count();
-            return Respond(request, http::status::ok, FormatDecimal(seconds, 3, 1e12));
+            return Respond(request, http::status::ok, protocol::FormatClamped(seconds, 3, 1e12));
         }
         Respond(request, http::status::not_found, "");
     }
@@ -585,9 +593,41 @@ void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
     });
 }
 
+std::string GameServer::Impl::BotHost() const {
+    if (config.listen == "0.0.0.0") return "127.0.0.1";
+    if (config.listen == "::") return "[::1]";
+    if (config.listen.find(':') != std::string::npos) return "[" + config.listen + "]";
+    return config.listen;
+}
+
+// Runs on the first context, the main thread's: a bot's parent-death signal follows the thread that
+// started it, and this one lives as long as the server.
+void GameServer::Impl::FillTick() {
+    if (stopping || !filler) return;
+    std::vector<BotFiller::MatchView> views;
+    views.reserve(slots.size());
+    for (auto& slot : slots) {
+        BotFiller::MatchView view;
+        view.address = BotHost() + ":" + std::to_string(slot->port);
+        view.fillBots = slot->fillBots;
+        if (view.fillBots > 0) {
+            std::lock_guard lock(slot->mutex);
+            view.players = slot->match.Players();
+        }
+        views.push_back(std::move(view));
+    }
+    filler->Tick(views);
+    fillTimer->expires_after(std::chrono::milliseconds(500));
+    fillTimer->async_wait([this](beast::error_code ec) {
+        if (!ec) FillTick();
+    });
+}
+
 void GameServer::Impl::Stop() {
     if (stopping.exchange(true)) return;
     flushTimer.cancel();
+    if (fillTimer) fillTimer->cancel();
+    if (filler) filler->SignalAll();
     beast::error_code ec;
     webAcceptor.close(ec);
     for (auto& slot : slots) slot->acceptor.close(ec);
@@ -631,7 +671,7 @@ bool GameServer::Open(std::string& error) {
     }
     auto damagePerShot = LoadDamagePerShot(s.config.weapons);
     if (!damagePerShot) {
-        error = damagePerShot.error;
+        error = damagePerShot.error();
         return false;
     }
     s.capacity = PlanCapacity(RaiseDescriptorLimit(), static_cast<int>(s.config.matches.size()), s.config.playerCap,
@@ -654,11 +694,12 @@ bool GameServer::Open(std::string& error) {
         settings.gameSeconds = s.config.gameSeconds;
         settings.countdownSeconds = s.config.countdownSeconds;
         settings.playerCap = s.capacity.playersPerMatch;
-        settings.damagePerShot = *damagePerShot.value;
+        settings.damagePerShot = *damagePerShot;
         settings.tanks = config.tanks >= 0 ? config.tanks : DefaultTanks(config.map);
         settings.planes = config.planes >= 0 ? config.planes : DefaultPlanes(config.map);
         auto console = [&s](const std::string& line) { s.MatchLine(line); };
         auto slot = std::make_unique<MatchSlot>(settings, s.Now(), s.ioc, console);
+        slot->fillBots = std::min(config.fillBots >= 0 ? config.fillBots : s.config.fillBots, settings.playerCap);
         bool bound = false;
         for (int attempt = 0; attempt < 100 && port <= 65535; ++attempt) {
             if (port != 0 && port == s.webPort) {
@@ -721,12 +762,23 @@ void GameServer::Run() {
     s.signals.async_wait([&s](beast::error_code ec, int) {
         if (!ec) s.Stop();
     });
+    const bool fills = std::any_of(s.slots.begin(), s.slots.end(), [](const auto& slot) { return slot->fillBots > 0; });
+    if (fills && s.config.botClient.empty()) {
+        ConsoleLine("fillBots: no game binary to run bots with (give --bot-client PATH); no bots");
+    } else if (fills) {
+        s.filler = std::make_unique<BotFiller>(s.config.botClient, s.config.maxBots,
+                                               [](const std::string& line) { ConsoleLine(line); });
+        s.fillTimer.emplace(s.ioc);
+        s.FillTick();
+    }
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     for (auto& context : s.contexts) guards.push_back(asio::make_work_guard(*context));
     std::vector<std::thread> pool;
     for (std::size_t i = 1; i < s.contexts.size(); ++i) pool.emplace_back([&s, i] { s.contexts[i]->run(); });
     s.contexts[0]->run();
     for (auto& thread : pool) thread.join();
+    // Every bot is gone before the server reports that it stopped.
+    if (s.filler) s.filler->Finish(std::chrono::seconds(3));
 }
 
 }  // namespace kestrune::server

@@ -2,9 +2,14 @@
 
 #include <vector>
 
+#include "protocol/FieldReader.h"
+#include "protocol/WireNumbers.h"
 #include "server/protocol/WireText.h"
 
 namespace kestrune::server {
+
+using protocol::ParseInteger;
+using protocol::Split;
 
 std::optional<ConnectRequest> ParseConnectPath(std::string_view target) {
     if (target.size() > 2048) return std::nullopt;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "protocol/Messages.h"
+#include "protocol/WireNumbers.h"
 #include "server/protocol/WireText.h"
 
 namespace kestrune::server {
@@ -61,6 +63,13 @@ void Match::Advance(double now) {
 }
 
 std::string Match::Lobby() const { return BuildLobby(settings.map, PlayersOnline(), settings.mode); }
+
+std::vector<std::pair<std::string, int>> Match::Players() const {
+    std::vector<std::pair<std::string, int>> out;
+    out.reserve(players.size());
+    for (const auto& [id, player] : players) out.emplace_back(player.name, player.team);
+    return out;
+}
 
 long long Match::PlayerScore(unsigned id) const {
     auto it = players.find(id);
@@ -135,12 +144,12 @@ void Match::Receive(int handle, std::string_view message, double now, std::strin
         reply = "invalid format";
         return;
     }
-    Result<ClientState> parsed = ParseStateLine(message);
+    WireResult<ClientState> parsed = ParseStateLine(message);
     if (!parsed) {
         reply = "invalid format";
         return;
     }
-    ClientState& state = *parsed.value;
+    ClientState& state = *parsed;
     // A vehicle number outside the map's lists would stop every client reading this record.
     if ((state.vehicleState == VehicleState::Tank && state.vehicleId >= settings.tanks) ||
         (state.vehicleState == VehicleState::Plane && state.vehicleId >= settings.planes)) {
@@ -282,36 +291,51 @@ void Match::AddFeed(std::string line) {
 
 void Match::BuildFor(Player& receiver, long long timer, std::string& reply) {
     SnapshotInput& input = scratch;
-    input.others.clear();
     input.feed.clear();
     input.scores.clear();
+    // The records are overwritten in place, so their names keep their storage from tick to tick.
+    std::size_t count = 0;
     for (auto& [key, other] : players) {
         if (&other == &receiver || !other.ready) continue;
         const unsigned id = key;  // a plain copy: lambdas below cannot capture a structured binding in C++20
-        PlayerView view;
-        view.id = id;
-        view.name = other.name;
-        view.state = &other.state;
+        if (count == input.others.size()) input.others.emplace_back();
+        SnapshotRecord& record = input.others[count++];
+        CopyStateToRecord(other.state, record);
+        record.id = static_cast<int>(id);
+        record.name = other.name;
+        long long shots = 0;
         auto seen = std::find_if(receiver.shotsSeen.begin(), receiver.shotsSeen.end(),
                                  [&](const auto& entry) { return entry.first == id; });
         if (seen == receiver.shotsSeen.end()) {
             // Shots from before the receiver first saw this player are never replayed.
             receiver.shotsSeen.emplace_back(id, other.shotsTotal);
         } else {
-            view.shotCount = std::max(0LL, other.shotsTotal - seen->second);
+            shots = std::max(0LL, other.shotsTotal - seen->second);
             seen->second = other.shotsTotal;
         }
-        view.shotCode = other.reportCount % shotCodeRange;
-        view.attackerName = other.attackerName;
-        view.attackerId = other.attackerId;
-        input.others.push_back(view);
+        record.hasShots = shots > 0;
+        record.shotCount = static_cast<int>(std::min(shots, maxShotCount));
+        record.shotCode = static_cast<int>(other.reportCount % shotCodeRange);
+        // Others' records carry only their last attacker, with no amount: the damage is the receiver's.
+        record.damage = 0;
+        record.hasAttacker = other.attackerId >= 0;
+        record.attackerName = other.attackerName;
+        record.attackerId = static_cast<int>(other.attackerId);
     }
+    input.others.resize(count);
     input.hasOwn = true;
-    input.own.id = receiver.id;
-    input.own.name = receiver.name;
-    input.own.damage = receiver.pendingDamage;
-    input.own.attackerName = receiver.attackerName;
-    input.own.attackerId = receiver.attackerId;
+    SnapshotRecord& own = input.own;
+    own.id = static_cast<int>(receiver.id);
+    own.name = receiver.name;
+    // The own record always has the attacker's two parts, empty while no damage is reported.
+    const bool damaged = receiver.pendingDamage > 0;
+    own.damage = damaged ? receiver.pendingDamage : 0;
+    own.hasAttacker = true;
+    if (damaged)
+        own.attackerName = receiver.attackerName;
+    else
+        own.attackerName.clear();
+    own.attackerId = damaged ? static_cast<int>(receiver.attackerId) : -1;
     for (const std::string& line : feed) input.feed.push_back(line);
     input.scores.push_back({-1, teamScores[0]});
     input.scores.push_back({-2, teamScores[1]});

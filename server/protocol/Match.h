@@ -9,14 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/Messages.h"
+#include "protocol/Snapshot.h"
+#include "protocol/StateLine.h"
 #include "server/protocol/ConnectPath.h"
-#include "server/protocol/Snapshot.h"
-#include "server/protocol/StateLine.h"
 
 // One match: ids and teams, the last state of every player, the damage it relays, scores, the
 // kill feed and the game clock. No sockets and no locks: the caller serialises the calls and
 // passes the time in seconds.
 namespace kestrune::server {
+
+// The match reads and writes the wire library's records and keeps within its bounds.
+using namespace kestrune::protocol;
 
 struct MatchSettings {
     int map = 0;
@@ -68,6 +72,8 @@ public:
     long long Timer(double now) const;
     std::string Lobby() const;
     int PlayersOnline() const { return static_cast<int>(players.size()); }
+    // Every player in the match: its name and team (1 or 2).
+    std::vector<std::pair<std::string, int>> Players() const;
     // How far a connection has come: 0 waiting for "requestId" (or refused), 1 joined, 2 playing
     // (a state line applied).
     int Stage(int handle) const;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/protocol/WireText.h"
+#include "engine/util/Result.h"
 
 // The weapon catalogue the client plays with (assets/weapons.json), read for the most one shot of
 // each weapon can deal: what the server lets a damage claim reach.
@@ -16,9 +16,12 @@ inline constexpr double damagePerkFactor = 1.12;
 // Client damage is summed in single precision; this much above the exact product is still honest.
 inline constexpr double ceilingSlack = 1e-4;
 
+// Per weapon id, or why the catalogue was refused.
+using DamageCeilings = engine::Result<std::vector<double>, std::string>;
+
 // Per weapon id: pellets (extraBurstBullets + 1) × damage × head factor × damage perk.
-Result<std::vector<double>> ReadDamagePerShot(std::string_view json);
+DamageCeilings ReadDamagePerShot(std::string_view json);
 // The same from a file; the error names the file.
-Result<std::vector<double>> LoadDamagePerShot(const std::string& path);
+DamageCeilings LoadDamagePerShot(const std::string& path);
 
 }  // namespace kestrune::server

@@ -1,105 +1,9 @@
 #include "server/protocol/WireText.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 
 namespace kestrune::server {
-
-std::optional<long long> ParseInteger(std::string_view text) {
-    if (text.empty() || text.size() > 20) return std::nullopt;
-    long long value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
-
-std::optional<double> ParseDecimal(std::string_view text) {
-    // from_chars also takes "inf", "nan" and hex digits after "0x" in some modes; allow only the
-    // characters of a plain decimal so that those never get through.
-    if (text.empty() || text.size() > 64) return std::nullopt;
-    for (char c : text) {
-        bool ok = (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'e' || c == 'E' || c == '+';
-        if (!ok) return std::nullopt;
-    }
-    if (text[0] == '+') return std::nullopt;
-    double value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-void AppendInteger(std::string& out, long long value) {
-    char buffer[24];
-    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)ec;
-    out.append(buffer, ptr);
-}
-
-void AppendHex(std::string& out, unsigned value) {
-    char buffer[16];
-    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
-    (void)ec;
-    out.append(buffer, ptr);
-}
-
-void AppendDecimal(std::string& out, double value, int decimals, double limit) {
-    static constexpr long long powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    if (decimals < 0) decimals = 0;
-    if (decimals > 6) decimals = 6;
-    if (!std::isfinite(value)) value = 0;
-    if (value > limit) value = limit;
-    if (value < -limit) value = -limit;
-    const long long p = powers[decimals];
-    // Values come from decimal text, so 12.345 may be stored as 12.34499...; the small nudge keeps
-    // truncation from losing the last written digit.
-    double scaled = value * static_cast<double>(p);
-    scaled += scaled >= 0 ? 1e-6 : -1e-6;
-    long long units = static_cast<long long>(std::trunc(scaled));
-    if (units == 0) {
-        out.push_back('0');
-        return;
-    }
-    if (units < 0) {
-        out.push_back('-');
-        units = -units;
-    }
-    AppendInteger(out, units / p);
-    long long fraction = units % p;
-    if (fraction == 0) return;
-    char digits[8];
-    int count = decimals;
-    for (int i = count - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    while (count > 0 && digits[count - 1] == '0') --count;
-    out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(count));
-}
-
-std::string FormatDecimal(double value, int decimals, double limit) {
-    std::string out;
-    AppendDecimal(out, value, decimals, limit);
-    return out;
-}
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 namespace {
 
@@ -185,13 +89,6 @@ std::string CleanText(std::string_view text, std::size_t maxBytes) {
         i += length;
     }
     return out;
-}
-
-std::string_view CutUtf8(std::string_view text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    std::size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
 }
 
 }  // namespace kestrune::server

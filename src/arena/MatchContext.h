@@ -20,9 +20,9 @@ class SoldierAnimator;
 class PlayerDatas;
 class TankController;
 
-// The match as soldiers, weapons and vehicles see it: the player table, the local profile, the state
-// of the match they act in and the HUD events they raise. The match manager is the one
-// implementation; the actors hold this and never the manager, so they build without it.
+// The match as soldiers, weapons and vehicles see it (and the popups over it): the player table, the
+// local profile, the state of the match they act in and the HUD events they raise. The match manager
+// is the one implementation; they hold this and never the manager, so they build without it.
 class MatchContext : public engine::Component {
 public:
     // The local player's id (-1 until the server gives one), and the match's mode and kind.
@@ -56,6 +56,10 @@ public:
         return it == playerInformation.end() ? nullptr : &it->second;
     }
 
+    // The name a player goes by in this match: the own setting for the local player, the table's
+    // record for the others; empty for an id without a record.
+    std::string PlayerName(int id) const;
+
     // The HUD of the match scene; a match without one (a test's) gets an empty one on this object.
     MatchHud& Hud();
     void SetHud(MatchHud* h) { hud = h; }
@@ -67,6 +71,8 @@ public:
         cannotChangeLatest = true;
     }
 
+    // Leaving the match: the connection to the game server closes (offline, nothing to close).
+    virtual void CloseWebsockets() = 0;
     // The local player's shot hit: the hit marker flashes with its sound.
     virtual void TurnOnMarker() = 0;
     // The spawn points of the map being played (empty before one is chosen) and its tanks (null then).

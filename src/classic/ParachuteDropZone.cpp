@@ -5,8 +5,8 @@
 #include "engine/render/ModelKit.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "src/classic/CarController.h"
 #include "src/classic/SoldierController.h"
-#include "src/vehicles/CarController.h"
 #include "src/vehicles/ParachuteController.h"
 #include "src/vehicles/VehicleCommon.h"
 

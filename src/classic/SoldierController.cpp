@@ -101,17 +101,7 @@ void SoldierController::LookAround() {
         spinner->transform().SetLocalRotation(spinner->transform().localRotation() * rotationZ);
 }
 
-void SoldierController::HideCursor() {
-    if (hideCursor) {
-        engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
-        engine::Cursor::SetVisible(false);
-        if (engine::Input::GetKeyUp(engine::KeyCode::Escape)) hideCursor = false;
-    } else {
-        engine::Cursor::SetLockState(engine::CursorLockMode::None);
-        engine::Cursor::SetVisible(true);
-        if (engine::Input::GetMouseButtonUp(0)) hideCursor = true;
-    }
-}
+void SoldierController::HideCursor() { HideCursorUntilEscape(hideCursor); }
 
 void SoldierController::WeaponSwitch() {
     for (int i = 0; i < static_cast<int>(weapons.size()); ++i) {

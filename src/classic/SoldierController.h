@@ -10,6 +10,8 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/task/Task.h"
+#include "src/vehicles/ParachuteController.h"
+#include "src/vehicles/VehicleCommon.h"
 
 namespace engine {
 class Animator;
@@ -53,15 +55,6 @@ struct SoliderSetUp {
     engine::Ref<engine::Text> healthText;
 };
 
-struct CameraSetUp {
-    engine::Ref<engine::GameObject> camera;
-    engine::Ref<engine::GameObject> cameraSpinnerX;  // pitches the view
-    // Aiming lerps the camera from oldPosition toward newPosition by a tiny step, so it stays next
-    // to oldPosition; releasing puts it next to newPosition. oldPosition is the aimed view.
-    engine::Vector3 oldPosition;
-    engine::Vector3 newPosition;
-};
-
 struct IkSetUp {
     bool ik = false;
     engine::Ref<engine::GameObject> ikAimPos;  // what the soldier looks at
@@ -70,7 +63,7 @@ struct IkSetUp {
 // The self-contained first-person soldier of the classic scene: own health, ammunition and HUD,
 // no network and no bots. The mounts (jeep, turret, parachute) write canInteract,
 // interactingObject and canMove; the soldier's collider carries the tag "Player".
-class SoldierController final : public engine::Component {
+class SoldierController final : public engine::Component, public HeldRider {
 public:
     SoliderSetUp soldierSetUp;
     std::vector<engine::Ref<WeaponController>> weapons;  // index = weapon slot
@@ -103,6 +96,8 @@ public:
     void Move(float vertical, float horizontal);
     void LookAround();
     void HideCursor();
+    // The parachute holds him still while he hangs.
+    void SetHeld(bool held) override { canMove = !held; }
     void WeaponSwitch();
     void SortAnimator();
     void SortUI();

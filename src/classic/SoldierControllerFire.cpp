@@ -10,8 +10,8 @@
 #include "engine/scene/World.h"
 #include "src/classic/SoldierController.h"
 #include "src/classic/SoldierEnemy.h"
+#include "src/classic/TurretController.h"
 #include "src/classic/WeaponController.h"
-#include "src/vehicles/TurretController.h"
 
 namespace kestrune {
 

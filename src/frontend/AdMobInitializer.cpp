@@ -6,7 +6,7 @@
 #include "engine/scene/World.h"
 #include "src/frontend/AdvertPanel.h"
 #include "src/frontend/RewardedAdsButton.h"
-#include "src/match/ConnectUrl.h"
+#include "src/profile/ConnectUrl.h"
 #include "src/profile/MyPlayerPrefs.h"
 
 namespace kestrune {

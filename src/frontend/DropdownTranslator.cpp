@@ -6,7 +6,7 @@
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "src/frontend/CustomFunctions.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 
 namespace kestrune {

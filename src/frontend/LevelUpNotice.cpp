@@ -4,7 +4,7 @@
 
 #include "engine/scene/Time.h"
 #include "engine/ui/Text.h"
-#include "src/frontend/CustomFunctions.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/PlayerDatas.h"
 
 namespace kestrune {

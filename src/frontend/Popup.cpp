@@ -1,6 +1,7 @@
 #include "src/frontend/Popup.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/input/Input.h"
@@ -15,7 +16,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
-#include "src/match/NetworkManager.h"
+#include "src/arena/MatchContext.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 
@@ -94,25 +95,39 @@ void Popup::LayOut() {
     }
 }
 
+void Popup::ShowMessage(const std::string& text) {
+    if (!optionalText1) throw std::runtime_error("no message label");
+    optionalText1->text = text;
+    if (auto link = PopupLink(text)) {
+        embedLink = *link;
+    } else {
+        if (!primaryButton) throw std::runtime_error("no link button");
+        // Hidden at once: the window closes up around the buttons left before it is drawn.
+        primaryButton->gameObject().SetActive(false);
+        engine::Destroy(&primaryButton->gameObject());
+    }
+    LayOut();
+}
+
 void Popup::Start() {
     LayOut();
     engine::Cursor::SetLockState(engine::CursorLockMode::None);
     if (!isDisconnect) return;
-    NetworkManager* manager = FindNetworkManager(gameObject().world());
+    MatchContext* manager = FindMatchContext(gameObject().world());
     // A bot-steered client rejoins on its own instead of waiting for someone to press a button.
     if (manager && manager->player && manager->player->useBotControls && MyPlayerPrefs::GetInt("rejoin") == 1)
         ChangeScene(1);
 }
 
 void Popup::ChangeScene(int index) {
-    if (NetworkManager* manager = FindNetworkManager(gameObject().world()); manager && !manager->isSinglePlayer)
+    if (MatchContext* manager = FindMatchContext(gameObject().world()); manager && !manager->isSinglePlayer)
         manager->CloseWebsockets();
     MyPlayerPrefs::SetInt("playAdsTimer", MyPlayerPrefs::GetInt("playAdsTimer") + 1);
     gameObject().world().LoadScene(index);
 }
 
 void Popup::ReloadCurrentScene() {
-    if (NetworkManager* manager = FindNetworkManager(gameObject().world())) manager->CloseWebsockets();
+    if (MatchContext* manager = FindMatchContext(gameObject().world())) manager->CloseWebsockets();
     engine::World& world = gameObject().world();
     world.LoadScene(world.activeSceneIndex());
 }
@@ -126,7 +141,7 @@ void Popup::DismissPopup() { engine::Destroy(&gameObject()); }
 
 void Popup::ResumeGame() {
     engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
-    if (NetworkManager* manager = FindNetworkManager(gameObject().world())) {
+    if (MatchContext* manager = FindMatchContext(gameObject().world())) {
         manager->paused = false;
         if (manager->Hud().chatInput) manager->Hud().chatInput->DeactivateInputField();
     }

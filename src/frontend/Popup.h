@@ -5,6 +5,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "src/profile/PlayerDatas.h"
 
 namespace engine {
 class Text;
@@ -16,7 +17,7 @@ namespace kestrune {
 
 // The window of every popup template: a message, an optional link and buttons that change scene,
 // reload, resume the match or dismiss the popup.
-class Popup final : public engine::Component {
+class Popup final : public engine::Component, public MessageWindow {
 public:
     engine::Ref<engine::Text> optionalText1;
     bool isDisconnect = false;
@@ -34,6 +35,8 @@ public:
     // Grows the window to the message wrapped to its box's width and stacks the shown buttons
     // under it without gaps; the window keeps within its parent.
     void LayOut();
+    // The message, and the link button only when the message has a link.
+    void ShowMessage(const std::string& text) override;
 
     void ChangeScene(int index);
     void ChangeScene() { ChangeScene(0); }

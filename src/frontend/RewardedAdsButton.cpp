@@ -9,8 +9,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "src/frontend/AdMobInitializer.h"
-#include "src/frontend/CustomFunctions.h"
 #include "src/profile/BinaryPlayerSave.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 

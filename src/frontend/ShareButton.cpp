@@ -5,7 +5,7 @@
 #include "engine/platform/ShareSheet.h"
 #include "engine/render/Png.h"
 #include "engine/render/Texture.h"
-#include "src/frontend/CustomFunctions.h"
+#include "src/profile/CustomFunctions.h"
 
 namespace kestrune {
 

@@ -11,7 +11,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
-#include "src/frontend/CustomFunctions.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 

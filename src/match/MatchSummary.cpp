@@ -115,6 +115,7 @@ std::string MatchSummaryJson(engine::World& world, const MatchTracker& tracker, 
         p["grenadesThrown"] = counters.grenadesThrown;
         p["vehiclesBoarded"] = counters.vehiclesBoarded;
         p["vehiclesDestroyed"] = counters.vehiclesDestroyed;
+        if (soldier && soldier->isPlayer) p["killers"] = counters.killers;
         players.push_back(std::move(p));
         Totals& t = totals[team - 1];
         ++t.players;

@@ -6,9 +6,9 @@
 #include "engine/net/WebSocket.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
+#include "protocol/Messages.h"
 #include "src/match/NetworkManager.h"
 #include "src/match/ReceiveText.h"
-#include "src/match/WireFormat.h"
 
 namespace kestrune {
 
@@ -43,7 +43,7 @@ engine::Task NativeWebsocket::TimedRetriver() {
             if (threadWaiting || sendThreadWaiting) {
                 engine::Log::Write("thread not finished");
             } else {
-                SaySomething(networkMaster->playerId == unassignedPlayerId ? std::string(requestIdMessage)
+                SaySomething(networkMaster->playerId == unassignedPlayerId ? std::string(protocol::requestIdMessage)
                                                                            : networkMaster->GetPlayerData());
             }
             if (networkMaster->callTime == 0) co_return;
@@ -87,9 +87,10 @@ engine::Task NativeWebsocket::GetStuff() {
 
 void NativeWebsocket::Dispatch(const std::string& text) {
     if (!networkMaster) return;
-    switch (ClassifyServerMessage(text)) {
+    using protocol::ServerMessageKind;
+    switch (protocol::ClassifyServerMessage(text)) {
         case ServerMessageKind::IdMessage: {
-            const auto id = ParseIdMessage(text);
+            const auto id = protocol::ParseIdMessage(text);
             if (!id) {
                 engine::Log::Write(id.error().ToString() + ": " + text);
                 return;

@@ -13,7 +13,6 @@
 #include "src/arena/MatchContext.h"
 #include "src/match/PlayerIds.h"
 #include "src/match/Scoreboard.h"
-#include "src/match/WireFormat.h"
 
 namespace engine {
 class GameObject;
@@ -96,7 +95,7 @@ public:
     engine::Task CrossMarkerOn();
     void ChatAMessage(const std::string& message);
     engine::GameObject* SpawnPopup(const engine::Template& popup);
-    void CloseWebsockets();
+    void CloseWebsockets() override;
 
     // Bound to HUD controls.
     void TurnOnMarker() override;

@@ -7,13 +7,14 @@
 #include "engine/scene/Time.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "src/frontend/CustomFunctions.h"
+#include "protocol/StateLine.h"
+#include "protocol/WireNumbers.h"
 #include "src/match/HudControls.h"
 #include "src/match/Map.h"
 #include "src/match/NativeWebsocket.h"
 #include "src/match/NetworkManager.h"
-#include "src/match/Snapshot.h"
-#include "src/match/WireFormat.h"
+#include "src/match/SnapshotPlan.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/PlaneController.h"
@@ -153,51 +154,60 @@ void NetworkManager::CloseWebsockets() {
     if (nativeWeb) nativeWeb->CloseWebSocket();
 }
 
-float NetworkManager::FormatFloat(float input, int digits) { return kestrune::FormatFloat(input, digits); }
+float NetworkManager::FormatFloat(float input, int digits) { return protocol::FormatFloat(input, digits); }
+
+namespace {
+
+void Put(double (&to)[3], engine::Vector3 from) {
+    to[0] = from.x;
+    to[1] = from.y;
+    to[2] = from.z;
+}
+
+}  // namespace
 
 std::string NetworkManager::GetPlayerData() {
-    ClientState state;
-    state.paused = paused;
+    using protocol::VehicleState;
+    protocol::ClientState state;
     state.killerId = killerId;
-    state.latestMessage = latestMessage;
+    state.message = latestMessage;
     if (SoldierAnimator* p = player.get()) {
-        state.position = p->transform().position();
-        state.angles = {p->gunRotation, p->transform().eulerAngles().y, p->reloadRotation};
+        Put(state.position, p->transform().position());
+        Put(state.angles, {p->gunRotation, p->transform().eulerAngles().y, p->reloadRotation});
+        state.vehicleState = p->diedFromVehicle ? VehicleState::VehicleDestroyed : VehicleState::OnFoot;
         // A rider reports its vehicle: where it is, how it is turned, and its own moving parts.
         if (PlaneController* plane = p->isVehicle && p->isPlane ? p->nearbyPlane.get() : nullptr) {
-            state.vehicle = ClientState::Vehicle::Plane;
-            state.position = plane->transform().position();
-            state.angles = plane->transform().eulerAngles();
+            state.vehicleState = VehicleState::Plane;
+            Put(state.position, plane->transform().position());
+            Put(state.angles, plane->transform().eulerAngles());
             state.vehicleId = plane->planeId;
             state.vehicleValue1 = plane->planeSetUp.currentSpeed;
         } else if (TankController* tank = p->isVehicle && !p->isPlane ? p->nearbyTank.get() : nullptr) {
-            state.vehicle = ClientState::Vehicle::Tank;
-            state.position = tank->transform().position();
-            state.angles = tank->transform().eulerAngles();
+            state.vehicleState = VehicleState::Tank;
+            Put(state.position, tank->transform().position());
+            Put(state.angles, tank->transform().eulerAngles());
             state.vehicleId = tank->tankId;
             if (engine::GameObject* head = tank->tankSetUp.tankHead.get())
                 state.vehicleValue1 = head->transform().eulerAngles().y;
             if (engine::GameObject* gun = tank->tankSetUp.tankTurret.get())
                 state.vehicleValue2 = gun->transform().localEulerAngles().x;
         }
-        state.moving = p->moving;
-        state.useBotControls = p->useBotControls;
-        state.shootingCumulationDelta = p->shootingCumulationDelta;
+        // A paused player stands still on the others' screens, unless a bot plays for it.
+        state.moving = p->moving && (!paused || p->useBotControls);
+        state.shots = p->shootingCumulationDelta;
         state.running = p->running;
         if (Gun* gun = p->instantiatedGun.get()) {
-            state.holdsWeapon = true;
-            state.heldGunId = gun->gunId;
-            state.heldAttachment = MyPlayerPrefs::GetInt("gun" + std::to_string(gun->gunId) + "Attachment");
+            state.weapon = gun->gunId;
+            state.attachment = MyPlayerPrefs::GetInt("gun" + std::to_string(gun->gunId) + "Attachment");
         }
-        state.soldierCountry = static_cast<int>(p->soldierCountry);
-        state.damagedTargets = p->damagedTargets;
+        state.skin = static_cast<int>(p->soldierCountry);
+        for (const auto& [target, amount] : p->damagedTargets) state.damage.push_back({target, amount});
         state.dying = p->dying;
-        state.spineRotation = p->spineRotation;
-        state.crouchRotation = p->crouchRotation;
-        state.pickupGunRotation = p->pickupGunRotation;
-        state.diedFromVehicle = p->diedFromVehicle;
+        state.spine = p->spineRotation;
+        state.crouch = p->crouchRotation;
+        state.pickup = p->pickupGunRotation;
     }
-    return BuildClientStateLine(state);
+    return protocol::BuildStateLine(state);
 }
 
 void NetworkManager::CreateRemoteSoldier(int key, int soldierCountry, int playerTeam, engine::Vector3 position) {
@@ -213,9 +223,12 @@ void NetworkManager::CreateRemoteSoldier(int key, int soldierCountry, int player
     soldier->playerId = key;
     soldier->masterController = this;
     soldier->playerTeam = playerTeam;
-    record.position = position;
-    record.online = true;
-    record.UpdatePlayer(callTime * 2.5f, firstTime);
+    // The first pose is the place alone; the other fields follow with the next snapshot.
+    protocol::SnapshotRecord first;
+    first.position[0] = position.x;
+    first.position[1] = position.y;
+    first.position[2] = position.z;
+    record.UpdatePlayer(first, callTime * 2.5f, firstTime);
     seenMoving[key] = false;
     engine::Log::Write("remote soldier " + std::to_string(key) + " joined");
 }
@@ -292,34 +305,36 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
 
     const float pollTime = callTime * 2.5f;
     for (const RecordStep& step : plan.records) {
+        if (const auto* damage = std::get_if<OwnDamage>(&step); damage && local) {
+            // The snapshot names the attacker but not the weapon; the arc points at its soldier as shown here.
+            DamageSource source;
+            source.kind = DamageSource::Kind::Shot;
+            source.attackerId = damage->attackerId;
+            source.attackerName = damage->attackerName;
+            const SoldierData* attacker = FindRecord(damage->attackerId);
+            const SoldierAnimator* shown = attacker ? attacker->player.get() : nullptr;
+            source.from = shown ? shown->transform().position() : local->transform().position();
+            local->NoteDamage(std::move(source));
+        }
         if (const auto* update = std::get_if<RemoteUpdate>(&step)) {
-            SoldierData* record = FindRecord(update->key);
+            const protocol::SnapshotRecord& received = update->record;
+            SoldierData* record = FindRecord(received.id);
             if (!record) continue;
-            record->position = update->position;
-            record->rotation = update->rotation;
-            record->moving = update->moving;
-            record->running = update->running;
-            record->weapon = update->weapon;
-            if (SoldierAnimator* s = record->player.get()) s->attachmentPrefabId = update->attachmentPrefabId;
-            record->dying = update->dying;
-            record->spineRotation = update->spineRotation;
-            record->crouchRotation = update->crouchRotation;
-            record->playerName = update->playerName;
-            record->pickupGunRotation = update->pickupGunRotation;
-            if (SoldierAnimator* s = record->player.get()) ApplyVehicleAction(*s, update->vehicle, map.get());
-            if (update->hasShootingReport) {
-                record->shootingCount = update->shootingCount;
-                record->shootingCode = update->shootingCode;
+            // Boarding or leaving comes first: where the record places the soldier depends on it.
+            if (SoldierAnimator* s = record->player.get()) {
+                s->attachmentPrefabId = received.attachment;
+                ApplyVehicleAction(*s, update->vehicle, map.get());
             }
-            record->online = true;
             // Walking, not a respawn or a fall: the player reports itself moving and its place changed.
+            const engine::Vector3 position{static_cast<float>(received.position[0]),
+                                           static_cast<float>(received.position[1]),
+                                           static_cast<float>(received.position[2])};
             const bool walked =
-                update->moving && !update->dying && (update->position - record->deltaPosition).magnitude() > 0.01f;
-            record->UpdatePlayer(pollTime, firstTime);
-            if (walked && !seenMoving[update->key]) {
-                seenMoving[update->key] = true;
-                engine::Log::Write("remote soldier " + std::to_string(update->key) + " " + update->playerName +
-                                   " moves");
+                received.moving && !received.dying && (position - record->deltaPosition).magnitude() > 0.01f;
+            record->UpdatePlayer(received, pollTime, firstTime);
+            if (walked && !seenMoving[received.id]) {
+                seenMoving[received.id] = true;
+                engine::Log::Write("remote soldier " + std::to_string(received.id) + " " + received.name + " moves");
             }
         } else if (const auto* created = std::get_if<NewSoldier>(&step)) {
             CreateRemoteSoldier(created->key, created->soldierCountry, created->playerTeam, created->position);

@@ -1,7 +1,7 @@
 #include "engine/ui/Text.h"
-#include "src/frontend/CustomFunctions.h"
 #include "src/match/NetworkManager.h"
 #include "src/match/Scoreboard.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "src/frontend/CustomFunctions.h"
+#include "src/profile/CustomFunctions.h"
 
 namespace kestrune {
 

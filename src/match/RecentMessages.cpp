@@ -4,7 +4,7 @@
 #include "engine/net/Http.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
-#include "src/match/ConnectUrl.h"
+#include "src/profile/ConnectUrl.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 

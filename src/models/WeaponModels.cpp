@@ -32,8 +32,6 @@ engine::GameObject* BuildRifleModel(engine::World& w, engine::Transform* parent)
 
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
-#include "src/weapons/Explosion.h"
-#include "src/weapons/SoldierWeaponsManager.h"
 
 namespace kestrune {
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/math/Vector.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class GameObject;
@@ -13,7 +16,21 @@ class World;
 
 namespace kestrune {
 
-struct WeaponModelSpec;
+// Marks a magazine model, in a weapon or left in a soldier's hand.
+class Magazine final : public engine::Component {};
+
+// How a weapon's model is built: the family of its shape and the sizes that set one member apart
+// from another (a Deagle is a bigger pistol than an M9; an Akm has a curved magazine and wood).
+struct WeaponModelSpec {
+    std::string kind = "rifle";  // rifle, smg, pistol, shotgun, sniper, knife, grenade, mounted
+    float length = 0.8f;         // receiver to muzzle, units
+    float barrel = 0.3f;         // barrel beyond the receiver
+    float magazine = 0.17f;      // magazine length
+    bool curvedMagazine = false;
+    bool woodFurniture = false;
+    bool stock = true;
+    engine::Color body{0.16f, 0.16f, 0.17f, 1};
+};
 
 // An assault rifle "Rifle" laid along +Z with its origin at the grip. Children by name:
 // "magazine" (the detachable magazine), "aimAnchor" (the eye point when aimed, behind the sight),

@@ -10,10 +10,9 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "src/frontend/CustomFunctions.h"
-#include "src/frontend/Popup.h"
-#include "src/match/ConnectUrl.h"
 #include "src/profile/BinaryPlayerSave.h"
+#include "src/profile/ConnectUrl.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/TimeSource.h"
 
@@ -216,18 +215,9 @@ engine::GameObject* PlayerDatas::CreatePopup(const engine::Template& popup, cons
     // The canvas lays its children out from its centre, which is the screen's.
     spawned->transform().SetLocalPosition({0, 0, 1});
     try {
-        Popup* window = spawned->GetComponent<Popup>();
-        if (!window || !window->optionalText1) throw std::runtime_error("no message label");
-        window->optionalText1->text = text;
-        if (auto link = PopupLink(text)) {
-            window->embedLink = *link;
-        } else {
-            if (!window->primaryButton) throw std::runtime_error("no link button");
-            // Hidden at once: the window closes up around the buttons left before it is drawn.
-            window->primaryButton->gameObject().SetActive(false);
-            engine::Destroy(&window->primaryButton->gameObject());
-        }
-        window->LayOut();
+        MessageWindow* window = spawned->GetComponent<MessageWindow>();
+        if (!window) throw std::runtime_error("no message label");
+        window->ShowMessage(text);
     } catch (const std::exception&) {
         engine::Log::Write("tried to assign text but failed");
     }

@@ -30,6 +30,16 @@ bool ApplyServerTime(SaveData& data, std::int64_t t);
 // the text when there are none (so the button stays, with no link). Nothing without "http".
 std::optional<std::string> PopupLink(const std::string& text);
 
+// What a popup template shows a message with: the text, and the link button when the text has a
+// link (PopupLink). It throws std::runtime_error when the template lacks the part the text needs.
+class MessageWindow {
+public:
+    virtual void ShowMessage(const std::string& text) = 0;
+
+protected:
+    ~MessageWindow() = default;
+};
+
 // The scene's holder of the player's profile and the catalogue of weapons, attachments and perks.
 // Loaded at creation, saved after every change.
 class PlayerDatas final : public engine::Component {

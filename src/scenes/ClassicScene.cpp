@@ -17,17 +17,17 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/classic/CarController.h"
 #include "src/classic/ClassicGame.h"
 #include "src/classic/ParachuteDropZone.h"
 #include "src/classic/SoldierController.h"
 #include "src/classic/SoldierEnemy.h"
+#include "src/classic/TurretController.h"
 #include "src/classic/WeaponController.h"
-#include "src/frontend/CustomFunctions.h"
 #include "src/frontend/SceneIndexes.h"
 #include "src/models/SoldierModel.h"
 #include "src/models/WeaponModels.h"
-#include "src/vehicles/CarController.h"
-#include "src/vehicles/TurretController.h"
+#include "src/profile/CustomFunctions.h"
 
 namespace kestrune {
 

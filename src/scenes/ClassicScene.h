@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "src/assets/AssetFile.h"
 #include "src/classic/ClassicAnimations.h"
-#include "src/scenes/AssetFile.h"
 #include "src/scenes/HudAsset.h"
 #include "src/scenes/MapAsset.h"
 #include "src/scenes/PopupAsset.h"

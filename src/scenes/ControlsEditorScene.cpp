@@ -11,8 +11,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/assets/AssetFile.h"
 #include "src/frontend/CustomizeControlsUI.h"
-#include "src/scenes/AssetFile.h"
 #include "src/scenes/HudAsset.h"
 
 namespace kestrune {

@@ -16,8 +16,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilders.h"
-#include "src/frontend/CustomFunctions.h"
 #include "src/frontend/Translator.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/scenes/TouchSprites.h"
 
 namespace kestrune {

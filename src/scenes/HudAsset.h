@@ -9,7 +9,7 @@
 #include "engine/math/Rect.h"
 #include "engine/math/Vector.h"
 #include "engine/scene/GameObject.h"
-#include "src/scenes/AssetFile.h"
+#include "src/assets/AssetFile.h"
 
 namespace engine {
 class Transform;

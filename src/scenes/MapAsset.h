@@ -5,7 +5,7 @@
 
 #include "engine/math/Vector.h"
 #include "engine/scene/Component.h"
-#include "src/scenes/AssetFile.h"
+#include "src/assets/AssetFile.h"
 
 namespace engine {
 class World;

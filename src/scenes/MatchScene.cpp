@@ -24,6 +24,7 @@
 #include "src/frontend/LevelUpNotice.h"
 #include "src/frontend/MyButton.h"
 #include "src/match/Map.h"
+#include "src/match/MatchFeedback.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/ControlsEditorScene.h"
@@ -192,6 +193,22 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
         auto it = built.find(id);
         layout->objects.emplace_back(it == built.end() ? nullptr : it->second);
     }
+    // The death card, hit marks, damage arc, health, team totals and plane readout.
+    auto* feedback = canvas.gameObject().AddComponent<MatchFeedback>();
+    feedback->manager = manager;
+    feedback->deathCard = face("DeathCard");
+    feedback->deathText = BuiltComponent<engine::Text>(built, "DeathCardText");
+    feedback->deathCountdown = BuiltComponent<engine::Text>(built, "DeathCountdown");
+    feedback->hitConfirm = face("HitConfirm");
+    if (auto it = built.find("DamageArcPivot"); it != built.end()) feedback->damageArcPivot = it->second;
+    feedback->damageArc = face("DamageArc");
+    feedback->healthText = BuiltComponent<engine::Text>(built, "HealthText");
+    feedback->healthBar = face("HealthBar");
+    feedback->healthFill = face("HealthFill");
+    feedback->teamTotals = BuiltComponent<engine::Text>(built, "TeamTotals");
+    feedback->planeReadout = BuiltComponent<engine::Text>(built, "PlaneReadout");
+    feedback->hitSound = canvas.gameObject().AddComponent<engine::AudioSource>();
+    feedback->hitSound->playOnAwake = false;
     // Values above 1 act as full intensity; the soldier sets the alpha from its health.
     if (nm.Hud().healthDisplay) nm.Hud().healthDisplay->color = {1, 2, 3, 0};
 }

@@ -27,7 +27,6 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilders.h"
-#include "src/frontend/CustomFunctions.h"
 #include "src/frontend/MenuManager.h"
 #include "src/frontend/ModelSoldier.h"
 #include "src/frontend/RewardedAdsButton.h"
@@ -36,11 +35,12 @@
 #include "src/frontend/ServersSelect.h"
 #include "src/frontend/SettingsManager.h"
 #include "src/frontend/ShareButton.h"
+#include "src/frontend/WeaponsManager.h"
 #include "src/match/RecentMessages.h"
 #include "src/models/SoldierModel.h"
 #include "src/models/WeaponModels.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/profile/PlayerDatas.h"
-#include "src/profile/WeaponsManager.h"
 #include "src/scenes/MapPictures.h"
 #include "src/scenes/MatchScene.h"
 #include "src/scenes/ShopScene.h"
@@ -399,6 +399,7 @@ void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
     auto* select = holder->AddComponent<ServersSelect>();
     select->scrollView = list;
     select->regionLockDropdown = BuiltComponent<engine::Dropdown>(built, "RegionDropdown");
+    select->listNotice = BuiltComponent<engine::Text>(built, "ListNotice");
     for (const PopupSpec& spec : assets.popups)
         if (spec.role == "serversTutorial") {
             select->tutorialPrefab = MakePopupTemplate(spec);

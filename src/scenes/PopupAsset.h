@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/scene/Template.h"
-#include "src/scenes/AssetFile.h"
+#include "src/assets/AssetFile.h"
 
 namespace kestrune {
 

@@ -153,15 +153,24 @@ engine::Sprite Draw(std::string_view name) {
         c.Fill(S::Box({0.1f, 0.3f}, {0.9f, 0.86f}, 0.14f), white);
         c.Fill(S::Polygon({{0.24f, 0.34f}, {0.46f, 0.34f}, {0.2f, 0.1f}}), white);
         for (float x : {0.3f, 0.5f, 0.7f}) c.Erase(S::Disc({x, 0.58f}, 0.06f));
+    } else if (name == "hitmark") {  // four strokes around the sight, clear of its centre
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f})
+                c.Fill(S::Line({0.5f + sx * 0.18f, 0.5f + sy * 0.18f}, {0.5f + sx * 0.42f, 0.5f + sy * 0.42f}, 0.09f),
+                       white);
+    } else if (name == "damagearc") {  // a curved band, its middle strongest; shown stretched wide
+        c.Fill(S::Arc({0.5f, -2.2f}, 2.85f, 0.42f, 70, 110), {1, 1, 1, 0.55f});
+        c.Fill(S::Arc({0.5f, -2.2f}, 2.85f, 0.42f, 82, 98), white);
     } else {
         return {};
     }
     return {c.Done()};
 }
 
-constexpr std::string_view names[] = {
-    "pad",       "firepad", "stickbase", "knob",   "arrow", "fire", "aim",   "reload", "jump",  "crouch", "leanleft",
-    "leanright", "grenade", "rifle",     "pistol", "knife", "map",  "getin", "getout", "pause", "score",  "chat"};
+constexpr std::string_view names[] = {"pad",     "firepad", "stickbase", "knob",   "arrow",    "fire",
+                                      "aim",     "reload",  "jump",      "crouch", "leanleft", "leanright",
+                                      "grenade", "rifle",   "pistol",    "knife",  "map",      "getin",
+                                      "getout",  "pause",   "score",     "chat",   "hitmark",  "damagearc"};
 
 }  // namespace
 

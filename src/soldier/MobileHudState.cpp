@@ -4,7 +4,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "src/arena/MatchContext.h"
-#include "src/frontend/CustomFunctions.h"
+#include "src/profile/CustomFunctions.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/weapons/Gun.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "src/scenes/AssetFile.h"
+#include "src/assets/AssetFile.h"
 
 namespace engine {
 class AnimatorController;

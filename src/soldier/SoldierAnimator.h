@@ -8,6 +8,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 #include "engine/task/Task.h"
+#include "src/soldier/DamageSource.h"
 #include "src/soldier/SoldierCounters.h"
 
 namespace engine {
@@ -113,6 +114,11 @@ public:
     std::map<int, float> damagedTargets;
     bool diedFromVehicle = false;
     SoldierCounters counters;
+    // Who hurt this soldier last, and what its own last hit on an enemy was: the HUD explains both.
+    DamageSource lastDamage;
+    HitConfirm lastHit;
+    // The respawn's delay drawn at the death; the dying time counts toward it.
+    float respawnDelay = 0;
 
     // Vehicles
     engine::Ref<TankController> nearbyTank;
@@ -208,6 +214,13 @@ public:
     void BotMovements();
     void BotMovingDetect();
     engine::Task DelayedSetRandom();
+
+    // Records harm from `source` (its serial and time are set here). A blast of the soldier's own
+    // vehicle does not hide the enemy who just destroyed that vehicle.
+    void NoteDamage(DamageSource source);
+    void NoteHit(bool head, bool kill);
+    // Seconds until the dying soldier is back; 0 when it is not dying.
+    float SecondsToRespawn() const;
 
     // The spawn position RespawnPlayer uses; exposed for the match and tests.
     engine::Vector3 ChooseSpawnPosition();

@@ -7,9 +7,9 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
 #include "src/arena/MatchContext.h"
-#include "src/frontend/MeshOrganizer.h"
 #include "src/profile/Perks.h"
 #include "src/soldier/BotWeapons.h"
+#include "src/soldier/MeshOrganizer.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
@@ -39,6 +39,9 @@ constexpr float kNameTagMaxEm = 26;
 // A living soldier nearer than this to a spawn point stands on it: spawning there would put one
 // soldier inside another.
 constexpr float kSpawnClearance = 1.5f;
+
+// A soldier dying longer than this is respawned by the frame update, whatever the drawn delay.
+constexpr float kLongestDying = 3.5f;
 
 }  // namespace
 
@@ -265,6 +268,32 @@ bool SoldierAnimator::Occupied(const Vector3& point) const {
     return false;
 }
 
+void SoldierAnimator::NoteDamage(DamageSource source) {
+    const double now = engine::Time::timeAsDouble();
+    const bool recentOther = lastDamage.kind != DamageSource::Kind::None && !lastDamage.self &&
+                             now - lastDamage.at < 3 && lastDamage.attackerId != playerId;
+    source.serial = lastDamage.serial + 1;
+    source.at = now;
+    // The rider's own vehicle going up: whoever just destroyed it is the one who killed him.
+    if (source.self && diedFromVehicle && recentOther) {
+        lastDamage.serial = source.serial;
+        return;
+    }
+    lastDamage = std::move(source);
+}
+
+void SoldierAnimator::NoteHit(bool head, bool kill) {
+    lastHit.head = head;
+    lastHit.kill = kill;
+    ++lastHit.serial;
+}
+
+float SoldierAnimator::SecondsToRespawn() const {
+    if (!dying) return 0;
+    const float due = dyingAnimating ? std::min(respawnDelay, kLongestDying) : kLongestDying;
+    return std::max(0.0f, due - dyingTime);
+}
+
 void SoldierAnimator::PickRandomWeapon() {
     if (!isLocalBot) return;
     gunPrefab = botWeaponDraws[engine::Random::Range(0, botWeaponDrawCount)];
@@ -422,7 +451,7 @@ void SoldierAnimator::LateUpdate() {
     if (isPlayer || isLocalBot) {
         if (dying) {
             dyingTime += dt;
-            if (dyingTime > 3.5f) {
+            if (dyingTime > kLongestDying) {
                 RespawnPlayer();
                 dyingTime = 0;
             }
@@ -476,6 +505,15 @@ void SoldierAnimator::LateUpdate() {
         if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) {
             dying = true;
             ++counters.deaths;
+            if (isPlayer) {
+                const bool known = lastDamage.kind != DamageSource::Kind::None &&
+                                   engine::Time::timeAsDouble() - lastDamage.at < kKillerMemory;
+                if (known && lastDamage.self)
+                    counters.killers.push_back(MyPlayerPrefs::GetString("playerName"));
+                else
+                    counters.killers.push_back(known ? lastDamage.attackerName : std::string());
+                engine::Log::Write("local player died, killer: " + counters.killers.back());
+            }
             stopReloading = true;
             immuneTimer = 3.5f;
         }
@@ -507,6 +545,7 @@ void SoldierAnimator::DyingStep() {
             if (bodyPartsParent && bodyPartsParent->transform().parent())
                 bodyPartsParent->transform().parent()->SetLocalPosition(Vector3::zero());
             const float delay = engine::Random::Range(2.9f, 3.7f);
+            respawnDelay = delay;
             immuneTimer = delay + 2.5f;
             respawnCoroutine = StartTask(RespawnPlayerTimer(delay));
             dyingAnimating = true;

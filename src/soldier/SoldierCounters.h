@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace kestrune {
 
 // What a soldier did in the match, for the run's summary. The code that sees each event counts it
@@ -16,6 +19,9 @@ struct SoldierCounters {
     int grenadesThrown = 0;
     int vehiclesBoarded = 0;
     int vehiclesDestroyed = 0;  // vehicles blown up under this soldier
+    // The local player's killer at each death, in order (its own name for its own blast, empty when
+    // nobody harmed it).
+    std::vector<std::string> killers;
 };
 
 }  // namespace kestrune

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "src/scenes/AssetFile.h"
+#include "src/assets/AssetFile.h"
 #include "src/weapons/SoldierWeaponsManager.h"
 
 namespace engine {

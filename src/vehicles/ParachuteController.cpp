@@ -72,7 +72,7 @@ void ParachuteController::SortPlayer(engine::GameObject& player) {
         player.transform().SetParent(&slot->transform());
         player.transform().SetPosition(slot->transform().position());
     }
-    if (auto* soldier = player.GetComponent<kestrune::SoldierController>()) soldier->canMove = false;
+    if (auto* rider = player.GetComponent<HeldRider>()) rider->SetHeld(true);
     if (parachuteSetUp.ParachutePlayerModel) parachuteSetUp.ParachutePlayerModel->SetActive(true);
     player.SetActive(false);
     // Whatever keeps him on his feet (his character controller, any body collider) would drag on the
@@ -109,7 +109,7 @@ void ParachuteController::OnTriggerEnter(engine::Collider& other) {
     const float yaw =
         (f.x * f.x + f.z * f.z) > 1e-8f ? std::atan2(f.x, f.z) * engine::Mathf::Rad2Deg : transform().eulerAngles().y;
     player->transform().SetRotation(Quaternion::Euler(0, yaw, 0));
-    if (auto* soldier = player->GetComponent<kestrune::SoldierController>()) soldier->canMove = true;
+    if (auto* rider = player->GetComponent<HeldRider>()) rider->SetHeld(false);
     for (const auto& ref : disabledColliders)
         if (engine::Collider* c = ref.get()) c->SetEnabled(true);
     disabledColliders.clear();

@@ -8,7 +8,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 #include "engine/task/Task.h"
-#include "src/classic/SoldierController.h"
+#include "src/vehicles/VehicleCommon.h"
 
 namespace engine {
 class Animator;
@@ -20,6 +20,15 @@ class World;
 }  // namespace engine
 
 namespace kestrune {
+
+// A rider the parachute holds still while he hangs under the canopy (the classic soldier).
+class HeldRider {
+public:
+    virtual void SetHeld(bool held) = 0;
+
+protected:
+    ~HeldRider() = default;
+};
 
 struct ParachuteSetUp {
     float windResistance = 5;  // the body's drag while it comes down
@@ -45,7 +54,6 @@ public:
     float vertical = 0;
     float horizontal = 0;
     bool grounded = false;
-    engine::Ref<kestrune::SoldierController> SoldierController;  // kept with the scene; nothing reads it
     bool landed = false;  // the first touch of "Ground" lands it; later ones find nobody to set down
     // The soldier's colliders this parachute switched off, to be switched on again at the landing.
     std::vector<engine::Ref<engine::Collider>> disabledColliders;

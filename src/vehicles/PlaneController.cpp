@@ -309,17 +309,7 @@ engine::Task PlaneController::DestroyPlane() {
     engine::Destroy(&gameObject());
 }
 
-void PlaneController::HideCursor() {
-    if (hideCursor) {
-        engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
-        engine::Cursor::SetVisible(false);
-        if (engine::Input::GetKeyUp(engine::KeyCode::Escape)) hideCursor = false;
-    } else {
-        engine::Cursor::SetLockState(engine::CursorLockMode::None);
-        engine::Cursor::SetVisible(true);
-        if (engine::Input::GetMouseButtonUp(0)) hideCursor = true;
-    }
-}
+void PlaneController::HideCursor() { HideCursorUntilEscape(hideCursor); }
 
 void PlaneController::TakeDamage(float ammount) {
     if (planeSetUp.health <= 0) BlowUp();

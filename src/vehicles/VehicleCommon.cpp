@@ -1,5 +1,7 @@
 #include "src/vehicles/VehicleCommon.h"
 
+#include "engine/input/Input.h"
+
 #include <algorithm>
 
 #include "engine/physics/Collider.h"
@@ -33,6 +35,18 @@ engine::Task SetAfterGameSeconds(float seconds, bool& flag) {
         t += engine::Time::deltaTime();
     }
     flag = true;
+}
+
+void HideCursorUntilEscape(bool& hideCursor) {
+    if (hideCursor) {
+        engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
+        engine::Cursor::SetVisible(false);
+        if (engine::Input::GetKeyUp(engine::KeyCode::Escape)) hideCursor = false;
+    } else {
+        engine::Cursor::SetLockState(engine::CursorLockMode::None);
+        engine::Cursor::SetVisible(true);
+        if (engine::Input::GetMouseButtonUp(0)) hideCursor = true;
+    }
 }
 
 }  // namespace kestrune

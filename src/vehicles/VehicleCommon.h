@@ -9,11 +9,12 @@
 
 namespace engine {
 class Collider;
-}
+class GameObject;
+}  // namespace engine
 
 namespace kestrune {
 
-// What the vehicles and the mounts share.
+// What the vehicles, the mounts and the classic soldier share.
 
 // The layer of their detection and interaction volumes: shots and sight lines pass through them.
 inline constexpr int kIgnoreRaycastLayerIndex = 2;
@@ -33,5 +34,19 @@ public:
 // Sets `flag` once `seconds` of game time have passed: the get-out key's wait after boarding, which
 // every vehicle and mount keeps. The task belongs to the component that owns `flag`.
 engine::Task SetAfterGameSeconds(float seconds, bool& flag);
+
+// While `hideCursor`, the cursor stays locked and hidden until Escape is released; after that it is
+// free and shown until the left mouse button is released over the window.
+void HideCursorUntilEscape(bool& hideCursor);
+
+// A camera rig: the camera and the node that pitches it (the classic soldier's, the parachute's).
+struct CameraSetUp {
+    engine::Ref<engine::GameObject> camera;
+    engine::Ref<engine::GameObject> cameraSpinnerX;  // pitches the view
+    // Aiming lerps the camera from oldPosition toward newPosition by a tiny step, so it stays next
+    // to oldPosition; releasing puts it next to newPosition. oldPosition is the aimed view.
+    engine::Vector3 oldPosition;
+    engine::Vector3 newPosition;
+};
 
 }  // namespace kestrune

@@ -26,6 +26,18 @@ void Explosion::CreditKill(MatchContext& m, SoldierAnimator& credited, int score
     if (credited.isPlayer && m.localData) m.localData->AddMatchExperience(MyPlayerPrefs::GetInt("difficulty") + 1);
 }
 
+// The local player learns whose blast it was; other soldiers need no explanation.
+void Explosion::NoteBlastOn(SoldierAnimator& victim, const SoldierAnimator* credited, MatchContext* m) const {
+    if (!victim.isPlayer) return;
+    DamageSource source;
+    source.kind = DamageSource::Kind::Blast;
+    source.self = credited == &victim || (!credited && sender == victim.playerId);
+    source.attackerId = credited ? credited->playerId : sender;
+    source.attackerName = m ? m->PlayerName(source.attackerId) : std::string();
+    source.from = transform().position();
+    victim.NoteDamage(std::move(source));
+}
+
 void Explosion::Start() {
     if (auto* sound = GetComponent<engine::AudioSource>()) sound->Play();
     SoldierAnimator* credited = owner.get();
@@ -52,6 +64,7 @@ void Explosion::Start() {
             float& health = plane ? plane->health : tank->health;
             if (rider && std::find(vehiclesDone.begin(), vehiclesDone.end(), vehicle) == vehiclesDone.end()) {
                 vehiclesDone.push_back(vehicle);
+                NoteBlastOn(*rider, credited, m);
                 const float before = health;
                 health -= LossAt(damage, engine::Vector3::Distance(rider->transform().position(), centre));
                 if (offline && before > 0 && health <= 0 && credited && rider->playerId % 2 != credited->playerId % 2)
@@ -65,6 +78,7 @@ void Explosion::Start() {
         done.push_back(victim);
         const float d = engine::Vector3::Distance(victim->transform().position(), centre);
         const float before = victim->health;
+        NoteBlastOn(*victim, credited, m);
         victim->health -= LossAt(damage, d);
         // No team check on the damage itself: the thrower and team-mates are hurt too.
         if (offline && before > 0 && victim->health <= 0 && credited && victim->playerId % 2 != credited->playerId % 2)

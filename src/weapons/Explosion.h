@@ -23,6 +23,7 @@ public:
 
 private:
     static void CreditKill(MatchContext& m, SoldierAnimator& credited, int score);
+    void NoteBlastOn(SoldierAnimator& victim, const SoldierAnimator* credited, MatchContext* m) const;
 };
 
 // The look of a blast over its short life: the fireball swells and cools to smoke. Visual only.
@@ -48,9 +49,6 @@ public:
 
     void Start() override;
 };
-
-// Marks a magazine model, in a weapon or left in a soldier's hand.
-class Magazine final : public engine::Component {};
 
 // Small maths shared by the weapons and vehicles.
 struct StaticHelperClass {

@@ -50,6 +50,19 @@ void RemoveNode(engine::Ref<engine::GameObject>& node) {
 
 float Uniform(float a, float b) { return engine::Random::Range(a, b); }
 
+// Offline the local player learns who shot it: the match knows the shooter and its weapon.
+void NoteShotOn(SoldierAnimator& victim, const SoldierAnimator& shooter, const MatchContext* m,
+                const std::string& weapon) {
+    if (!victim.isPlayer) return;
+    DamageSource source;
+    source.kind = DamageSource::Kind::Shot;
+    source.attackerId = shooter.playerId;
+    source.attackerName = m ? m->PlayerName(shooter.playerId) : std::string();
+    source.weapon = weapon;
+    source.from = shooter.transform().position();
+    victim.NoteDamage(std::move(source));
+}
+
 }  // namespace
 
 void Gun::Awake() {
@@ -313,10 +326,13 @@ void Gun::FirePellet(int index, bool localShot) {
             if (perk == 5) dmg *= 1.12f;
             if (o->useBotControls)
                 dmg *= (!online && rider->isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
+            bool kill = false;
             if (!online) {
                 if (*vehicleHealth > 0) {
+                    NoteShotOn(*rider, *o, m, gunName);
                     *vehicleHealth -= dmg;
                     if (*vehicleHealth <= 0) {
+                        kill = true;
                         if (SoldierData* record = m ? m->FindRecord(o->playerId) : nullptr) record->score += 1;
                         ++o->counters.kills;
                         if (o->isPlayer && m && m->localData) m->localData->AddMatchExperience(difficulty + 1);
@@ -326,6 +342,7 @@ void Gun::FirePellet(int index, bool localShot) {
                 o->damagedTargets[rider->playerId] += dmg;
             }
             if (o->isPlayer && m) m->TurnOnMarker();
+            o->NoteHit(false, kill);
         }
         restore();
         return;
@@ -352,10 +369,13 @@ void Gun::FirePellet(int index, bool localShot) {
     if (o->useBotControls) dmg *= (!online && victim->isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
     dmg *= zone;
     if (box->isHead && index == 0 && m && m->localData) m->localData->AddMatchExperience(1);
+    bool kill = false;
     if (!online) {
         if (victim->health > 0) {
+            NoteShotOn(*victim, *o, m, gunName);
             victim->health -= dmg;
             if (victim->health <= 0) {
+                kill = true;
                 if (SoldierData* record = m ? m->FindRecord(o->playerId) : nullptr) record->score += 1;
                 ++o->counters.kills;
                 if (o->isPlayer && m && m->localData) m->localData->AddMatchExperience(difficulty + 1);
@@ -365,6 +385,7 @@ void Gun::FirePellet(int index, bool localShot) {
         o->damagedTargets[victim->playerId] += dmg;
     }
     if (o->isPlayer && m) m->TurnOnMarker();
+    o->NoteHit(box->isHead, kill);
     restore();
 }
 

@@ -7,25 +7,13 @@
 #include "engine/math/Vector.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Template.h"
+#include "src/models/WeaponModels.h"
 
 namespace engine {
 class AudioClip;
 }
 
 namespace kestrune {
-
-// How a weapon's model is built: the family of its shape and the sizes that set one member apart
-// from another (a Deagle is a bigger pistol than an M9; an Akm has a curved magazine and wood).
-struct WeaponModelSpec {
-    std::string kind = "rifle";  // rifle, smg, pistol, shotgun, sniper, knife, grenade, mounted
-    float length = 0.8f;         // receiver to muzzle, units
-    float barrel = 0.3f;         // barrel beyond the receiver
-    float magazine = 0.17f;      // magazine length
-    bool curvedMagazine = false;
-    bool woodFurniture = false;
-    bool stock = true;
-    engine::Color body{0.16f, 0.16f, 0.17f, 1};
-};
 
 // The shot's sound: the parameters of a generated blast, and the weapon source's pitch and volume.
 struct WeaponSoundSpec {

@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "src/models/SoldierModel.h"
+#include "src/models/WeaponModels.h"
 #include "src/weapons/Explosion.h"
 #include "src/weapons/SoldierWeaponsManager.h"
 

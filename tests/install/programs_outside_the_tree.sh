@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # The built programs away from the checkout: --version, the server's bad flags, and the client's
 # data found from --assets / KESTRUNE_ASSETS or refused in one line naming the places tried.
-# usage: programs_outside_the_tree.sh KESTRUNE KESTRUNE_SERVER KESTRUNE_SAVE ASSETS VERSION
+# No build or source folder is written into the programs either (-ffile-prefix-map).
+# usage: programs_outside_the_tree.sh KESTRUNE KESTRUNE_SERVER KESTRUNE_SAVE ASSETS VERSION SOURCE_DIR BUILD_DIR
 set -euo pipefail
-client=$1 server=$2 save=$3 assets=$4 version=$5
+client=$1 server=$2 save=$3 assets=$4 version=$5 source_dir=$6 build_dir=$7
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 for program in "$client" "$server" "$save"; do
   name=$(basename "$program")
+  if command -v strings >/dev/null; then
+    found=$(strings -a "$program" | grep -F -e "$source_dir" -e "$build_dir" | head -3 || true)
+    [ -z "$found" ] || fail "$name holds a build path: $found"
+  fi
   out=$(timeout 20 "$program" --version) || fail "$name --version exited $?"
   [[ $out == "$name $version ("* ]] || fail "$name --version printed: $out"
 done

@@ -35,7 +35,7 @@
 #include "src/match/Map.h"
 #include "src/match/NativeWebsocket.h"
 #include "src/match/NetworkManager.h"
-#include "src/match/WireFormat.h"
+#include "src/match/SnapshotPlan.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/MapAsset.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -174,7 +174,7 @@ TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
     // The remote soldier stands where Bob's client says it is, once the interpolation has run out.
     Frame();
     for (int i = 0; i < 30; ++i) Frame();
-    EXPECT_LT((bobSoldier->transform().position() - nm->playerInformation[bobId].position).magnitude(), 2.0f);
+    EXPECT_LT((bobSoldier->transform().position() - nm->playerInformation[bobId].deltaPosition).magnitude(), 2.0f);
 
     // Ann walks: Bob's client sees her remote soldier move.
     const engine::Vector3 annStart = nm->player->transform().position();

@@ -36,8 +36,8 @@ TEST(HouseAdverts, TheConfigurationNamesUnitsAndAdvertsAndRefusesWrongOnes) {
     auto parsed = ParseConfig(R"({"adverts": {"units": [{"id": "u1", "kind": "interstitial", "duration": 2}],
         "adverts": [{"title": "T", "text": "X", "picture": "map3"}]}})",
                               DefaultConfig());
-    ASSERT_TRUE(parsed) << parsed.error;
-    const AdvertConfig& adverts = parsed.value->adverts;
+    ASSERT_TRUE(parsed) << parsed.error();
+    const AdvertConfig& adverts = parsed->adverts;
     ASSERT_EQ(adverts.units.size(), 1u);
     EXPECT_EQ(adverts.units[0].duration, 2);
     EXPECT_FALSE(AdvertAnswer(adverts, "kestrune-rewarded", 0));
@@ -55,7 +55,7 @@ TEST(HouseAdverts, TheConfigurationNamesUnitsAndAdvertsAndRefusesWrongOnes) {
     for (const auto& [text, why] : bad) {
         auto refused = ParseConfig(text, DefaultConfig());
         ASSERT_FALSE(refused) << text;
-        EXPECT_NE(refused.error.find(why), std::string::npos) << refused.error;
+        EXPECT_NE(refused.error().find(why), std::string::npos) << refused.error();
     }
 }
 

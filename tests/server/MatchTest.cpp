@@ -25,7 +25,7 @@ protected:
         settings.playerCap = 4;
         settings.tanks = 4;
         settings.planes = 2;
-        settings.damagePerShot = *LoadDamagePerShot(KESTRUNE_ASSETS "/weapons.json").value;
+        settings.damagePerShot = *LoadDamagePerShot(KESTRUNE_ASSETS "/weapons.json");
         return settings;
     }
 

@@ -19,14 +19,15 @@ TEST(ServerConfig, DefaultsAreThreeMatchesOnLoopback) {
 TEST(ServerConfig, FileSetsEveryKeyItNames) {
     auto parsed = ParseConfig(R"({"listen": "0.0.0.0", "publicAddress": "game.example.org", "port": 9000,
         "webPort": 9001, "gameLength": 600, "countdownLength": 20, "playerCap": 6,
-        "matches": [{"port": 9000, "map": 4, "mode": 1, "name": "Village"}, {"map": 3}],
+        "matches": [{"port": 9000, "map": 4, "mode": 1, "name": "Village", "fillBots": 2}, {"map": 3}],
+        "fillBots": 6, "maxBots": 10, "botClient": "/opt/kestrune",
         "servers": [{"address": "10.0.0.7:8000", "name": "Asia 1"}],
         "notices": {"english": "Hi", "chinese": "你好"}, "weapons": "/opt/w.json",
         "connections": {"web": 64, "joiningPerMatch": 4, "perAddress": 3, "trusted": ["10.0.0.9"],
                         "deadlines": {"request": 2, "requestId": 3, "firstState": 20}}})",
                               DefaultConfig());
-    ASSERT_TRUE(parsed) << parsed.error;
-    const ServerConfig& c = *parsed.value;
+    ASSERT_TRUE(parsed) << parsed.error();
+    const ServerConfig& c = *parsed;
     EXPECT_EQ(c.listen, "0.0.0.0");
     EXPECT_EQ(c.publicAddress, "game.example.org");
     EXPECT_EQ(c.firstPort, 9000);
@@ -48,6 +49,11 @@ TEST(ServerConfig, FileSetsEveryKeyItNames) {
     EXPECT_EQ(c.connections.requestSeconds, 2);
     EXPECT_EQ(c.connections.requestIdSeconds, 3);
     EXPECT_EQ(c.connections.firstStateSeconds, 20);
+    EXPECT_EQ(c.fillBots, 6);
+    EXPECT_EQ(c.matches[0].fillBots, 2);
+    EXPECT_EQ(c.matches[1].fillBots, -1);  // the process's
+    EXPECT_EQ(c.maxBots, 10);
+    EXPECT_EQ(c.botClient, "/opt/kestrune");
 }
 
 TEST(ServerConfig, BadFilesAreRefusedWithAReason) {
@@ -62,13 +68,16 @@ TEST(ServerConfig, BadFilesAreRefusedWithAReason) {
         R"({"countdownLength": 0})",
         R"({"servers": [{"name": "x"}]})",
         R"({"connections": {"perAddress": 0}})",
+        R"({"fillBots": 9})",
+        R"({"matches": [{"map": 0, "fillBots": -2}]})",
+        R"({"maxBots": 65})",
         R"({"connections": {"deadlines": {"requestId": 0}}})",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         auto parsed = ParseConfig(text, DefaultConfig());
         EXPECT_FALSE(parsed);
-        EXPECT_FALSE(parsed.error.empty());
+        EXPECT_FALSE(parsed.error().empty());
     }
 }
 

@@ -7,8 +7,8 @@ namespace {
 
 TEST(WeaponCatalogue, TheGamesCatalogueGivesEachWeaponItsCeilingPerShot) {
     auto ceilings = LoadDamagePerShot(KESTRUNE_ASSETS "/weapons.json");
-    ASSERT_TRUE(ceilings) << ceilings.error;
-    const auto& c = *ceilings.value;
+    ASSERT_TRUE(ceilings) << ceilings.error();
+    const auto& c = *ceilings;
     ASSERT_EQ(c.size(), 17u);
     EXPECT_NEAR(c[0], 22 * 1.97 * 1.12, 0.01);      // M4, one pellet
     EXPECT_NEAR(c[2], 60 * 1.97 * 1.12, 0.02);      // the knife

@@ -14,15 +14,15 @@
 #include "engine/ui/Text.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/classic/CarController.h"
 #include "src/classic/ClassicGame.h"
 #include "src/classic/ParachuteDropZone.h"
 #include "src/classic/SoldierController.h"
 #include "src/classic/SoldierEnemy.h"
+#include "src/classic/TurretController.h"
 #include "src/classic/WeaponController.h"
 #include "src/frontend/SceneIndexes.h"
-#include "src/vehicles/CarController.h"
 #include "src/vehicles/ParachuteController.h"
-#include "src/vehicles/TurretController.h"
 #include "tests/game/match/TestSettings.h"
 
 namespace kestrune::test {

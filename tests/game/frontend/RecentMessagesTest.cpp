@@ -8,11 +8,11 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/assets/AssetFile.h"
 #include "src/frontend/Popup.h"
 #include "src/match/RecentMessages.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
-#include "src/scenes/AssetFile.h"
 #include "src/scenes/PopupAsset.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 

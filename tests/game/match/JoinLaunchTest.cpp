@@ -7,7 +7,7 @@
 #include "engine/scene/World.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
-#include "src/match/ConnectUrl.h"
+#include "src/profile/ConnectUrl.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "tests/game/match/TestSettings.h"
 

@@ -70,7 +70,7 @@ TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) 
     nm->UpdatePlayers(example);
     EXPECT_FLOAT_EQ(nm->player->health, 75);
     EXPECT_EQ(nm->FindRecord(10)->playerName, "Bob");
-    EXPECT_EQ(nm->FindRecord(10)->weapon, 7);
+    EXPECT_EQ(bob->attachmentPrefabId, 1);
     EXPECT_TRUE(bob->running);
     // The scoreboard is drawn before the records: the name shows from the next snapshot on.
     nm->UpdatePlayers(example);
@@ -104,10 +104,27 @@ TEST_F(OnlineSnapshot, ABrokenSnapshotKeepsWhatCameBeforeTheError) {
     nm->UpdatePlayers("a=9=0.2=7=0=0=0=0=0=0=199=1=0=0=0=0=Bob=0=0+|+-1=8|-2=6+60");
     EXPECT_EQ(nm->gameTimer, 60);
     EXPECT_EQ(nm->totalScore1, 8);
-    EXPECT_FLOAT_EQ(nm->FindRecord(10)->position.x, 5.5f);
+    EXPECT_FLOAT_EQ(nm->FindRecord(10)->deltaPosition.x, 5.5f);
     EXPECT_TRUE(engine::Log::Contains("dropped snapshot"));
     Step(2);
     EXPECT_NE(nm->FindRecord(10), nullptr);  // an unfinished pass removes nobody
+}
+
+// Online the snapshot names the attacker but not its weapon: the card says who, the summary keeps it.
+TEST_F(OnlineSnapshot, ADeathReportedByTheServerNamesTheAttackerWithoutAWeapon) {
+    nm->UpdatePlayers(example);
+    Step(90);  // the start's respawn is over
+    nm->player->immuneTimer = 0;
+    nm->player->health = 20;
+    nm->UpdatePlayers(example);
+    Step();
+    ASSERT_TRUE(nm->player->dying);
+    auto* card = engine::GameObject::Find("DeathCardText");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->GetComponent<engine::Text>()->text, "Killed by Bob");
+    EXPECT_TRUE(card->GetComponent<engine::Text>()->isActiveAndEnabled());
+    EXPECT_EQ(nm->player->counters.killers, std::vector<std::string>{"Bob"});
+    EXPECT_EQ(nm->player->lastDamage.attackerId, 10);
 }
 
 }  // namespace

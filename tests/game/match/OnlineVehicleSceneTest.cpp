@@ -7,10 +7,10 @@
 #include "engine/log/Log.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
+#include "protocol/WireNumbers.h"
 #include "src/Game.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
-#include "src/match/WireFormat.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
@@ -25,7 +25,7 @@ using engine::Vector3;
 constexpr int kShipment = 0;
 constexpr int kDesert = 3;
 
-std::string Num(float v) { return FormatDecimal(v); }
+std::string Num(float v) { return protocol::FormatDecimal(v); }
 
 // Bob (id 10, "a") at `at` with angles `angles`; `vehicle` is fields 18 on ("0" on foot).
 std::string BobRecord(Vector3 at, Vector3 angles, const std::string& vehicle, const std::string& shots = "0") {

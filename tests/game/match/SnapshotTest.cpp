@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
 #include <string>
 #include <variant>
 
 #include "engine/log/Log.h"
-#include "src/match/Snapshot.h"
+#include "src/match/SnapshotPlan.h"
 
 namespace kestrune {
 namespace {
@@ -68,62 +70,26 @@ protected:
     }
 };
 
-TEST(SnapshotParser, ExampleFieldsWithHexKeysAndDecimalScoreIds) {
-    const SnapshotParse parsed = ParseSnapshot(example);
-    ASSERT_FALSE(parsed.error) << parsed.error->ToString();
-    const ParsedSnapshot& s = parsed.snapshot;
-    EXPECT_EQ(s.timer, 95);
-    ASSERT_TRUE(s.feed);
-    EXPECT_EQ(*s.feed, (std::vector<std::string>{"Bob killed Cid", "Ann: hi"}));
-    ASSERT_TRUE(s.scores);
-    ASSERT_EQ(s.scores->size(), 4u);
-    EXPECT_EQ((*s.scores)[3].key, 10);  // decimal in the score list
-    EXPECT_EQ((*s.scores)[3].score, 6);
-    ASSERT_EQ(s.records.size(), 2u);
-
-    const ParsedRecord& bob = s.records[0];
-    EXPECT_EQ(bob.key, 10);  // "a" in a record
-    EXPECT_EQ(bob.position, engine::Vector3(5.5f, 0.2f, 7.125f));
-    EXPECT_EQ(bob.rotation, engine::Vector3(-3.5f, 90, 0));
-    EXPECT_TRUE(bob.moving);
-    EXPECT_TRUE(bob.hasShootingReport);
-    EXPECT_EQ(bob.shootingCount, 2);
-    EXPECT_EQ(bob.shootingCode, 41);
-    EXPECT_TRUE(bob.running);
-    EXPECT_EQ(bob.attachment, 1);
-    EXPECT_EQ(bob.weapon, 7);
-    EXPECT_EQ(bob.skin, 1);
-    EXPECT_FALSE(bob.dying);
-    EXPECT_EQ(bob.playerName, "Bob");
-    EXPECT_EQ(bob.vehicleState, 0);
-
-    const ParsedRecord& own = s.records[1];
-    EXPECT_EQ(own.key, 2);
-    EXPECT_EQ(own.offset, std::string(example).find("+2=") + 1);
-    EXPECT_FLOAT_EQ(own.damage, 25);
-    EXPECT_EQ(own.attackerName, "Bob");
-    EXPECT_EQ(own.attackerId, 10);
-    EXPECT_FALSE(own.hasShootingReport);
-    EXPECT_EQ(own.weapon, 0);
-    EXPECT_EQ(own.attachment, 0);
-}
-
-TEST(SnapshotParser, WeaponCodesAndVehicleFields) {
-    auto parsed = ParseSnapshot(Snapshot({Record("b", {{10, "516"}, {18, "1"}, {19, "1"}, {20, "45.5"}, {21, "-7"}}),
-                                          Record("c", {{10, "00"}, {18, "2"}, {19, "0"}, {20, "80"}})}));
-    ASSERT_FALSE(parsed.error) << parsed.error->ToString();
-    const auto& tank = parsed.snapshot.records[0];
-    EXPECT_EQ(tank.key, 11);
-    EXPECT_EQ(tank.attachment, 5);
-    EXPECT_EQ(tank.weapon, 16);
-    EXPECT_EQ(tank.vehicleState, 1);
-    EXPECT_EQ(tank.vehicleId, 1);
-    EXPECT_EQ(tank.vehicleValue1, 45.5f);
-    EXPECT_EQ(tank.vehicleValue2, -7.0f);
-    const auto& plane = parsed.snapshot.records[1];
-    EXPECT_EQ(plane.attachment, 0);
-    EXPECT_EQ(plane.weapon, 0);
-    EXPECT_EQ(plane.vehicleValue1, 80.0f);
+TEST(TimerText, MinutesAndSecondsWithTheCountdownPrefix) {
+    const struct {
+        int timer;
+        const char* text;
+    } cases[] = {
+        {-65, "Game starts in: 01:05"},
+        {600, "10:00"},
+        {6000, "100:00"},
+        {95, "01:35"},
+        {0, "00:00"},
+        {-1, "Game starts in: 00:01"},
+        {59, "00:59"},
+        {std::numeric_limits<int>::min(), "Game starts in: 35791394:08"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timer);
+        EXPECT_EQ(TimerText(c.timer), c.text);
+    }
+    auto chinese = [](const std::string& s) { return s == "Game starts in:" ? std::string("游戏即将开始：") : s; };
+    EXPECT_EQ(TimerText(-65, chinese), "游戏即将开始： 01:05");
 }
 
 TEST_F(SnapshotApply, ExampleAppliedToAKnownPlayer) {
@@ -139,13 +105,13 @@ TEST_F(SnapshotApply, ExampleAppliedToAKnownPlayer) {
 
     const auto updates = Steps<RemoteUpdate>(plan);
     ASSERT_EQ(updates.size(), 1u);
-    EXPECT_EQ(updates[0].key, 10);
-    EXPECT_TRUE(updates[0].running);
-    EXPECT_EQ(updates[0].weapon, 7);
-    EXPECT_EQ(updates[0].attachmentPrefabId, 1);
-    EXPECT_TRUE(updates[0].hasShootingReport);
-    EXPECT_EQ(updates[0].shootingCount, 2);
-    EXPECT_EQ(updates[0].playerName, "Bob");
+    EXPECT_EQ(updates[0].record.id, 10);
+    EXPECT_TRUE(updates[0].record.running);
+    EXPECT_EQ(updates[0].record.weapon, 7);
+    EXPECT_EQ(updates[0].record.attachment, 1);
+    EXPECT_TRUE(updates[0].record.hasShots);
+    EXPECT_EQ(updates[0].record.shotCount, 2);
+    EXPECT_EQ(updates[0].record.name, "Bob");
     EXPECT_EQ(updates[0].vehicle.kind, Kind::None);
 
     const auto damage = Steps<OwnDamage>(plan);
@@ -298,11 +264,11 @@ TEST_F(SnapshotApply, VehicleStateDecidesBoardingTurningAndLeaving) {
 TEST_F(SnapshotApply, ShootingReportsCarryCountAndCode) {
     model.players[11] = {};
     auto none = Steps<RemoteUpdate>(Apply(Snapshot({Record("b", {{8, "0"}})}))).at(0);
-    EXPECT_FALSE(none.hasShootingReport);
+    EXPECT_FALSE(none.record.hasShots);
     auto shots = Steps<RemoteUpdate>(Apply(Snapshot({Record("b", {{8, "3|42"}})}))).at(0);
-    EXPECT_TRUE(shots.hasShootingReport);
-    EXPECT_EQ(shots.shootingCount, 3);
-    EXPECT_EQ(shots.shootingCode, 42);
+    EXPECT_TRUE(shots.record.hasShots);
+    EXPECT_EQ(shots.record.shotCount, 3);
+    EXPECT_EQ(shots.record.shotCode, 42);
 }
 
 TEST_F(SnapshotApply, TimerStartsARespawnWhenTheCountdownEnds) {

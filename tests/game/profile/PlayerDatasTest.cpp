@@ -17,12 +17,12 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/assets/AssetFile.h"
 #include "src/frontend/Popup.h"
 #include "src/profile/BinaryPlayerSave.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/profile/TimeSource.h"
-#include "src/scenes/AssetFile.h"
 #include "src/scenes/PopupAsset.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 

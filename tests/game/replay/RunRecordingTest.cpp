@@ -11,11 +11,11 @@
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
 #include "src/RunRecording.h"
+#include "src/assets/AssetFile.h"
 #include "src/match/Map.h"
 #include "src/match/MatchSummary.h"
 #include "src/match/NetworkManager.h"
 #include "src/profile/MyPlayerPrefs.h"
-#include "src/scenes/AssetFile.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "tests/game/match/TestSettings.h"
 

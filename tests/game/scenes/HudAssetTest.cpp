@@ -1,4 +1,4 @@
-#include "src/scenes/AssetFile.h"
+#include "src/assets/AssetFile.h"
 #include "src/scenes/HudAsset.h"
 #include "src/scenes/MatchScene.h"
 #include "src/scenes/TouchSprites.h"

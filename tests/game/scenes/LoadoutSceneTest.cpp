@@ -10,10 +10,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "src/frontend/WeaponsManager.h"
 #include "src/profile/BinaryPlayerSave.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
-#include "src/profile/WeaponsManager.h"
 #include "src/scenes/LoadoutScene.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 

@@ -15,8 +15,8 @@
 #include "engine/scene/World.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/assets/AssetFile.h"
 #include "src/match/NetworkManager.h"
-#include "src/scenes/AssetFile.h"
 #include "tests/engine/ui/UiTestSupport.h"
 #include "tests/game/match/TestSettings.h"
 

@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "engine/math/Quaternion.h"
-#include "src/frontend/MeshOrganizer.h"
 #include "src/models/SoldierModel.h"
+#include "src/soldier/MeshOrganizer.h"
 #include "src/weapons/WeaponPoses.h"
 #include "tests/game/soldier/SoldierTestWorld.h"
 

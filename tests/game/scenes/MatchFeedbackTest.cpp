@@ -1,0 +1,281 @@
+// The HUD's explanations on the match scene built from the assets: the death card, the hit marks,
+// the damage arc and the health readout, driven by real shots and blasts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "src/match/MatchFeedback.h"
+#include "src/match/MatchSummary.h"
+#include "src/profile/MyPlayerPrefs.h"
+#include "src/soldier/SoldierAnimator.h"
+#include "src/weapons/Explosion.h"
+#include "src/weapons/Gun.h"
+#include "src/weapons/Hitbox.h"
+#include "src/weapons/SoldierWeaponsManager.h"
+#include "tests/game/scenes/MatchSceneFixture.h"
+
+namespace kestrune::test {
+namespace {
+
+using engine::Vector3;
+using Op = uitest::RecordingPainter::Op;
+
+Vector3 HeadOf(SoldierAnimator* s, bool head) {
+    for (Hitbox* h : s->gameObject().GetComponentsInChildren<Hitbox>()) {
+        if (h->isHead != head || (!head && !h->isBody)) continue;
+        auto* box = h->GetComponent<engine::BoxCollider>();
+        return h->transform().TransformPoint(box ? box->center() : Vector3::zero());
+    }
+    return s->transform().position();
+}
+
+// One shot of the shooter's weapon from a step in front of the victim straight at its head or body.
+void Shoot(SoldierAnimator* shooter, SoldierAnimator* victim, bool head) {
+    Gun* g = shooter->instantiatedGun.get();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->aimAnchor);
+    const Vector3 target = HeadOf(victim, head);
+    Vector3 towards = shooter->transform().position() - victim->transform().position();
+    towards.y = 0;
+    const Vector3 from = target + towards.normalized() * 1.2f;
+    g->spread = 0;
+    g->shootDelay = 0;
+    g->magBullets = std::max(g->magBullets, 1);
+    g->aimAnchor->transform().SetPosition(from);
+    g->aimAnchor->transform().SetRotation(engine::Quaternion::LookRotation(target - from));
+    g->ShootAmmo(true);
+}
+
+class MatchFeedbackScene : public MatchScene {
+protected:
+    SoldierAnimator* player = nullptr;
+    SoldierAnimator* enemy = nullptr;  // Bot_1, the other team
+    MatchFeedback* feedback = nullptr;
+
+    void Start(const char* language = "English") {
+        MyPlayerPrefs::SetString("language", language);
+        Load(Offline(2));
+        player = nm->player.get();
+        ASSERT_NE(player, nullptr);
+        Step();
+        enemy = nm->FindRecord(1) ? nm->FindRecord(1)->player.get() : nullptr;
+        ASSERT_NE(enemy, nullptr);
+        feedback =
+            world.FindObjectsOfType<MatchFeedback>().empty() ? nullptr : world.FindObjectsOfType<MatchFeedback>()[0];
+        ASSERT_NE(feedback, nullptr);
+        // The bots stand still (and out of vehicles): the test places and fires them.
+        for (const auto& [id, record] : nm->playerInformation)
+            if (SoldierAnimator* s = record.player.get()) s->useBotControls = false;
+        Step(240);  // past the spawn protection of everyone
+        player->transform().SetRotation(engine::Quaternion::identity());
+        Step();
+    }
+    // Puts the enemy `distance` units from the player in the player's own frame (x right, z ahead).
+    void PlaceEnemy(Vector3 offset) {
+        const Vector3 at = player->transform().position() + offset;
+        enemy->transform().SetPosition(at);
+        if (enemy->rb) enemy->rb->SetPosition(at);
+        enemy->health = enemy->maxHealth;
+        Step();
+    }
+    bool Drawn(const std::string& text) const {
+        return std::any_of(Frame().ops.begin(), Frame().ops.end(),
+                           [&](const Op& op) { return op.kind == Op::Text && Visible(op) && op.text == text; });
+    }
+    const Op* DrawnTexture(const engine::Image* image) const {
+        if (!image || !image->isActiveAndEnabled()) return nullptr;
+        const engine::Rect r = engine::RectOf(image->gameObject()).pixelRect();
+        for (const Op& op : Frame().ops)
+            if (op.kind == Op::Texture && Visible(op) && std::abs(op.rect.width - r.width) < 1 &&
+                std::abs(op.rect.x - r.x) < 1 && std::abs(op.rect.y - r.y) < 1)
+                return &op;
+        return nullptr;
+    }
+    void Blasts(const char* language, const std::string& enemyLine, const std::string& ownLine);
+    std::string Countdown() const { return feedback->deathCountdown ? feedback->deathCountdown->text : ""; }
+};
+
+TEST_F(MatchFeedbackScene, AShotThatKillsShowsTheKillerItsWeaponAndTheCountdownUntilTheRespawn) {
+    Start();
+    PlaceEnemy({0, 0, 4});
+    const std::string weapon = enemy->instantiatedGun->gunName;
+    player->health = 1;
+    player->immuneTimer = 0;
+    Shoot(enemy, player, false);
+    Step();
+    ASSERT_TRUE(player->dying);
+    const std::string line = "Killed by Bot_1 (" + weapon + ")";
+    EXPECT_TRUE(Drawn(line)) << feedback->deathText->text;
+    const std::string first = Countdown();
+    EXPECT_TRUE(first == "Back in 3" || first == "Back in 4") << first;
+    EXPECT_TRUE(Drawn(first));
+    Step(60);
+    EXPECT_NE(Countdown(), first) << "the countdown does not count";
+    // Bounded: the respawn comes within 3.7 s of the death.
+    for (int i = 0; i < 400 && player->dying; ++i) Step();
+    ASSERT_FALSE(player->dying);
+    Step();
+    EXPECT_FALSE(Drawn(line)) << "the card outlives the death";
+    EXPECT_EQ(player->counters.killers, std::vector<std::string>{"Bot_1"});
+
+    // The run's summary lists the killer of each death for the local player only.
+    MatchTracker tracker;
+    const auto summary = nlohmann::json::parse(MatchSummaryJson(world, tracker, RunFacts{}));
+    for (const auto& p : summary["match"]["players"]) {
+        if (p["id"] == 0)
+            EXPECT_EQ(p["killers"], nlohmann::json::array({"Bot_1"}));
+        else
+            EXPECT_FALSE(p.contains("killers")) << p.dump();
+    }
+}
+
+// A blast at the player's feet from the enemy, then, once it is back, from its own grenade.
+void MatchFeedbackScene::Blasts(const char* language, const std::string& enemyLine, const std::string& ownLine) {
+    MyPlayerPrefs::SetString("playerName", "Player");
+    Start(language);
+    for (SoldierAnimator* owner : {enemy, player}) {
+        SCOPED_TRACE(owner == player ? "own blast" : "enemy blast");
+        for (int i = 0; i < 600 && (player->dying || player->immuneTimer > 0); ++i) Step();
+        player->health = 5;
+        player->immuneTimer = 0;
+        engine::GameObject* o = world.Instantiate(MakeExplosionTemplate(100), player->transform().position(),
+                                                  engine::Quaternion::identity());
+        o->GetComponent<Explosion>()->owner = owner;
+        o->GetComponent<Explosion>()->sender = owner->playerId;
+        Step(2);
+        ASSERT_TRUE(player->dying);
+        EXPECT_TRUE(Drawn(owner == player ? ownLine : enemyLine)) << feedback->deathText->text;
+        EXPECT_EQ(player->counters.killers.back(), owner == player ? "Player" : "Bot_1");
+        if (owner == player) {
+            EXPECT_FALSE(feedback->damageArc->isActiveAndEnabled()) << "an arc points at oneself";
+        }
+    }
+}
+
+TEST_F(MatchFeedbackScene, BlastsNameTheirThrowerOrTheSoldierItself) {
+    Blasts("English", "Blown up by Bot_1", "You blew yourself up");
+}
+
+TEST_F(MatchFeedbackScene, BlastsReadInChineseToo) { Blasts("Chinese", "被Bot_1炸死", "你炸死了自己"); }
+
+TEST_F(MatchFeedbackScene, TheLocalPlayersHitsMarkTheSightOneWayForABodyAnotherForAHeadAndAKill) {
+    Start();
+    PlaceEnemy({0, 0, 6});
+    enemy->immuneTimer = 0;
+    enemy->health = 1000;
+    Shoot(player, enemy, false);
+    Step();
+    const Op* body = DrawnTexture(feedback->hitConfirm.get());
+    ASSERT_NE(body, nullptr) << "a body hit leaves no mark";
+    const engine::Color bodyColour = body->color;
+    const float bodySize = body->rect.width;
+    Step(30);
+    EXPECT_EQ(DrawnTexture(feedback->hitConfirm.get()), nullptr) << "the mark stays";
+
+    Shoot(player, enemy, true);
+    Step();
+    const Op* headMark = DrawnTexture(feedback->hitConfirm.get());
+    ASSERT_NE(headMark, nullptr);
+    const engine::Color headColour = headMark->color;
+    EXPECT_NE(headColour.b, bodyColour.b) << "a head hit looks like a body hit";
+    Step(30);
+
+    enemy->health = 1;
+    Shoot(player, enemy, false);
+    Step();
+    const Op* kill = DrawnTexture(feedback->hitConfirm.get());
+    ASSERT_NE(kill, nullptr);
+    EXPECT_GT(kill->rect.width, bodySize) << "a kill's mark is no larger";
+    EXPECT_NE(kill->color.g, headColour.g);
+    EXPECT_EQ(player->counters.kills, 1);
+}
+
+TEST_F(MatchFeedbackScene, TheDamageArcTurnsTowardTheShooterAndFades) {
+    Start();
+    struct Case {
+        const char* where;
+        Vector3 offset;
+        float angle;  // counter-clockwise from the top of the screen
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, 6}, 0}, {"left", {-6, 0, 0}, 90}, {"right", {6, 0, 0}, -90}, {"behind", {0, 0, -6}, 180}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Step(120);  // the last arc is gone
+        PlaceEnemy(c.offset);
+        player->health = player->maxHealth;
+        player->immuneTimer = 0;
+        Shoot(enemy, player, false);
+        Step();
+        ASSERT_TRUE(feedback->damageArc->isActiveAndEnabled());
+        float z = feedback->damageArcPivot->transform().localEulerAngles().z;
+        if (z > 180) z -= 360;
+        const float off = std::fmod(std::abs(z - c.angle) + 360.0f, 360.0f);
+        EXPECT_LT(std::min(off, 360 - off), 12) << z;
+        const float alpha = feedback->damageArc->color.a;
+        Step(30);
+        EXPECT_LT(feedback->damageArc->color.a, alpha) << "the arc does not fade";
+    }
+    Step(120);
+    EXPECT_FALSE(feedback->damageArc->isActiveAndEnabled());
+}
+
+TEST_F(MatchFeedbackScene, HealthShowsAsANumberAndABarAndTheTeamTotalsAtTheTop) {
+    Start();
+    EXPECT_TRUE(Drawn(std::to_string(static_cast<int>(std::ceil(player->health)))));
+    PlaceEnemy({0, 0, 5});
+    player->immuneTimer = 0;
+    Shoot(enemy, player, false);
+    Step();
+    const int shown = static_cast<int>(std::ceil(player->health));
+    EXPECT_LT(shown, static_cast<int>(player->maxHealth));
+    EXPECT_TRUE(Drawn(std::to_string(shown))) << feedback->healthText->text;
+    EXPECT_NEAR(feedback->healthFill->fillAmount, player->health / player->maxHealth, 0.01f);
+    EXPECT_TRUE(
+        Drawn("Team 1  " + std::to_string(nm->totalScore1) + " : " + std::to_string(nm->totalScore2) + "  Team 2"))
+        << feedback->teamTotals->text;
+}
+
+TEST(MatchFeedbackLines, EachCauseOfDeathReadsInBothLanguages) {
+    struct Case {
+        DamageSource::Kind kind;
+        bool self;
+        const char* weapon;
+        bool known;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {DamageSource::Kind::Shot, false, "Deagle", true, "Killed by Bob (Deagle)", "被Bob击杀（沙漠之鹰）"},
+        {DamageSource::Kind::Shot, false, "", true, "Killed by Bob", "被Bob击杀"},
+        {DamageSource::Kind::Blast, false, "", true, "Blown up by Bob", "被Bob炸死"},
+        {DamageSource::Kind::Blast, true, "", true, "You blew yourself up", "你炸死了自己"},
+        {DamageSource::Kind::Shot, false, "M4", false, "You died", "你阵亡了"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        DamageSource s;
+        s.kind = c.kind;
+        s.self = c.self;
+        s.attackerName = "Bob";
+        s.weapon = c.weapon;
+        MyPlayerPrefs::SetString("language", "English");
+        EXPECT_EQ(MatchFeedback::DeathLine(s, c.known, false), c.english);
+        MyPlayerPrefs::SetString("language", "Chinese");
+        EXPECT_EQ(MatchFeedback::DeathLine(s, c.known, true), c.chinese);
+    }
+    EXPECT_EQ(MatchFeedback::CountdownLine(2.2f, false), "Back in 3");
+    EXPECT_EQ(MatchFeedback::CountdownLine(2.2f, true), "3 秒后重生");
+    MyPlayerPrefs::SetString("language", "English");
+}
+
+}  // namespace
+}  // namespace kestrune::test
