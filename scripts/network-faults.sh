@@ -37,8 +37,9 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-# The whole run stops by itself.
-( sleep 600; echo "network-faults: time is up"; kill -TERM $$ ) 2>/dev/null &
+# The whole run stops by itself. The watchdog holds no output open, so a caller reading ours
+# sees the end as soon as the script ends.
+( sleep 600; kill -TERM $$ ) >/dev/null 2>&1 </dev/null &
 pids+=($!)
 
 ip netns add "$srv" 2>/dev/null || skip "cannot create network namespaces"
@@ -73,8 +74,8 @@ else
     srv_if=${tag}t
     cli_if=${tag}u
     # As daemons: in the foreground a switch reads commands from its standard input.
-    in_srv vde_switch -d -p "$work/srv.pid" -s "$work/srv.sw" -t "$srv_if" -M "$work/srv.mgmt"
-    in_cli vde_switch -d -p "$work/cli.pid" -s "$work/cli.sw" -t "$cli_if" -M "$work/cli.mgmt"
+    in_srv vde_switch -d -p "$work/srv.pid" -s "$work/srv.sw" -t "$srv_if" -M "$work/srv.mgmt" >/dev/null 2>&1 </dev/null
+    in_cli vde_switch -d -p "$work/cli.pid" -s "$work/cli.sw" -t "$cli_if" -M "$work/cli.mgmt" >/dev/null 2>&1 </dev/null
     for _ in $(seq 50); do [[ -s $work/srv.pid && -s $work/cli.pid ]] && break; sleep 0.1; done
     [[ -s $work/srv.pid && -s $work/cli.pid ]] || skip "vde_switch did not start"
     pids+=("$(cat "$work/srv.pid")" "$(cat "$work/cli.pid")")
