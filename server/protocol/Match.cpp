@@ -88,34 +88,40 @@ unsigned Match::FreshId(int team) {
     return idRange;  // unreachable while the player cap is far below the id range
 }
 
+namespace {
+
+void IdReply(std::string& reply, int id, const MatchSettings& settings) {
+    reply.clear();
+    AppendIdMessage(reply, {id, settings.map, settings.mode});
+}
+
+}  // namespace
+
 void Match::RequestId(Connection& connection, int handle, std::string& reply) {
     if (connection.playerId >= 0) {
         // Asked again (the reply may have been lost on its side): the same id, not a second player.
-        reply.clear();
-        AppendInteger(reply, connection.playerId);
-        reply += "|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
-        return;
+        return IdReply(reply, connection.playerId, settings);
     }
     int refusal = 0;
     if (!connection.versionOk)
-        refusal = -3;
-    else if (PlayersOnline() >= settings.playerCap)
-        refusal = -2;
+        refusal = idClientTooOld;
+    else if (draining || PlayersOnline() >= settings.playerCap)
+        refusal = idServerFull;
     if (refusal != 0) {
-        reply = std::to_string(refusal) + "|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
+        IdReply(reply, refusal, settings);
         if (!connection.refusalLogged) {
             connection.refusalLogged = true;
-            Log("refused " + connection.name + " from " + connection.peer + " on " + settings.label + ": " +
-                (refusal == -3 ? "client version too old" : "match full"));
+            const char* reason = refusal == idClientTooOld ? "client version too old"
+                                 : draining                ? "server draining"
+                                                           : "match full";
+            ++(refusal == idClientTooOld ? refusals.oldClient : draining ? refusals.draining : refusals.full);
+            Log("refused " + connection.name + " from " + connection.peer + " on " + settings.label + ": " + reason);
         }
         return;
     }
     int team = connection.side == 1 ? 2 : 1;
     unsigned id = FreshId(team);
-    if (id >= idRange) {
-        reply = "-2|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
-        return;
-    }
+    if (id >= idRange) return IdReply(reply, idServerFull, settings);
     Player player;
     player.id = id;
     player.team = team;
@@ -126,34 +132,34 @@ void Match::RequestId(Connection& connection, int handle, std::string& reply) {
         ", team " + std::to_string(team));
     AddFeed(player.name + " joined the game");
     players.emplace(id, std::move(player));
-    reply = std::to_string(id) + "|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
+    IdReply(reply, static_cast<int>(id), settings);
 }
 
 void Match::Receive(int handle, std::string_view message, double now, std::string& reply) {
     Advance(now);
     auto connectionIt = connections.find(handle);
     if (connectionIt == connections.end()) {
-        reply = "invalid format";
+        reply = invalidFormatMessage;
         return;
     }
     Connection& connection = connectionIt->second;
-    if (message == "requestId") return RequestId(connection, handle, reply);
+    if (message == requestIdMessage) return RequestId(connection, handle, reply);
 
     auto playerIt = connection.playerId >= 0 ? players.find(static_cast<unsigned>(connection.playerId)) : players.end();
     if (playerIt == players.end()) {
-        reply = "invalid format";
+        reply = invalidFormatMessage;
         return;
     }
     WireResult<ClientState> parsed = ParseStateLine(message);
     if (!parsed) {
-        reply = "invalid format";
+        reply = invalidFormatMessage;
         return;
     }
     ClientState& state = *parsed;
     // A vehicle number outside the map's lists would stop every client reading this record.
     if ((state.vehicleState == VehicleState::Tank && state.vehicleId >= settings.tanks) ||
         (state.vehicleState == VehicleState::Plane && state.vehicleId >= settings.planes)) {
-        reply = "invalid format";
+        reply = invalidFormatMessage;
         return;
     }
     Player& player = playerIt->second;
@@ -284,6 +290,27 @@ void Match::ApplyMessage(Player& sender, const ClientState& state) {
     AddFeed(sender.name + ": " + clean);
 }
 
+void Match::BeginDrain(double now) {
+    if (draining) return;
+    Advance(now);
+    draining = true;
+    drainStart = now;
+    // The game running now plays to its end; a countdown is no game and ends the wait at once.
+    const double countdown = settings.countdownSeconds;
+    const double cycle = countdown + settings.gameSeconds;
+    double t = std::fmod(std::max(0.0, now - startTime), cycle);
+    drainGameEnd = t >= countdown ? now + (cycle - t) : now;
+    AddFeed(restartFeedLine);
+}
+
+bool Match::DrainDone(double now) const {
+    if (!draining) return false;
+    if (players.empty()) return true;
+    bool told = now - drainStart >= drainNoticeSeconds ||
+                std::all_of(players.begin(), players.end(), [](const auto& entry) { return entry.second.drainSeen; });
+    return told && now >= drainGameEnd;
+}
+
 void Match::AddFeed(std::string line) {
     feed.push_back(std::move(line));
     while (feed.size() > feedLength) feed.pop_front();
@@ -343,6 +370,7 @@ void Match::BuildFor(Player& receiver, long long timer, std::string& reply) {
     input.timer = timer;
     BuildSnapshot(input, reply);
     receiver.pendingDamage = 0;
+    if (draining) receiver.drainSeen = true;
 }
 
 void Match::Close(int handle, double now) {
