@@ -197,7 +197,9 @@ public:
 void Check(const json& object, const std::vector<Field>& fields, const std::string& where, std::string_view text,
            std::vector<ConfigError>& errors) {
     for (const auto& [key, value] : object.items()) {
-        auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.key == key; });
+        // A plain copy: clang 14 (the fuzz targets' compiler) cannot capture a structured binding.
+        const std::string& name = key;
+        auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.key == name; });
         if (field == fields.end()) {
             std::string message = "unknown key \"" + where + key + "\"";
             std::string_view best;
