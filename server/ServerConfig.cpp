@@ -266,6 +266,9 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
         std::size_t line = 1 + static_cast<std::size_t>(
                                    std::count(text.begin(), text.begin() + static_cast<long>(at ? at - 1 : 0), '\n'));
         return WithLine("not valid JSON", line);
+    } catch (const json::exception& error) {
+        // A number too large for a double ("1e999") ends the parse with an out-of-range error.
+        return std::string("not valid JSON: ") + error.what();
     }
     if (!root.is_object()) return std::string("not a JSON object");
     std::vector<ConfigError> errors;

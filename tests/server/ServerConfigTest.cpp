@@ -70,6 +70,7 @@ TEST(ServerConfig, BadFilesAreRefusedWithAReason) {
         R"({"connections": {"perAddress": 0}})",
         R"({"matches": [{"map": 3, "mode": 15555555555555555555555555555555555555555555555555555555555555}]})",
         R"({"playerCap": 2.5})",
+        R"({"gameLength": 1e999})",
         R"({"matches": 99999999999})",
         R"({"fillBots": 9})",
         R"({"matches": [{"map": 0, "fillBots": -2}]})",
