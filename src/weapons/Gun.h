@@ -27,8 +27,6 @@ class SoldierAnimator;
 inline constexpr float kHeadFactor = 1.97f;
 inline constexpr float kBodyFactor = 1.25f;
 inline constexpr float kLimbFactor = 0.85f;
-// Renderers of the local player's own weapon, hidden while looking through a scope.
-inline constexpr int kOwnWeaponLayer = 12;
 
 // A hand-held weapon: rifles, pistols, the shotgun, the knife, the grenade and the mounted gun. It
 // fires instant rays (pellets), deals or reports the damage, keeps its magazine counts, applies its
