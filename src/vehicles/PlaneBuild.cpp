@@ -179,7 +179,6 @@ PlaneController* BuildPlane(engine::World& world, engine::Transform* parent, eng
     PlaneSetUp& s = plane->planeSetUp;
     s.minSpeed = 20;
     s.accelerationSpeed = 6;
-    s.health = 400;
     s.cam = &model.cam->gameObject();
     if (model.camera) model.camera->cullingMask &= ~(1u << kMapIconLayer);
     s.bullet = MakePlaneBulletTemplate();

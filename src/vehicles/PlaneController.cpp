@@ -312,8 +312,12 @@ engine::Task PlaneController::DestroyPlane() {
 void PlaneController::HideCursor() { HideCursorUntilEscape(hideCursor); }
 
 void PlaneController::TakeDamage(float ammount) {
-    if (planeSetUp.health <= 0) BlowUp();
-    planeSetUp.health -= ammount;
+    // A plane already out of health blows up at the next hit; the repaired plane does not take it.
+    if (health <= 0) {
+        BlowUp();
+        return;
+    }
+    health -= ammount;
 }
 
 // Detection volume

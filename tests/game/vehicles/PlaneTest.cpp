@@ -310,10 +310,9 @@ TEST(Plane, ShotsAndBlastsLowerARiddenPlanesHealthAndNoHealthBlowsItUp) {
     EXPECT_FALSE(s->isPlane);
     EXPECT_EQ(w.plane->health, w.plane->maxHealth);
 
-    // TakeDamage works on the setup's own health.
-    const float setupHealth = w.plane->planeSetUp.health;
+    // TakeDamage takes from the one health the plane has, the one the HUD shows.
     w.plane->TakeDamage(30);
-    EXPECT_FLOAT_EQ(w.plane->planeSetUp.health, setupHealth - 30);
+    EXPECT_FLOAT_EQ(w.plane->health, w.plane->maxHealth - 30);
 }
 
 // HideCursor, called by nothing in the plane itself: it keeps the cursor locked and hidden until
@@ -357,7 +356,7 @@ TEST(Plane, TakeDamageOnAPlaneWithoutHealthBlowsItUp) {
     ASSERT_TRUE(s->isPlane);
     w.plane->planeSetUp.accelerationSpeed = 0;
     w.plane->planeSetUp.currentSpeed = 0.01f;
-    w.plane->planeSetUp.health = 0;
+    w.plane->health = 0;
     w.plane->TakeDamage(1);
     w.Step();
     EXPECT_FALSE(s->isPlane) << "the rider is still flying";
