@@ -1,12 +1,14 @@
 // ws-baseline: the bare Beast WebSocket server that kestrune-server is measured against. It
-// answers every message at once with the same 1 KB text and does nothing else, so the difference
-// under the same kestrune-load run is what the game protocol costs.
+// answers as a game server does, without a game: the first message of a connection gets an id
+// message, every later one the same 1 KB snapshot-shaped text, so under the same kestrune-load run
+// the difference is what the game's matches and protocol cost.
 // Boost 1.74's Asio needs <utility> before it with g++ 12 in C++20.
 // clang-format off
 #include <utility>
 // clang-format on
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/strand.hpp>
@@ -25,7 +27,21 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-const std::string reply(1024, 'x');
+// Player records of the snapshot's shape, repeated to 1 KB, then the kill feed, scores and timer.
+std::string SnapshotReply() {
+    std::string records;
+    for (int i = 0; records.size() < 900; ++i) {
+        if (!records.empty()) records += '|';
+        char record[128];
+        std::snprintf(record, sizeof record, "%x=%.3f=1.5=%.3f=-10.5=270.25=0.125=1=0=0=07=%d=0=0|-1=Load%d=0=0=0=0", i,
+                      5.5 + i, -3.25 + i, i % 2, i);
+        records += record;
+    }
+    return records + "+load0 killed load1|load2: hello+-1=4|-2=6|0=4|1=6+95";
+}
+
+const std::string reply = SnapshotReply();
+std::atomic<int> nextId{0};
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
@@ -43,6 +59,15 @@ private:
             if (ec) return;
             self->buffer.consume(self->buffer.size());
             self->ws.text(true);
+            // "requestId" first, as the game's client sends it: the id message "id|map|mode".
+            if (!self->identified) {
+                self->identified = true;
+                self->idMessage = std::to_string(nextId++ % 1000000) + "|0|0";
+                self->ws.async_write(asio::buffer(self->idMessage), [self](beast::error_code ec2, std::size_t) {
+                    if (!ec2) self->Read();
+                });
+                return;
+            }
             self->ws.async_write(asio::buffer(reply), [self](beast::error_code ec2, std::size_t) {
                 if (!ec2) self->Read();
             });
@@ -50,6 +75,8 @@ private:
     }
     websocket::stream<beast::tcp_stream> ws;
     beast::flat_buffer buffer;
+    std::string idMessage;
+    bool identified = false;
 };
 
 void Accept(asio::io_context& ioc, tcp::acceptor& acceptor) {
@@ -67,7 +94,7 @@ void Accept(asio::io_context& ioc, tcp::acceptor& acceptor) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"ws-baseline: bare WebSocket server with a fixed 1 KB reply (loopback)"};
+    CLI::App app{"ws-baseline: bare WebSocket server answering as a game server (loopback)"};
     int port = 0;
     int threads = 1;
     app.add_option("--port", port, "port on 127.0.0.1 (0: any free port)");

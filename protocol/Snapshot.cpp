@@ -1,6 +1,7 @@
 #include "protocol/Snapshot.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "protocol/FieldReader.h"
 #include "protocol/WireNumbers.h"
@@ -58,57 +59,53 @@ VehicleState Ridden(int vehicleState) {
     return vehicleState == 1 ? VehicleState::Tank : vehicleState == 2 ? VehicleState::Plane : VehicleState::OnFoot;
 }
 
+// One field, chosen at compile time from the table: the builder runs once per receiver per tick, and
+// unrolled it costs what hand-written code would.
+template <std::size_t Index>
+void AppendField(std::string& out, const SnapshotRecord& r, VehicleState ridden, int cap, bool attackers) {
+    constexpr RecordField field = snapshotRecordFields[Index];
+    if constexpr (Index > 0) out.push_back('=');
+    if constexpr (field.type == FieldType::HexId) {
+        AppendHex(out, static_cast<unsigned>(r.id));
+    } else if constexpr (field.type == FieldType::Decimal) {
+        AppendClamped(out, DecimalField(r, field.number), std::min(field.decimals.For(ridden), cap), field.limit);
+    } else if constexpr (field.type == FieldType::Flag) {
+        out.push_back(FlagField(r, field.number) ? '1' : '0');
+    } else if constexpr (field.type == FieldType::Integer) {
+        AppendInteger(out, IntegerField(r, field.number));
+    } else if constexpr (field.type == FieldType::ShotReport) {
+        if (r.hasShots) {
+            AppendInteger(out, std::min<long long>(r.shotCount, maxShotCount));
+            out.push_back('|');
+            AppendInteger(out, static_cast<unsigned>(r.shotCode) % shotCodeRange);
+        } else {
+            out.push_back('0');
+        }
+    } else if constexpr (field.type == FieldType::WeaponCode) {
+        AppendInteger(out, r.attachment);
+        AppendInteger(out, r.weapon);
+    } else if constexpr (field.type == FieldType::DamageReceived) {
+        AppendClamped(out, r.damage, std::min(field.decimals.onFoot, cap), field.limit);
+        // With its three parts, the own record's damage field also keeps a lone player's snapshot
+        // from having exactly two "|", which a client would take for an id message.
+        if (attackers && r.hasAttacker) {
+            out.push_back('|');
+            out += r.attackerName;
+            out.push_back('|');
+            AppendInteger(out, r.attackerId);
+        }
+    } else if constexpr (field.type == FieldType::Text) {
+        out += r.name;
+    }
+}
+
 void AppendRecord(std::string& out, const SnapshotRecord& r, int cap, bool attackers) {
     const std::size_t count = RecordFieldCount(r.vehicleState);
     const VehicleState ridden = Ridden(r.vehicleState);
-    for (std::size_t i = 0; i < count; ++i) {
-        const RecordField& field = snapshotRecordFields[i];
-        if (i > 0) out.push_back('=');
-        switch (field.type) {
-            case FieldType::HexId:
-                AppendHex(out, static_cast<unsigned>(r.id));
-                break;
-            case FieldType::Decimal:
-                AppendClamped(out, DecimalField(r, field.number), std::min(field.decimals.For(ridden), cap),
-                              field.limit);
-                break;
-            case FieldType::Flag:
-                out.push_back(FlagField(r, field.number) ? '1' : '0');
-                break;
-            case FieldType::Integer:
-                AppendInteger(out, IntegerField(r, field.number));
-                break;
-            case FieldType::ShotReport:
-                if (r.hasShots) {
-                    AppendInteger(out, std::min<long long>(r.shotCount, maxShotCount));
-                    out.push_back('|');
-                    AppendInteger(out, static_cast<unsigned>(r.shotCode) % shotCodeRange);
-                } else {
-                    out.push_back('0');
-                }
-                break;
-            case FieldType::WeaponCode:
-                AppendInteger(out, r.attachment);
-                AppendInteger(out, r.weapon);
-                break;
-            case FieldType::DamageReceived:
-                AppendClamped(out, r.damage, std::min(field.decimals.onFoot, cap), field.limit);
-                // With its three parts, the own record's damage field also keeps a lone player's
-                // snapshot from having exactly two "|", which a client would take for an id message.
-                if (attackers && r.hasAttacker) {
-                    out.push_back('|');
-                    out += r.attackerName;
-                    out.push_back('|');
-                    AppendInteger(out, r.attackerId);
-                }
-                break;
-            case FieldType::Text:
-                out += r.name;
-                break;
-            default:
-                break;
-        }
+    [&]<std::size_t... Index>(std::index_sequence<Index...>) {
+        ((Index < count ? AppendField<Index>(out, r, ridden, cap, attackers) : void()), ...);
     }
+    (std::make_index_sequence<std::size(snapshotRecordFields)>{});
 }
 
 void AppendScores(std::string& out, const std::vector<ScoreItem>& scores) {

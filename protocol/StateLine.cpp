@@ -180,6 +180,7 @@ void AppendStateLine(std::string& out, const ClientState& s) {
 
 std::string BuildStateLine(const ClientState& state) {
     std::string out;
+    out.reserve(128);  // a line on foot with a short message: one allocation, not four
     AppendStateLine(out, state);
     return out;
 }

@@ -131,7 +131,7 @@ std::string FormatDecimal(float value) {
     return out;
 }
 
-void AppendInteger(std::string& out, long long value) {
+void detail::AppendIntegerDigits(std::string& out, long long value) {
     char buffer[24];
     auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)ec;
@@ -145,7 +145,7 @@ void AppendHex(std::string& out, unsigned value) {
     out.append(buffer, ptr);
 }
 
-void AppendClamped(std::string& out, double value, int decimals, double limit) {
+void detail::AppendClampedDigits(std::string& out, double value, int decimals, double limit) {
     static constexpr long long powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     if (decimals < 0) decimals = 0;
     if (decimals > 6) decimals = 6;

@@ -34,12 +34,30 @@ float FormatFloat(float input, int digits);
 std::string FormatDecimal(float value);
 void AppendDecimal(std::string& out, float value);
 
+namespace detail {
+void AppendClampedDigits(std::string& out, double value, int decimals, double limit);
+void AppendIntegerDigits(std::string& out, long long value);
+}  // namespace detail
+
 // Truncated toward zero to `decimals` (0 … 6), clamped to ±limit, no trailing zeros, no exponent,
 // "0" for zero and negative zero; NaN and infinities as 0.
-void AppendClamped(std::string& out, double value, int decimals, double limit);
+inline void AppendClamped(std::string& out, double value, int decimals, double limit) {
+    // Most numbers of a snapshot are zero (all of the receiver's own record but its damage): inline,
+    // they cost no call.
+    if (value == 0)
+        out.push_back('0');
+    else
+        detail::AppendClampedDigits(out, value, decimals, limit);
+}
 std::string FormatClamped(double value, int decimals, double limit);
 
-void AppendInteger(std::string& out, long long value);
+inline void AppendInteger(std::string& out, long long value) {
+    // Flags, states, skins and weapon digits: most integers on the wire are one digit.
+    if (value >= 0 && value < 10)
+        out.push_back(static_cast<char>('0' + value));
+    else
+        detail::AppendIntegerDigits(out, value);
+}
 void AppendHex(std::string& out, unsigned value);
 
 }  // namespace kestrune::protocol

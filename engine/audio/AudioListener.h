@@ -12,6 +12,12 @@ public:
     static float volume;
     // While set, every source holds its place and is silent (a paused game); isPlaying() is unchanged.
     static bool pause;
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    class AudioSystem* system = nullptr;
 };
 
 }  // namespace engine

@@ -78,6 +78,24 @@ void AudioSystem::Remove(AudioSource* source) {
     dirty = true;
 }
 
+void AudioSystem::AddListener(AudioListener* listener) {
+    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+}
+
+void AudioSystem::RemoveListener(AudioListener* listener) { std::erase(listeners, listener); }
+
+void AudioListener::Awake() {
+    if (!system) {
+        system = &gameObject().world().Service<AudioSystem>();
+        system->AddListener(this);
+    }
+}
+
+void AudioListener::OnDestroy() {
+    if (system) system->RemoveListener(this);
+    system = nullptr;
+}
+
 void AudioSystem::StopVoice(int handle) {
     if (handle >= 0) output->Stop(handle);
 }
@@ -103,7 +121,14 @@ void AudioSystem::EndFrame() {
 
     Vector3 listenerPosition;
     Quaternion listenerRotation;
-    if (AudioListener* l = world.FindObjectOfType<AudioListener>(); l && l->enabled()) {
+    // The first active listener in the order of the world's objects; a scene has one, so the search
+    // over every object is left for the rare scene with several.
+    AudioListener* l = nullptr;
+    if (listeners.size() == 1)
+        l = listeners.front()->gameObject().activeInHierarchy() ? listeners.front() : nullptr;
+    else if (listeners.size() > 1)
+        l = world.FindObjectOfType<AudioListener>();
+    if (l && l->enabled()) {
         listenerPosition = l->transform().position();
         listenerRotation = l->transform().rotation();
     }

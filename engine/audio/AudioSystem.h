@@ -9,6 +9,7 @@
 
 namespace engine {
 
+class AudioListener;
 class AudioSource;
 
 // Which backend audio plays on. The default is Null, so tests and headless runs never touch a sound
@@ -38,11 +39,15 @@ public:
     void Add(AudioSource* source);
     void Remove(AudioSource* source);
     void StopVoice(int handle);
+    void AddListener(AudioListener* listener);
+    void RemoveListener(AudioListener* listener);
 
 private:
     World& world;
     std::unique_ptr<AudioBackend> output;
     std::vector<AudioSource*> sources;
+    // Every listener of the world, so finding the one that hears needs no search of all objects.
+    std::vector<AudioListener*> listeners;
     bool dirty = false;
     int choice = 0;  // the output choice the backend was opened for
 };

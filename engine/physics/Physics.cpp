@@ -114,6 +114,14 @@ std::vector<Collider*> Physics::OverlapBox(Vector3 center, Vector3 halfExtents, 
     return p ? p->OverlapBox(center, halfExtents, orientation, layerMask, triggers) : std::vector<Collider*>{};
 }
 
+void Physics::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,
+                         QueryTriggerInteraction triggers, const ColliderFilter& wanted,
+                         std::vector<Collider*>& found) {
+    found.clear();
+    if (PhysicsWorld* p = Current())
+        p->OverlapBox(center, halfExtents, orientation, layerMask, triggers, &wanted, found);
+}
+
 bool Physics::CheckSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers) {
     return !OverlapSphere(center, radius, layerMask, triggers).empty();
 }

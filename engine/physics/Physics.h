@@ -5,12 +5,16 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine {
+
+// Which colliders a query wants.
+using ColliderFilter = std::function<bool(const Collider&)>;
 
 // Layer names are shared by every world of the program. Layers 0 "Default", 1 "TransparentFX",
 // 2 "Ignore Raycast", 4 "Water" and 5 "UI" are built in; the game names the rest at start-up.
@@ -79,6 +83,12 @@ struct Physics {
     static std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents,
                                              Quaternion orientation = Quaternion::identity(), int layerMask = AllLayers,
                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The same into `found` (cleared first, its storage kept for the next call), with only the
+    // colliders `wanted` takes: the others are left out before the exact shape test, where most of
+    // a query's time goes.
+    static void OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,
+                           QueryTriggerInteraction triggers, const ColliderFilter& wanted,
+                           std::vector<Collider*>& found);
     static bool CheckSphere(Vector3 center, float radius, int layerMask = DefaultRaycastLayers,
                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 

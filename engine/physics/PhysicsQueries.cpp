@@ -214,16 +214,26 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
     const btCollisionObject& query;
     int mask;
     QueryTriggerInteraction triggers;
-    std::vector<Collider*> found;
+    const ColliderFilter* wanted;
+    std::vector<Collider*>& found;
 
-    OverlapCollector(const PhysicsWorld::Impl& w, const btCollisionObject& q, int m, QueryTriggerInteraction t)
-        : world(w), query(q), mask(m), triggers(t) {}
+    OverlapCollector(const PhysicsWorld::Impl& w, const btCollisionObject& q, int m, QueryTriggerInteraction t,
+                     const ColliderFilter* f, std::vector<Collider*>& out)
+        : world(w), query(q), mask(m), triggers(t), wanted(f), found(out) {}
 
+    bool Takes(const ColliderNode& n) const {
+        return world.Accepts(n, mask, triggers) && (!wanted || (*wanted)(*n.collider));
+    }
+
+    // Runs on what the broadphase found, before the exact shape test: what would be dropped
+    // afterwards is not tested at all.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (o->getUserIndex() == detail::kColliderObject)
-            return world.Accepts(*static_cast<ColliderNode*>(o->getUserPointer()), mask, triggers);
-        return o->getUserIndex() == detail::kBodyObject;
+            return Takes(*static_cast<ColliderNode*>(o->getUserPointer()));
+        if (o->getUserIndex() != detail::kBodyObject) return false;
+        const auto& body = *static_cast<const detail::BodyNode*>(o->getUserPointer());
+        return std::any_of(body.solids.begin(), body.solids.end(), [&](const ColliderNode* n) { return Takes(*n); });
     }
 
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
@@ -232,7 +242,7 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
         const btCollisionObjectWrapper* other = w0->getCollisionObject() == &query ? w1 : w0;
         // For a compound the wrapper carries the child shape, which names the collider.
         ColliderNode* n = PhysicsWorld::Impl::NodeOfShape(other->getCollisionShape());
-        if (!n || !world.Accepts(*n, mask, triggers)) return 0;
+        if (!n || !Takes(*n)) return 0;
         if (std::find(found.begin(), found.end(), n->collider) == found.end()) found.push_back(n->collider);
         return 0;
     }
@@ -282,32 +292,42 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
 }
 
 namespace {
-std::vector<Collider*> Overlap(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& dynamics,
-                               btCollisionShape& shape, const btTransform& where, int layerMask,
-                               QueryTriggerInteraction triggers) {
+void Overlap(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& dynamics, btCollisionShape& shape,
+             const btTransform& where, int layerMask, QueryTriggerInteraction triggers, const ColliderFilter* wanted,
+             std::vector<Collider*>& found) {
     btCollisionObject query;
     query.setCollisionShape(&shape);
     query.setWorldTransform(where);
-    OverlapCollector cb(impl, query, layerMask, triggers);
+    OverlapCollector cb(impl, query, layerMask, triggers, wanted, found);
     dynamics.contactTest(&query, cb);
-    return std::move(cb.found);
 }
 }  // namespace
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask,
                                                    QueryTriggerInteraction triggers) {
-    if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return {};
+    std::vector<Collider*> found;
+    if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return found;
     btSphereShape sphere(radius);
-    return Overlap(*impl, *impl->dynamics, sphere, ToBt(center, Quaternion::identity()), layerMask, triggers);
+    Overlap(*impl, *impl->dynamics, sphere, ToBt(center, Quaternion::identity()), layerMask, triggers, nullptr, found);
+    return found;
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation,
                                                 int layerMask, QueryTriggerInteraction triggers) {
+    std::vector<Collider*> found;
+    OverlapBox(center, halfExtents, orientation, layerMask, triggers, nullptr, found);
+    return found;
+}
+
+void PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,
+                              QueryTriggerInteraction triggers, const ColliderFilter* wanted,
+                              std::vector<Collider*>& found) {
+    found.clear();
     Vector3 half{std::fabs(halfExtents.x), std::fabs(halfExtents.y), std::fabs(halfExtents.z)};
-    if (!Finite(center) || !Finite(half)) return {};
+    if (!Finite(center) || !Finite(half)) return;
     half = Vector3::Max(half, Vector3(1e-4f, 1e-4f, 1e-4f));
     btBoxShape box(ToBt(half));
-    return Overlap(*impl, *impl->dynamics, box, ToBt(center, orientation.normalized()), layerMask, triggers);
+    Overlap(*impl, *impl->dynamics, box, ToBt(center, orientation.normalized()), layerMask, triggers, wanted, found);
 }
 
 }  // namespace engine

@@ -637,6 +637,8 @@ void PhysicsWorld::FixedStep(float dt) {
     for (auto& b : m.bodies)
         for (ColliderNode* trig : b->triggers) {
             btTransform w = Impl::ColliderWorld(*trig->collider);
+            // A trigger its body did not carry anywhere keeps its bounds.
+            if (w == trig->object->getWorldTransform()) continue;
             trig->object->setWorldTransform(w);
             trig->object->setInterpolationWorldTransform(w);
             m.dynamics->updateSingleAabb(trig->object.get());

@@ -31,6 +31,8 @@ public:
     std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers);
     std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,
                                       QueryTriggerInteraction triggers);
+    void OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,
+                    QueryTriggerInteraction triggers, const ColliderFilter* wanted, std::vector<Collider*>& found);
 
     void IgnoreLayerCollision(int a, int b, bool ignore);
     bool GetIgnoreLayerCollision(int a, int b) const;

@@ -6,38 +6,55 @@
 
 namespace engine {
 
-Vector3 Transform::position() const { return parentTransform ? parentTransform->TransformPoint(localPos) : localPos; }
-
-Quaternion Transform::rotation() const {
-    Quaternion q = localRot;
-    for (const Transform* t = parentTransform; t; t = t->parentTransform) q = t->localRot * q;
-    return q;
+void Transform::MarkSubtreeMoved() {
+    moved = true;
+    for (Transform* c : children)
+        if (!c->moved) c->MarkSubtreeMoved();
 }
 
-Vector3 Transform::lossyScale() const {
-    Vector3 s = localScl;
-    for (const Transform* t = parentTransform; t; t = t->parentTransform) s = Vector3::Scale(t->localScl, s);
-    return s;
+void Transform::Recompute() const {
+    const Matrix4x4 local = Matrix4x4::TRS(localPos, localRot, localScl);
+    if (!parentTransform) {
+        world = local;
+        worldRot = localRot;
+        worldScale = localScl;
+    } else {
+        parentTransform->Refresh();
+        // Both are affine: the bottom rows stay 0 0 0 1.
+        const float* a = parentTransform->world.m;
+        const float* b = local.m;
+        float* o = world.m;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 3; ++r)
+                o[c * 4 + r] =
+                    a[r] * b[c * 4] + a[4 + r] * b[c * 4 + 1] + a[8 + r] * b[c * 4 + 2] + (c == 3 ? a[12 + r] : 0.0f);
+        o[3] = o[7] = o[11] = 0;
+        o[15] = 1;
+        worldRot = parentTransform->worldRot * localRot;
+        worldScale = Vector3::Scale(parentTransform->worldScale, localScl);
+    }
+    moved = false;
 }
 
-void Transform::SetPosition(Vector3 p) { localPos = parentTransform ? parentTransform->InverseTransformPoint(p) : p; }
+void Transform::SetPosition(Vector3 p) {
+    localPos = parentTransform ? parentTransform->InverseTransformPoint(p) : p;
+    MarkMoved();
+}
 
 void Transform::SetRotation(Quaternion q) {
     q = q.normalized();
     localRot = parentTransform ? (Quaternion::Inverse(parentTransform->rotation()) * q).normalized() : q;
+    MarkMoved();
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-    Vector3 p = local;
-    for (const Transform* t = this; t; t = t->parentTransform)
-        p = t->localRot * Vector3::Scale(t->localScl, p) + t->localPos;
-    return p;
+    Refresh();
+    return world.MultiplyPoint3x4(local);
 }
 
 Vector3 Transform::TransformVector(Vector3 local) const {
-    Vector3 v = local;
-    for (const Transform* t = this; t; t = t->parentTransform) v = t->localRot * Vector3::Scale(t->localScl, v);
-    return v;
+    Refresh();
+    return world.MultiplyVector(local);
 }
 
 namespace {
@@ -50,20 +67,18 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     return {p.x * SafeInverse(localScl.x), p.y * SafeInverse(localScl.y), p.z * SafeInverse(localScl.z)};
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 m = Matrix4x4::TRS(localPos, localRot, localScl);
-    for (const Transform* t = parentTransform; t; t = t->parentTransform)
-        m = Matrix4x4::TRS(t->localPos, t->localRot, t->localScl) * m;
-    return m;
+void Transform::Rotate(Vector3 euler) {
+    localRot = (localRot * Quaternion::Euler(euler)).normalized();
+    MarkMoved();
 }
-
-void Transform::Rotate(Vector3 euler) { localRot = (localRot * Quaternion::Euler(euler)).normalized(); }
 
 void Transform::Rotate(Vector3 axis, float angle, bool worldSpace) {
     if (worldSpace)
         SetRotation(Quaternion::AngleAxis(angle, axis) * rotation());
-    else
+    else {
         localRot = (localRot * Quaternion::AngleAxis(angle, axis)).normalized();
+        MarkMoved();
+    }
 }
 
 void Transform::RotateAround(Vector3 point, Vector3 axis, float angle) {
@@ -95,18 +110,19 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     if (newParent == parentTransform) return;
     for (Transform* t = newParent; t; t = t->parentTransform)
         if (t == this) return;  // a cycle would hang every world-space query
-    Vector3 worldPos = position();
-    Quaternion worldRot = rotation();
-    Vector3 worldScale = lossyScale();
+    Vector3 oldPos = position();
+    Quaternion oldRot = rotation();
+    Vector3 oldScale = lossyScale();
     if (parentTransform) std::erase(parentTransform->children, this);
     parentTransform = newParent;
     if (newParent) newParent->children.push_back(this);
+    MarkSubtreeMoved();
     if (keepWorld) {
-        SetPosition(worldPos);
-        SetRotation(worldRot);
+        SetPosition(oldPos);
+        SetRotation(oldRot);
         Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
-        localScl = {worldScale.x * SafeInverse(ps.x), worldScale.y * SafeInverse(ps.y),
-                    worldScale.z * SafeInverse(ps.z)};
+        localScl = {oldScale.x * SafeInverse(ps.x), oldScale.y * SafeInverse(ps.y), oldScale.z * SafeInverse(ps.z)};
+        MarkMoved();
     }
     owner->HierarchyChanged();
 }

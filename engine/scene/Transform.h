@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/math/Math.h"
+#include "engine/math/Matrix4x4.h"
 
 #include <string_view>
 #include <vector>
@@ -10,7 +11,8 @@ namespace engine {
 class GameObject;
 
 // The placement of an object: local position, rotation and scale relative to the parent, with
-// world getters and setters computed through the hierarchy.
+// world getters and setters computed through the hierarchy. The world placement is kept once
+// computed, until a local value of this transform or of one above it changes.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner(&owner) {}
@@ -20,22 +22,43 @@ public:
     GameObject& gameObject() const { return *owner; }
 
     Vector3 localPosition() const { return localPos; }
-    void SetLocalPosition(Vector3 p) { localPos = p; }
+    void SetLocalPosition(Vector3 p) {
+        localPos = p;
+        MarkMoved();
+    }
     Quaternion localRotation() const { return localRot; }
-    void SetLocalRotation(Quaternion q) { localRot = q.normalized(); }
+    void SetLocalRotation(Quaternion q) {
+        localRot = q.normalized();
+        MarkMoved();
+    }
     Vector3 localScale() const { return localScl; }
-    void SetLocalScale(Vector3 s) { localScl = s; }
+    void SetLocalScale(Vector3 s) {
+        localScl = s;
+        MarkMoved();
+    }
     Vector3 localEulerAngles() const { return localRot.eulerAngles(); }
-    void SetLocalEulerAngles(Vector3 e) { localRot = Quaternion::Euler(e); }
+    void SetLocalEulerAngles(Vector3 e) {
+        localRot = Quaternion::Euler(e);
+        MarkMoved();
+    }
 
-    Vector3 position() const;
+    Vector3 position() const {
+        Refresh();
+        return {world.m[12], world.m[13], world.m[14]};
+    }
     void SetPosition(Vector3 p);
-    Quaternion rotation() const;
+    Quaternion rotation() const {
+        Refresh();
+        return worldRot;
+    }
     void SetRotation(Quaternion q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
     // Product of the scales up the hierarchy (exact without rotated, non-uniform parents).
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const {
+        Refresh();
+        return worldScale;
+    }
 
     Vector3 forward() const { return rotation() * Vector3::forward(); }
     Vector3 right() const { return rotation() * Vector3::right(); }
@@ -58,7 +81,10 @@ public:
     Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
     Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(rotation()) * world; }
     Vector3 TransformVector(Vector3 local) const;
-    Matrix4x4 localToWorldMatrix() const;
+    Matrix4x4 localToWorldMatrix() const {
+        Refresh();
+        return world;
+    }
     Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
 
     Transform* parent() const { return parentTransform; }
@@ -88,6 +114,21 @@ private:
     Vector3 localPos;
     Quaternion localRot;
     Vector3 localScl = Vector3::one();
+    // The world placement as last computed; stale while moved is set, which then holds for every
+    // transform below too.
+    mutable Matrix4x4 world;
+    mutable Quaternion worldRot;
+    mutable Vector3 worldScale = Vector3::one();
+    mutable bool moved = true;
+
+    void MarkMoved() {
+        if (!moved) MarkSubtreeMoved();
+    }
+    void MarkSubtreeMoved();
+    void Refresh() const {
+        if (moved) Recompute();
+    }
+    void Recompute() const;
 };
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 // kestrune-load: drives K simulated players against a game server on this machine and reports
 // messages per second and reply latency. Each player behaves like the game's client: it asks for
-// an id, then sends one state line per tick and waits for the answer before the next one (a tick
-// that finds the answer still missing is skipped).
+// an id, then sends one state line per tick and waits for the answer before the next one. A tick
+// that finds the answer still missing is late: its line goes out as soon as the answer comes, and
+// its latency counts from the time it was due, so a slow server is not measured only by the
+// messages it found time for.
 // Boost 1.74's Asio needs <utility> before it with g++ 12 in C++20.
 // clang-format off
 #include <utility>
@@ -17,6 +19,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,12 +33,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Latency histogram in microseconds: 1 µs steps up to 100 ms, then one overflow bucket.
+// Latency histogram in microseconds: 1 µs steps up to 1 s (late ticks of a saturated server wait
+// long), then one overflow bucket.
 struct Histogram {
-    std::vector<std::uint64_t> buckets = std::vector<std::uint64_t>(100001, 0);
+    std::vector<std::uint64_t> buckets = std::vector<std::uint64_t>(1000001, 0);
     std::uint64_t count = 0;
     void Add(double micros) {
-        auto index = static_cast<std::size_t>(std::min(micros, 100000.0));
+        auto index = static_cast<std::size_t>(std::clamp(micros, 0.0, 1000000.0));
         ++buckets[index];
         ++count;
     }
@@ -71,7 +75,8 @@ struct Worker {
     asio::io_context ioc;
     Histogram histogram;
     std::uint64_t replies = 0;
-    std::uint64_t skipped = 0;
+    std::uint64_t skipped = 0;  // late ticks beyond what a player keeps owed
+    std::uint64_t late = 0;
     std::uint64_t errors = 0;
     std::uint64_t invalid = 0;
     std::uint64_t refused = 0;
@@ -108,7 +113,7 @@ public:
             self->ws.async_handshake(host, path, [self](beast::error_code ec2) {
                 if (ec2) return self->Fail();
                 self->ws.text(true);
-                self->Send("requestId");
+                self->Send("requestId", Clock::now());
                 self->Tick();
             });
         });
@@ -138,9 +143,13 @@ private:
         timer.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->stopped) return;
             if (self->waiting) {
-                if (self->worker.measuring) ++self->worker.skipped;
+                if (self->worker.measuring) ++self->worker.late;
+                if (self->owed.size() < maxOwed)
+                    self->owed.push_back(self->timer.expiry());
+                else if (self->worker.measuring)
+                    ++self->worker.skipped;
             } else {
-                self->Send(self->hasId ? self->StateLine() : std::string("requestId"));
+                self->Send(self->NextMessage(), Clock::now());
             }
             self->Tick();
         });
@@ -159,10 +168,13 @@ private:
         return line;
     }
 
-    void Send(std::string message) {
+    std::string NextMessage() { return hasId ? StateLine() : std::string("requestId"); }
+
+    // due: when the message should have gone out; its latency counts from then.
+    void Send(std::string message, Clock::time_point due) {
         waiting = true;
         outgoing = std::move(message);
-        sentAt = Clock::now();
+        sentAt = due;
         ws.async_write(asio::buffer(outgoing), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->Fail();
             self->ws.async_read(self->buffer, [self](beast::error_code ec2, std::size_t bytes) {
@@ -199,7 +211,15 @@ private:
         }
         buffer.consume(buffer.size());
         waiting = false;
+        if (!owed.empty() && !stopped) {
+            Clock::time_point due = owed.front();
+            owed.pop_front();
+            Send(NextMessage(), due);
+        }
     }
+
+    // Ticks owed while an answer was missing: a second of them at the highest rate.
+    static constexpr std::size_t maxOwed = 200;
 
     Worker& worker;
     const Options& options;
@@ -211,6 +231,7 @@ private:
     Clock::time_point sentAt;
     beast::flat_buffer buffer;
     std::string outgoing;
+    std::deque<Clock::time_point> owed;
     long long ticks = 0;
     long long sent = 0;
     int enemy = 1;
@@ -289,12 +310,13 @@ int main(int argc, char** argv) {
     for (auto& thread : threads) thread.join();
 
     Histogram all;
-    std::uint64_t replies = 0, skipped = 0, errors = 0, invalid = 0, refused = 0;
+    std::uint64_t replies = 0, skipped = 0, late = 0, errors = 0, invalid = 0, refused = 0;
     std::size_t largest = 0;
     for (auto& worker : workers) {
         all.Merge(worker->histogram);
         replies += worker->replies;
         skipped += worker->skipped;
+        late += worker->late;
         errors += worker->errors;
         invalid += worker->invalid;
         refused += worker->refused;
@@ -302,10 +324,10 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "players %d (%d matches x %d) at %.1f Hz: %.0f messages/s, p50 %.0f us, p99 %.0f us, p99.9 %.0f us, "
-        "skipped ticks %llu, errors %llu, invalid %llu, refused %llu, largest reply %zu bytes\n",
+        "late ticks %llu, dropped ticks %llu, errors %llu, invalid %llu, refused %llu, largest reply %zu bytes\n",
         total, options.matches, options.players, options.rate, static_cast<double>(replies) / measured,
-        all.Percentile(0.5), all.Percentile(0.99), all.Percentile(0.999), static_cast<unsigned long long>(skipped),
-        static_cast<unsigned long long>(errors), static_cast<unsigned long long>(invalid),
-        static_cast<unsigned long long>(refused), largest);
+        all.Percentile(0.5), all.Percentile(0.99), all.Percentile(0.999), static_cast<unsigned long long>(late),
+        static_cast<unsigned long long>(skipped), static_cast<unsigned long long>(errors),
+        static_cast<unsigned long long>(invalid), static_cast<unsigned long long>(refused), largest);
     return errors == 0 ? 0 : 1;
 }

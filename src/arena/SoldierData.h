@@ -9,33 +9,28 @@
 namespace kestrune {
 
 class SoldierAnimator;
+namespace protocol {
+struct SnapshotRecord;
+}  // namespace protocol
 
 // The record of one player in the match's player table. It owns no scene object: the table owns the
 // records and the scene owns the soldiers, so `player` reads as empty once its soldier is gone.
+// What a snapshot says of a remote player goes straight to its soldier; the record keeps only what
+// the match reads of it between snapshots and what the next snapshot is compared with.
 struct SoldierData {
     engine::Ref<SoldierAnimator> player;
-    engine::Vector3 position;
-    engine::Vector3 deltaPosition;
-    engine::Vector3 rotation;  // on foot (gunRotation, yaw, reloadRotation); riding, the vehicle's angles
+    engine::Vector3 deltaPosition;  // the last received position
     std::string playerName;
     std::int32_t score = 0;
     bool dying = false;
     bool deltaDying = false;
-    bool moving = false;
-    bool running = false;
-    float pickupGunRotation = 0;
     bool online = false;
-    std::int32_t weapon = 0;
-    float spineRotation = 0;
-    float crouchRotation = 0;
-    std::int32_t shootingCount = 0;
-    std::int32_t shootingCode = 0;
     std::int32_t deltaShootingCode = 0;
 
-    // Pushes the record into its soldier after a snapshot: pose, flags and weapon at once, position and
-    // angles over pollTime (a respawn jumps). Shots reported before this client's first snapshot
-    // (firstTime) are never replayed.
-    void UpdatePlayer(float pollTime, bool firstTime);
+    // Applies a received record to the soldier: name, flags and weapon at once, position and angles
+    // over pollTime (a respawn jumps); its shooting report once. Shots reported before this client's
+    // first snapshot (firstTime) are never replayed.
+    void UpdatePlayer(const protocol::SnapshotRecord& received, float pollTime, bool firstTime);
 };
 
 }  // namespace kestrune

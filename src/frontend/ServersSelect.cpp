@@ -133,15 +133,33 @@ void ServersSelect::RefreshServers() {
     StartTask(GetServers());
 }
 
+void ServersSelect::ShowNotice(const std::string& text) {
+    if (!listNotice) return;
+    const bool shown = !text.empty() && serverbars.empty();
+    listNotice->text = shown ? text : std::string();
+    listNotice->SetEnabled(shown);
+}
+
 engine::Task ServersSelect::GetServers() {
-    const auto url = ServerListUrl(ServerListHostSetting(MyPlayerPrefs::GetInt("region")));
-    if (!url) co_return;
+    const std::string host = ServerListHostSetting(MyPlayerPrefs::GetInt("region"));
+    // Filled in after the lookup: the host is not part of the phrase.
+    std::string noAnswer = CustomFunctions::TranslateText("No answer from the server list at {host}");
+    noAnswer.replace(noAnswer.find("{host}"), 6, host);
+    const auto url = ServerListUrl(host);
+    if (!url) {
+        ShowNotice(noAnswer);
+        co_return;
+    }
     engine::HttpResponse reply = co_await engine::HttpGet(gameObject().world(), *url);
-    if (!reply.ok() || reply.body.empty()) co_return;
+    if (!reply.ok()) {
+        ShowNotice(noAnswer);
+        co_return;
+    }
     if (scrollView) scrollView->SetVerticalNormalizedPosition(1);
     const std::string message = StripEnclosing(reply.body);
     engine::Log::Write(message);
-    if (Split(message, '+').size() >= minimumListShown) UpdateServers(message);
+    if (!message.empty() && Split(message, '+').size() >= minimumListShown) UpdateServers(message);
+    ShowNotice(CustomFunctions::TranslateText("No servers in this region"));
     StartTask(GoThroughServers());
 }
 

@@ -56,6 +56,8 @@ public:
     engine::Ref<engine::Dropdown> regionLockDropdown;
     // Shown over the list on the first visit only.
     engine::Template tutorialPrefab;
+    // In the list's area while it is empty: why it is (no answer, or no servers in the region).
+    engine::Ref<engine::Text> listNotice;
 
     void Awake() override;
     void RefreshServers();
@@ -68,6 +70,8 @@ private:
     engine::Task GoThroughServers();
     engine::Task RequestRefresh(engine::Ref<ServerBar> s);
     ServerBar* MakeRow(int n);
+    // Shows `text` in the list's area while the list has no rows; empty hides it.
+    void ShowNotice(const std::string& text);
 };
 
 }  // namespace kestrune

@@ -50,6 +50,8 @@ public:
     // The arc's turn about the screen's centre, in degrees counter-clockwise from straight up, for harm
     // from `from` seen by a soldier at `at` looking along `forward`: 0 ahead, 90 to its left.
     static float ArcAngle(engine::Vector3 at, engine::Vector3 forward, engine::Vector3 from);
+    // Shrinks a label's font until its text fits the box (names come from players and may be long).
+    static void FitText(engine::Text& label, int largest);
 
 private:
     bool chinese = false;
@@ -68,8 +70,6 @@ private:
     void UpdateHealth(SoldierAnimator& p);
     void UpdateTeamTotals();
     void UpdatePlaneReadout(SoldierAnimator& p);
-    // Shrinks a label's font until its text fits the box (names come from players and may be long).
-    static void FitText(engine::Text& label, int largest);
 };
 
 }  // namespace kestrune

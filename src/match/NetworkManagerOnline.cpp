@@ -223,9 +223,12 @@ void NetworkManager::CreateRemoteSoldier(int key, int soldierCountry, int player
     soldier->playerId = key;
     soldier->masterController = this;
     soldier->playerTeam = playerTeam;
-    record.position = position;
-    record.online = true;
-    record.UpdatePlayer(callTime * 2.5f, firstTime);
+    // The first pose is the place alone; the other fields follow with the next snapshot.
+    protocol::SnapshotRecord first;
+    first.position[0] = position.x;
+    first.position[1] = position.y;
+    first.position[2] = position.z;
+    record.UpdatePlayer(first, callTime * 2.5f, firstTime);
     seenMoving[key] = false;
     engine::Log::Write("remote soldier " + std::to_string(key) + " joined");
 }
@@ -314,33 +317,24 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
             local->NoteDamage(std::move(source));
         }
         if (const auto* update = std::get_if<RemoteUpdate>(&step)) {
-            SoldierData* record = FindRecord(update->key);
+            const protocol::SnapshotRecord& received = update->record;
+            SoldierData* record = FindRecord(received.id);
             if (!record) continue;
-            record->position = update->position;
-            record->rotation = update->rotation;
-            record->moving = update->moving;
-            record->running = update->running;
-            record->weapon = update->weapon;
-            if (SoldierAnimator* s = record->player.get()) s->attachmentPrefabId = update->attachmentPrefabId;
-            record->dying = update->dying;
-            record->spineRotation = update->spineRotation;
-            record->crouchRotation = update->crouchRotation;
-            record->playerName = update->playerName;
-            record->pickupGunRotation = update->pickupGunRotation;
-            if (SoldierAnimator* s = record->player.get()) ApplyVehicleAction(*s, update->vehicle, map.get());
-            if (update->hasShootingReport) {
-                record->shootingCount = update->shootingCount;
-                record->shootingCode = update->shootingCode;
+            // Boarding or leaving comes first: where the record places the soldier depends on it.
+            if (SoldierAnimator* s = record->player.get()) {
+                s->attachmentPrefabId = received.attachment;
+                ApplyVehicleAction(*s, update->vehicle, map.get());
             }
-            record->online = true;
             // Walking, not a respawn or a fall: the player reports itself moving and its place changed.
+            const engine::Vector3 position{static_cast<float>(received.position[0]),
+                                           static_cast<float>(received.position[1]),
+                                           static_cast<float>(received.position[2])};
             const bool walked =
-                update->moving && !update->dying && (update->position - record->deltaPosition).magnitude() > 0.01f;
-            record->UpdatePlayer(pollTime, firstTime);
-            if (walked && !seenMoving[update->key]) {
-                seenMoving[update->key] = true;
-                engine::Log::Write("remote soldier " + std::to_string(update->key) + " " + update->playerName +
-                                   " moves");
+                received.moving && !received.dying && (position - record->deltaPosition).magnitude() > 0.01f;
+            record->UpdatePlayer(received, pollTime, firstTime);
+            if (walked && !seenMoving[received.id]) {
+                seenMoving[received.id] = true;
+                engine::Log::Write("remote soldier " + std::to_string(received.id) + " " + received.name + " moves");
             }
         } else if (const auto* created = std::get_if<NewSoldier>(&step)) {
             CreateRemoteSoldier(created->key, created->soldierCountry, created->playerTeam, created->position);

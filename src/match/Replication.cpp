@@ -5,6 +5,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
+#include "protocol/Snapshot.h"
 #include "src/arena/SoldierData.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/PlaneController.h"
@@ -13,9 +14,22 @@
 
 namespace kestrune {
 
-void SoldierData::UpdatePlayer(float pollTime, bool firstTime) {
+namespace {
+
+engine::Vector3 Vector(const double (&v)[3]) {
+    return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+}
+
+}  // namespace
+
+void SoldierData::UpdatePlayer(const protocol::SnapshotRecord& received, float pollTime, bool firstTime) {
+    dying = received.dying;
+    playerName = received.name;
+    online = true;
     SoldierAnimator* soldier = player.get();
     if (!soldier) return;
+    const engine::Vector3 position = Vector(received.position);
+    const int weapon = received.weapon;
     soldier->dying = dying;
     // A remote soldier's own life cycle never sees its health: its deaths and respawns are the
     // reported flag's changes.
@@ -27,9 +41,10 @@ void SoldierData::UpdatePlayer(float pollTime, bool firstTime) {
         soldier->dyingAnimating = false;
         duration = 0;
     }
-    InterpolatePlayer(*soldier, position, rotation, spineRotation, crouchRotation, pickupGunRotation, duration);
-    soldier->movingForward = moving && !soldier->dying;
-    soldier->running = running && !soldier->dying;
+    InterpolatePlayer(*soldier, position, Vector(received.angles), static_cast<float>(received.spine),
+                      static_cast<float>(received.crouch), static_cast<float>(received.pickup), duration);
+    soldier->movingForward = received.moving && !soldier->dying;
+    soldier->running = received.running && !soldier->dying;
 
     const bool holdsReported = soldier->instantiatedGun && soldier->instantiatedGun->gunId == weapon;
     if (!holdsReported && !soldier->isVehicle && weapon >= 0 &&
@@ -37,9 +52,10 @@ void SoldierData::UpdatePlayer(float pollTime, bool firstTime) {
         soldier->shootingCumulatedStorage = 0;
         soldier->SetGun(soldier->weapons[static_cast<std::size_t>(weapon)], false);
     }
-    if (shootingCode != deltaShootingCode) {
-        deltaShootingCode = shootingCode;
-        if (!firstTime) soldier->shootingCumulatedStorage += shootingCount;
+    // Without a report the previous one stands, and it has been replayed already.
+    if (received.hasShots && received.shotCode != deltaShootingCode) {
+        deltaShootingCode = received.shotCode;
+        if (!firstTime) soldier->shootingCumulatedStorage += received.shotCount;
     }
     deltaDying = dying;
     deltaPosition = position;

@@ -95,26 +95,11 @@ std::optional<WireError> PlanOwnRecord(const SnapshotRecord& r, std::size_t offs
     return std::nullopt;
 }
 
-std::optional<WireError> PlanKnownRecord(const SnapshotRecord& r, std::size_t offset, MatchModel& model,
+std::optional<WireError> PlanKnownRecord(SnapshotRecord& r, std::size_t offset, MatchModel& model,
                                          MatchModel::Remote& remote, SnapshotPlan& plan) {
     using Riding = MatchModel::Riding;
     using Kind = VehicleAction::Kind;
     RemoteUpdate update;
-    update.key = r.id;
-    update.position = Vector(r.position);
-    update.rotation = Vector(r.angles);
-    update.moving = r.moving;
-    update.running = r.running;
-    update.weapon = r.weapon;
-    update.attachmentPrefabId = r.attachment;
-    update.dying = r.dying;
-    update.spineRotation = static_cast<float>(r.spine);
-    update.crouchRotation = static_cast<float>(r.crouch);
-    update.playerName = r.name;
-    update.pickupGunRotation = static_cast<float>(r.pickup);
-    update.hasShootingReport = r.hasShots;
-    update.shootingCount = r.shotCount;
-    update.shootingCode = r.shotCode;
     const auto value1 = static_cast<float>(r.vehicleValue1);
     const auto value2 = static_cast<float>(r.vehicleValue2);
 
@@ -168,14 +153,15 @@ std::optional<WireError> PlanKnownRecord(const SnapshotRecord& r, std::size_t of
     }
     remote.riding = riding;
     remote.online = true;
+    update.record = std::move(r);
     plan.records.push_back(std::move(update));
     return std::nullopt;
 }
 
 }  // namespace
 
-SnapshotPlan PlanSnapshot(const protocol::ParsedSnapshot& snapshot, std::optional<WireError> parseError,
-                          MatchModel& model, const Translate& translate) {
+SnapshotPlan PlanSnapshot(protocol::ParsedSnapshot snapshot, std::optional<WireError> parseError, MatchModel& model,
+                          const Translate& translate) {
     SnapshotPlan plan;
     auto stop = [&](std::optional<WireError> error) {
         plan.error = std::move(error);
@@ -205,7 +191,7 @@ SnapshotPlan PlanSnapshot(const protocol::ParsedSnapshot& snapshot, std::optiona
     plan.clearOnlineFlags = true;
     for (auto& [key, remote] : model.players) remote.online = false;
     for (std::size_t i = 0; i < snapshot.records.size(); ++i) {
-        const SnapshotRecord& record = snapshot.records[i];
+        SnapshotRecord& record = snapshot.records[i];
         const std::size_t offset = snapshot.recordOffsets[i];
         if (record.id == model.playerId) {
             if (auto error = PlanOwnRecord(record, offset, model, plan)) return stop(std::move(error));
@@ -234,7 +220,7 @@ SnapshotPlan PlanSnapshot(const protocol::ParsedSnapshot& snapshot, std::optiona
 
 SnapshotPlan UpdatePlayersPlan(std::string_view message, MatchModel& model, const Translate& translate) {
     protocol::SnapshotParse parsed = protocol::ParseSnapshot(message);
-    SnapshotPlan plan = PlanSnapshot(parsed.snapshot, std::move(parsed.error), model, translate);
+    SnapshotPlan plan = PlanSnapshot(std::move(parsed.snapshot), std::move(parsed.error), model, translate);
     for (const RecordStep& step : plan.records) {
         if (const auto* damage = std::get_if<OwnDamage>(&step)) {
             engine::Log::Write("damaged: " + protocol::FormatDecimal(damage->damage) + " by " + damage->attackerName);

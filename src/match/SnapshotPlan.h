@@ -92,24 +92,11 @@ struct VehicleAction {
     bool plane = false;
 };
 
-// A known player's record written into its SoldierData, then UpdatePlayer.
+// A known player's record, as read, and what it says of its vehicle: the match applies both to the
+// player's soldier (SoldierData::UpdatePlayer).
 struct RemoteUpdate {
-    int key = 0;
-    engine::Vector3 position;
-    engine::Vector3 rotation;
-    bool moving = false;
-    bool running = false;
-    int weapon = 0;
-    int attachmentPrefabId = 0;
-    bool dying = false;
-    float spineRotation = 0;
-    float crouchRotation = 0;
-    std::string playerName;
-    float pickupGunRotation = 0;
+    protocol::SnapshotRecord record;
     VehicleAction vehicle;
-    bool hasShootingReport = false;
-    int shootingCount = 0;
-    int shootingCode = 0;
 };
 
 // A remote soldier spawned from the template for an id the table does not hold, then UpdatePlayer.
@@ -141,8 +128,9 @@ struct SnapshotPlan {
 // Applies a parsed snapshot to the model and says what the scene must do. Everything before an error
 // is planned and kept; nothing after it. A record is the smallest unit: one that breaks the grammar is
 // not applied at all.
-SnapshotPlan PlanSnapshot(const protocol::ParsedSnapshot& snapshot, std::optional<WireError> parseError,
-                          MatchModel& model, const Translate& translate = Untranslated);
+// The snapshot's records move into the plan's steps.
+SnapshotPlan PlanSnapshot(protocol::ParsedSnapshot snapshot, std::optional<WireError> parseError, MatchModel& model,
+                          const Translate& translate = Untranslated);
 
 // Parse and plan one received snapshot. Writes the console lines: "damaged: " + amount + " by " + name
 // for damage taken, and one line with the error and the raw message when it breaks the grammar.

@@ -82,6 +82,9 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"You blew yourself up", "你炸死了自己"},
         {"You died", "你阵亡了"},
         {"Back in {seconds}", "{seconds} 秒后重生"},
+        // The server browser's empty list.
+        {"No answer from the server list at {host}", "服务器列表 {host} 没有应答"},
+        {"No servers in this region", "此地区没有服务器"},
         {"Knife", "匕首"},
         {"Mounted Gun", "固定机枪"},
         {"Tank", "坦克"},

@@ -399,6 +399,7 @@ void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
     auto* select = holder->AddComponent<ServersSelect>();
     select->scrollView = list;
     select->regionLockDropdown = BuiltComponent<engine::Dropdown>(built, "RegionDropdown");
+    select->listNotice = BuiltComponent<engine::Text>(built, "ListNotice");
     for (const PopupSpec& spec : assets.popups)
         if (spec.role == "serversTutorial") {
             select->tutorialPrefab = MakePopupTemplate(spec);

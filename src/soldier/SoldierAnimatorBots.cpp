@@ -35,14 +35,15 @@ Quaternion YawOnly(const Quaternion& q) { return Quaternion::Euler(0, q.eulerAng
 bool BoxBlocked(const engine::GameObject* box) {
     if (!box) return false;
     const Transform& t = box->transform();
-    for (engine::Collider* c : engine::Physics::OverlapBox(t.position(), t.localScale() * 0.5f, t.rotation(),
-                                                           engine::Physics::AllLayers & ~(1 << kHitboxLayer),
-                                                           engine::QueryTriggerInteraction::Ignore)) {
-        if (c->isTrigger()) continue;
-        if (c->GetComponentInParent<SoldierAnimator>()) continue;
-        return true;
-    }
-    return false;
+    // Soldiers never block: they are left out before the exact shape test.
+    static const engine::ColliderFilter notASoldier = [](const engine::Collider& c) {
+        return !c.isTrigger() && !c.GetComponentInParent<SoldierAnimator>();
+    };
+    thread_local std::vector<engine::Collider*> found;
+    engine::Physics::OverlapBox(t.position(), t.localScale() * 0.5f, t.rotation(),
+                                engine::Physics::AllLayers & ~(1 << kHitboxLayer),
+                                engine::QueryTriggerInteraction::Ignore, notASoldier, found);
+    return !found.empty();
 }
 
 // The first collider along a ray that is not part of `self`.

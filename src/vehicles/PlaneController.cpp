@@ -320,6 +320,8 @@ void PlaneController::TakeDamage(float ammount) {
 
 // Detection volume
 
+bool PlaneDetectio::Wants(const engine::Collider& c) const { return c.gameObject().GetComponent<SoldierAnimator>(); }
+
 void PlaneDetectio::OnTriggerEnter(engine::Collider& c) {
     PlaneController* plane = target.get();
     auto* s = c.gameObject().GetComponent<SoldierAnimator>();

@@ -118,6 +118,9 @@ public:
 
     void OnTriggerEnter(engine::Collider& c) override;
     void OnTriggerExit(engine::Collider& c) override;
+
+protected:
+    bool Wants(const engine::Collider& c) const override;  // soldiers only
 };
 
 // The guns' round: a fast Bullets whose impact is a small Explosion of kPlaneBulletDamage.

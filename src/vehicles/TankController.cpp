@@ -296,6 +296,8 @@ engine::Task TankController::CoolDownGetInButton() { return SetAfterGameSeconds(
 
 // Detection volume
 
+bool TankDetection::Wants(const engine::Collider& c) const { return c.gameObject().GetComponent<SoldierAnimator>(); }
+
 void TankDetection::OnTriggerEnter(engine::Collider& c) {
     TankController* tank = target.get();
     auto* s = c.gameObject().GetComponent<SoldierAnimator>();

@@ -104,6 +104,9 @@ public:
 
     void OnTriggerEnter(engine::Collider& c) override;
     void OnTriggerExit(engine::Collider& c) override;
+
+protected:
+    bool Wants(const engine::Collider& c) const override;  // soldiers only
 };
 
 // The tank's shell: a straight-flying Bullets whose impact effect is an Explosion of kShellDamage.

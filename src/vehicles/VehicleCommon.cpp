@@ -17,8 +17,9 @@ void DetectionVolume::Start() {
 }
 
 void DetectionVolume::Update() {
-    std::vector<engine::Collider*> found =
-        engine::Physics::OverlapBox(transform().position(), colSize, transform().rotation());
+    const engine::ColliderFilter wanted = [this](const engine::Collider& c) { return Wants(c); };
+    engine::Physics::OverlapBox(transform().position(), colSize, transform().rotation(), engine::Physics::AllLayers,
+                                engine::QueryTriggerInteraction::UseGlobal, wanted, found);
     for (engine::Collider* c : found) OnTriggerEnter(*c);
     for (const auto& old : colls) {
         engine::Collider* c = old.get();

@@ -26,6 +26,13 @@ public:
 
     void Start() override;
     void Update() override;
+
+protected:
+    // The colliders the volume reacts to; the others are left out of its query before the exact test.
+    virtual bool Wants(const engine::Collider&) const { return true; }
+
+private:
+    std::vector<engine::Collider*> found;  // this frame's, kept to reuse its storage
 };
 
 // Sets `flag` once `seconds` of game time have passed: the get-out key's wait after boarding, which

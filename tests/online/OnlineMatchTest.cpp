@@ -174,7 +174,7 @@ TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
     // The remote soldier stands where Bob's client says it is, once the interpolation has run out.
     Frame();
     for (int i = 0; i < 30; ++i) Frame();
-    EXPECT_LT((bobSoldier->transform().position() - nm->playerInformation[bobId].position).magnitude(), 2.0f);
+    EXPECT_LT((bobSoldier->transform().position() - nm->playerInformation[bobId].deltaPosition).magnitude(), 2.0f);
 
     // Ann walks: Bob's client sees her remote soldier move.
     const engine::Vector3 annStart = nm->player->transform().position();

@@ -27,6 +27,7 @@
 #include "src/frontend/ServersSelect.h"
 #include "src/match/NetworkManager.h"
 #include "src/match/RecentMessages.h"
+#include "src/profile/ConnectUrl.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "tests/game/match/TestSettings.h"
 #include "tests/online/ChildProcess.h"
@@ -196,6 +197,50 @@ TEST_F(ServerBrowserOnline, AListOfTwoIsNeitherShownNorStored) {
     EXPECT_EQ(browser->serverbars[2]->joinTex->text, "Join (Unknown)");
     EXPECT_EQ(browser->serverbars[2]->mapNameDisplayer->text, "-");
     server.Stop(SIGTERM);
+}
+
+// The empty list says why in its area; Refresh asks again, and rows that come take the area back.
+TEST_F(ServerBrowserOnline, AnEmptyListSaysWhyAndRefreshAsksAgain) {
+    LaunchOptions options;
+    options.headless = true;
+    options.webHost = "127.0.0.1:9";  // nothing listens there
+    RegisterGame(world);
+    ASSERT_EQ(PrepareLaunch(world, options), mainMenuSceneIndex);
+    MyPlayerPrefs::SetString("savedServers", "");
+    ASSERT_TRUE(world.LoadSceneNow(serverBrowserSceneIndex));
+    auto* browser = On<ServersSelect>("ServerBrowser");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->listNotice);
+    const auto notice = [&] { return browser->listNotice->isActiveAndEnabled() ? browser->listNotice->text : ""; };
+    ASSERT_TRUE(StepUntil([&] { return !notice().empty(); }, 10s)) << "the empty list says nothing";
+    EXPECT_EQ(notice(), "No answer from the server list at 127.0.0.1:9");
+
+    struct Case {
+        const char* matches;
+        bool rows;
+    };
+    for (const Case c : {Case{"2", false}, Case{"3", true}}) {
+        SCOPED_TRACE(std::string(c.matches) + " matches");
+        testing::ChildProcess server(
+            {KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2", "--matches", c.matches}, true);
+        const auto first = server.FirstLine();
+        ASSERT_TRUE(first) << "the server printed no port line";
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(*first, m, std::regex(R"(web port ([0-9]+))"))) << *first;
+        MyPlayerPrefs::SetString(serverListHostKeys[0], "127.0.0.1:" + m[1].str());
+        engine::Log::Clear();
+        browser->RefreshServers();
+        ASSERT_TRUE(StepUntil([&] { return engine::Log::Contains("127.0.0.1:"); }, 10s)) << "no list arrived";
+        Frame();
+        if (c.rows) {
+            EXPECT_EQ(browser->serverbars.size(), 3u);
+            EXPECT_EQ(notice(), "") << "the notice covers the rows";
+        } else {
+            EXPECT_TRUE(browser->serverbars.empty());
+            EXPECT_EQ(notice(), "No servers in this region");
+        }
+        server.Stop(SIGTERM);
+    }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) 
     nm->UpdatePlayers(example);
     EXPECT_FLOAT_EQ(nm->player->health, 75);
     EXPECT_EQ(nm->FindRecord(10)->playerName, "Bob");
-    EXPECT_EQ(nm->FindRecord(10)->weapon, 7);
+    EXPECT_EQ(bob->attachmentPrefabId, 1);
     EXPECT_TRUE(bob->running);
     // The scoreboard is drawn before the records: the name shows from the next snapshot on.
     nm->UpdatePlayers(example);
@@ -104,7 +104,7 @@ TEST_F(OnlineSnapshot, ABrokenSnapshotKeepsWhatCameBeforeTheError) {
     nm->UpdatePlayers("a=9=0.2=7=0=0=0=0=0=0=199=1=0=0=0=0=Bob=0=0+|+-1=8|-2=6+60");
     EXPECT_EQ(nm->gameTimer, 60);
     EXPECT_EQ(nm->totalScore1, 8);
-    EXPECT_FLOAT_EQ(nm->FindRecord(10)->position.x, 5.5f);
+    EXPECT_FLOAT_EQ(nm->FindRecord(10)->deltaPosition.x, 5.5f);
     EXPECT_TRUE(engine::Log::Contains("dropped snapshot"));
     Step(2);
     EXPECT_NE(nm->FindRecord(10), nullptr);  // an unfinished pass removes nobody

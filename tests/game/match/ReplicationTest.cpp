@@ -7,6 +7,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "protocol/Snapshot.h"
 #include "src/arena/SoldierData.h"
 #include "src/match/Replication.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -24,6 +25,9 @@ protected:
     engine::ScriptedInput script;
     SoldierAnimator* soldier = nullptr;
     SoldierData record;
+    protocol::SnapshotRecord received;  // what the latest snapshot said of the player
+
+    void Receive(bool firstTime = false) { record.UpdatePlayer(received, pollTime, firstTime); }
 
     void SetUp() override {
         testing::ResetTestSettings();
@@ -50,9 +54,11 @@ TEST_F(Replication, SlidesWithinTheSnapDistanceAndJumpsBeyondIt) {
         SCOPED_TRACE(c.distance);
         soldier->transform().SetPosition({0, 0, 0});
         soldier->gunRotation = 0;
-        record.position = {c.distance, 0, 0};
-        record.rotation = {-20, 90, 4};
-        record.UpdatePlayer(pollTime, false);
+        received.position[0] = c.distance;
+        received.angles[0] = -20;
+        received.angles[1] = 90;
+        received.angles[2] = 4;
+        Receive();
         if (c.jumps) {
             EXPECT_FLOAT_EQ(Position().x, c.distance);
             EXPECT_FLOAT_EQ(soldier->gunRotation, -20);
@@ -72,17 +78,16 @@ TEST_F(Replication, SlidesWithinTheSnapDistanceAndJumpsBeyondIt) {
 
 TEST_F(Replication, ARespawnIsShownAsAJumpEvenNearby) {
     soldier->transform().SetPosition({0, 0, 0});
-    record.dying = true;
-    record.position = {0, 0, 0};
-    record.UpdatePlayer(pollTime, false);
+    received.dying = true;
+    Receive();
     EXPECT_TRUE(soldier->dying);
     soldier->dyingAnimating = true;
     for (int i = 0; i < 6; ++i) Frame();
 
-    record.dying = false;
-    record.position = {3, 0, 0};
-    record.moving = true;
-    record.UpdatePlayer(pollTime, false);
+    received.dying = false;
+    received.position[0] = 3;
+    received.moving = true;
+    Receive();
     EXPECT_FLOAT_EQ(Position().x, 3);
     EXPECT_FALSE(soldier->dying);
     EXPECT_FALSE(soldier->dyingAnimating);
@@ -101,19 +106,27 @@ TEST_F(Replication, EachShootingReportIsReplayedOnceAndNoneFromBeforeTheFirstSna
         {5, 9, false, 7},
     };
     for (const Step& s : steps) {
-        record.shootingCount = s.count;
-        record.shootingCode = s.code;
-        record.UpdatePlayer(pollTime, s.firstTime);
+        received.hasShots = true;
+        received.shotCount = s.count;
+        received.shotCode = s.code;
+        Receive(s.firstTime);
         EXPECT_EQ(soldier->shootingCumulatedStorage, s.storedAfter) << "code " << s.code;
         EXPECT_EQ(record.deltaShootingCode, s.code);
     }
+    // A record without a report leaves the last one replayed.
+    received.hasShots = false;
+    received.shotCount = 0;
+    received.shotCode = 0;
+    Receive();
+    EXPECT_EQ(soldier->shootingCumulatedStorage, 7);
+    EXPECT_EQ(record.deltaShootingCode, 9);
 }
 
 TEST_F(Replication, DyingSoldiersDoNotWalk) {
-    record.moving = true;
-    record.running = true;
-    record.dying = true;
-    record.UpdatePlayer(pollTime, false);
+    received.moving = true;
+    received.running = true;
+    received.dying = true;
+    Receive();
     EXPECT_FALSE(soldier->movingForward);
     EXPECT_FALSE(soldier->running);
 }

@@ -105,13 +105,13 @@ TEST_F(SnapshotApply, ExampleAppliedToAKnownPlayer) {
 
     const auto updates = Steps<RemoteUpdate>(plan);
     ASSERT_EQ(updates.size(), 1u);
-    EXPECT_EQ(updates[0].key, 10);
-    EXPECT_TRUE(updates[0].running);
-    EXPECT_EQ(updates[0].weapon, 7);
-    EXPECT_EQ(updates[0].attachmentPrefabId, 1);
-    EXPECT_TRUE(updates[0].hasShootingReport);
-    EXPECT_EQ(updates[0].shootingCount, 2);
-    EXPECT_EQ(updates[0].playerName, "Bob");
+    EXPECT_EQ(updates[0].record.id, 10);
+    EXPECT_TRUE(updates[0].record.running);
+    EXPECT_EQ(updates[0].record.weapon, 7);
+    EXPECT_EQ(updates[0].record.attachment, 1);
+    EXPECT_TRUE(updates[0].record.hasShots);
+    EXPECT_EQ(updates[0].record.shotCount, 2);
+    EXPECT_EQ(updates[0].record.name, "Bob");
     EXPECT_EQ(updates[0].vehicle.kind, Kind::None);
 
     const auto damage = Steps<OwnDamage>(plan);
@@ -264,11 +264,11 @@ TEST_F(SnapshotApply, VehicleStateDecidesBoardingTurningAndLeaving) {
 TEST_F(SnapshotApply, ShootingReportsCarryCountAndCode) {
     model.players[11] = {};
     auto none = Steps<RemoteUpdate>(Apply(Snapshot({Record("b", {{8, "0"}})}))).at(0);
-    EXPECT_FALSE(none.hasShootingReport);
+    EXPECT_FALSE(none.record.hasShots);
     auto shots = Steps<RemoteUpdate>(Apply(Snapshot({Record("b", {{8, "3|42"}})}))).at(0);
-    EXPECT_TRUE(shots.hasShootingReport);
-    EXPECT_EQ(shots.shootingCount, 3);
-    EXPECT_EQ(shots.shootingCode, 42);
+    EXPECT_TRUE(shots.record.hasShots);
+    EXPECT_EQ(shots.record.shotCount, 3);
+    EXPECT_EQ(shots.record.shotCode, 42);
 }
 
 TEST_F(SnapshotApply, TimerStartsARespawnWhenTheCountdownEnds) {
