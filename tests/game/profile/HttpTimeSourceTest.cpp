@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/scene/World.h"
 #include "tests/engine/net/LoopbackServer.h"
@@ -17,7 +18,12 @@ std::optional<std::optional<std::string>> Ask(engine::World& world, HttpTimeSour
     std::optional<std::optional<std::string>> got;
     source.Get(url, [&](std::optional<std::string> body) { got = std::move(body); });
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int i = 0; i < 100000 && !got && std::chrono::steady_clock::now() < limit; ++i) world.Step(0.01f);
+    // An empty world steps in microseconds: pace the frames so a loaded machine's slow reply still
+    // arrives within the wall-time bound.
+    for (int i = 0; i < 10000 && !got && std::chrono::steady_clock::now() < limit; ++i) {
+        world.Step(0.01f);
+        if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return got;
 }
 
