@@ -59,51 +59,96 @@ VehicleState Ridden(int vehicleState) {
     return vehicleState == 1 ? VehicleState::Tank : vehicleState == 2 ? VehicleState::Plane : VehicleState::OnFoot;
 }
 
-// One field, chosen at compile time from the table: the builder runs once per receiver per tick, and
-// unrolled it costs what hand-written code would.
+// Collects a record's characters on the stack and appends them to the message in a few pieces: the
+// builder runs once per receiver per tick, and a call per character is most of its cost otherwise.
+class RecordWriter {
+public:
+    explicit RecordWriter(std::string& out) : out(out) {}
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+    ~RecordWriter() { Flush(); }
+
+    [[gnu::always_inline]] void Put(char c) {
+        Room(1);
+        buffer[used++] = c;
+    }
+    [[gnu::always_inline]] void Integer(long long value) {
+        Room(maxNumberChars);
+        used = static_cast<std::size_t>(WriteInteger(buffer + used, value) - buffer);
+    }
+    [[gnu::always_inline]] void Hex(unsigned value) {
+        Room(maxNumberChars);
+        used = static_cast<std::size_t>(WriteHex(buffer + used, value) - buffer);
+    }
+    [[gnu::always_inline]] void Clamped(double value, int decimals, double limit) {
+        Room(maxNumberChars);
+        used = static_cast<std::size_t>(WriteClamped(buffer + used, value, decimals, limit) - buffer);
+    }
+    void Text(std::string_view text) {
+        Flush();
+        out += text;
+    }
+
+private:
+    [[gnu::always_inline]] void Room(std::size_t size) {
+        if (used + size > sizeof buffer) Flush();
+    }
+    void Flush() {
+        out.append(buffer, used);
+        used = 0;
+    }
+
+    std::string& out;
+    char buffer[256];
+    std::size_t used = 0;
+};
+
+// One field, chosen at compile time from the table: unrolled, the table costs nothing over
+// hand-written code.
 template <std::size_t Index>
-void AppendField(std::string& out, const SnapshotRecord& r, VehicleState ridden, int cap, bool attackers) {
+void AppendField(RecordWriter& w, const SnapshotRecord& r, VehicleState ridden, int cap, bool attackers) {
     constexpr RecordField field = snapshotRecordFields[Index];
-    if constexpr (Index > 0) out.push_back('=');
+    if constexpr (Index > 0) w.Put('=');
     if constexpr (field.type == FieldType::HexId) {
-        AppendHex(out, static_cast<unsigned>(r.id));
+        w.Hex(static_cast<unsigned>(r.id));
     } else if constexpr (field.type == FieldType::Decimal) {
-        AppendClamped(out, DecimalField(r, field.number), std::min(field.decimals.For(ridden), cap), field.limit);
+        w.Clamped(DecimalField(r, field.number), std::min(field.decimals.For(ridden), cap), field.limit);
     } else if constexpr (field.type == FieldType::Flag) {
-        out.push_back(FlagField(r, field.number) ? '1' : '0');
+        w.Put(FlagField(r, field.number) ? '1' : '0');
     } else if constexpr (field.type == FieldType::Integer) {
-        AppendInteger(out, IntegerField(r, field.number));
+        w.Integer(IntegerField(r, field.number));
     } else if constexpr (field.type == FieldType::ShotReport) {
         if (r.hasShots) {
-            AppendInteger(out, std::min<long long>(r.shotCount, maxShotCount));
-            out.push_back('|');
-            AppendInteger(out, static_cast<unsigned>(r.shotCode) % shotCodeRange);
+            w.Integer(std::min<long long>(r.shotCount, maxShotCount));
+            w.Put('|');
+            w.Integer(static_cast<unsigned>(r.shotCode) % shotCodeRange);
         } else {
-            out.push_back('0');
+            w.Put('0');
         }
     } else if constexpr (field.type == FieldType::WeaponCode) {
-        AppendInteger(out, r.attachment);
-        AppendInteger(out, r.weapon);
+        w.Integer(r.attachment);
+        w.Integer(r.weapon);
     } else if constexpr (field.type == FieldType::DamageReceived) {
-        AppendClamped(out, r.damage, std::min(field.decimals.onFoot, cap), field.limit);
+        w.Clamped(r.damage, std::min(field.decimals.onFoot, cap), field.limit);
         // With its three parts, the own record's damage field also keeps a lone player's snapshot
         // from having exactly two "|", which a client would take for an id message.
         if (attackers && r.hasAttacker) {
-            out.push_back('|');
-            out += r.attackerName;
-            out.push_back('|');
-            AppendInteger(out, r.attackerId);
+            w.Put('|');
+            w.Text(r.attackerName);
+            w.Put('|');
+            w.Integer(r.attackerId);
         }
     } else if constexpr (field.type == FieldType::Text) {
-        out += r.name;
+        w.Text(r.name);
     }
 }
 
 void AppendRecord(std::string& out, const SnapshotRecord& r, int cap, bool attackers) {
     const std::size_t count = RecordFieldCount(r.vehicleState);
     const VehicleState ridden = Ridden(r.vehicleState);
+    RecordWriter w(out);
     [&]<std::size_t... Index>(std::index_sequence<Index...>) {
-        ((Index < count ? AppendField<Index>(out, r, ridden, cap, attackers) : void()), ...);
+        ((Index < count ? AppendField<Index>(w, r, ridden, cap, attackers) : void()), ...);
     }
     (std::make_index_sequence<std::size(snapshotRecordFields)>{});
 }

@@ -131,25 +131,26 @@ std::string FormatDecimal(float value) {
     return out;
 }
 
-void detail::AppendIntegerDigits(std::string& out, long long value) {
-    char buffer[24];
-    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)ec;
-    out.append(buffer, ptr);
+char* WriteInteger(char* at, long long value) {
+    // Flags, states, skins and weapon digits: most integers on the wire are one digit.
+    if (value >= 0 && value < 10) {
+        *at = static_cast<char>('0' + value);
+        return at + 1;
+    }
+    return std::to_chars(at, at + maxNumberChars, value).ptr;
 }
 
-void AppendHex(std::string& out, unsigned value) {
-    char buffer[16];
-    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
-    (void)ec;
-    out.append(buffer, ptr);
-}
+char* WriteHex(char* at, unsigned value) { return std::to_chars(at, at + maxNumberChars, value, 16).ptr; }
 
-void detail::AppendClampedDigits(std::string& out, double value, int decimals, double limit) {
+char* WriteClamped(char* at, double value, int decimals, double limit) {
     static constexpr long long powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    // Most numbers of a snapshot are zero (all of the receiver's own record but its damage).
+    if (value == 0 || !std::isfinite(value)) {
+        *at = '0';
+        return at + 1;
+    }
     if (decimals < 0) decimals = 0;
     if (decimals > 6) decimals = 6;
-    if (!std::isfinite(value)) value = 0;
     if (value > limit) value = limit;
     if (value < -limit) value = -limit;
     const long long p = powers[decimals];
@@ -159,16 +160,16 @@ void detail::AppendClampedDigits(std::string& out, double value, int decimals, d
     scaled += scaled >= 0 ? 1e-6 : -1e-6;
     long long units = static_cast<long long>(std::trunc(scaled));
     if (units == 0) {
-        out.push_back('0');
-        return;
+        *at = '0';
+        return at + 1;
     }
     if (units < 0) {
-        out.push_back('-');
+        *at++ = '-';
         units = -units;
     }
-    AppendInteger(out, units / p);
+    at = WriteInteger(at, units / p);
     long long fraction = units % p;
-    if (fraction == 0) return;
+    if (fraction == 0) return at;
     char digits[8];
     int count = decimals;
     for (int i = count - 1; i >= 0; --i) {
@@ -176,8 +177,24 @@ void detail::AppendClampedDigits(std::string& out, double value, int decimals, d
         fraction /= 10;
     }
     while (count > 0 && digits[count - 1] == '0') --count;
-    out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(count));
+    *at++ = '.';
+    for (int i = 0; i < count; ++i) *at++ = digits[i];
+    return at;
+}
+
+void AppendInteger(std::string& out, long long value) {
+    char buffer[maxNumberChars];
+    out.append(buffer, WriteInteger(buffer, value));
+}
+
+void AppendHex(std::string& out, unsigned value) {
+    char buffer[maxNumberChars];
+    out.append(buffer, WriteHex(buffer, value));
+}
+
+void AppendClamped(std::string& out, double value, int decimals, double limit) {
+    char buffer[maxNumberChars];
+    out.append(buffer, WriteClamped(buffer, value, decimals, limit));
 }
 
 std::string FormatClamped(double value, int decimals, double limit) {

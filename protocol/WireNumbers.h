@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,30 +35,19 @@ float FormatFloat(float input, int digits);
 std::string FormatDecimal(float value);
 void AppendDecimal(std::string& out, float value);
 
-namespace detail {
-void AppendClampedDigits(std::string& out, double value, int decimals, double limit);
-void AppendIntegerDigits(std::string& out, long long value);
-}  // namespace detail
-
 // Truncated toward zero to `decimals` (0 … 6), clamped to ±limit, no trailing zeros, no exponent,
 // "0" for zero and negative zero; NaN and infinities as 0.
-inline void AppendClamped(std::string& out, double value, int decimals, double limit) {
-    // Most numbers of a snapshot are zero (all of the receiver's own record but its damage): inline,
-    // they cost no call.
-    if (value == 0)
-        out.push_back('0');
-    else
-        detail::AppendClampedDigits(out, value, decimals, limit);
-}
+void AppendClamped(std::string& out, double value, int decimals, double limit);
 std::string FormatClamped(double value, int decimals, double limit);
 
-inline void AppendInteger(std::string& out, long long value) {
-    // Flags, states, skins and weapon digits: most integers on the wire are one digit.
-    if (value >= 0 && value < 10)
-        out.push_back(static_cast<char>('0' + value));
-    else
-        detail::AppendIntegerDigits(out, value);
-}
+void AppendInteger(std::string& out, long long value);
 void AppendHex(std::string& out, unsigned value);
+
+// The same three into a character buffer with room for maxNumberChars; each returns the end of what it
+// wrote. The snapshot builder writes a record's numbers this way and appends them at once.
+inline constexpr std::size_t maxNumberChars = 32;
+char* WriteClamped(char* at, double value, int decimals, double limit);
+char* WriteInteger(char* at, long long value);
+char* WriteHex(char* at, unsigned value);
 
 }  // namespace kestrune::protocol
