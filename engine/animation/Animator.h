@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -235,7 +236,12 @@ private:
     std::vector<Parameter> parameters;
     std::vector<Layer> layers;
     std::vector<Bone> bones;
-    std::map<std::string, int, std::less<>> boneIndex;
+    // Looked up by every pose of every frame: hashed, and by view without a copy of the name.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> boneIndex;
     AnimationPose layerPose, fromPose, toPose;
     std::vector<AnimationPose::Entry> finalPose, merged, faded;  // kept to reuse their memory each frame
     bool needsRewind = false;

@@ -9,9 +9,13 @@
 namespace engine {
 
 Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {
-    Vector3 r = q * Vector3{s.x, 0, 0};
-    Vector3 u = q * Vector3{0, s.y, 0};
-    Vector3 f = q * Vector3{0, 0, s.z};
+    // The rotated axes, from the unit quaternion's matrix.
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    const Vector3 r = Vector3{1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy)} * s.x;
+    const Vector3 u = Vector3{2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx)} * s.y;
+    const Vector3 f = Vector3{2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy)} * s.z;
     Matrix4x4 out;
     float cols[16] = {r.x, r.y, r.z, 0, u.x, u.y, u.z, 0, f.x, f.y, f.z, 0, p.x, p.y, p.z, 1};
     std::memcpy(out.m, cols, sizeof cols);

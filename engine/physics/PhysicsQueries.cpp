@@ -209,6 +209,37 @@ struct SweepCollector final : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// Whether two oriented boxes overlap, by the separating axis test: what the exact test finds for
+// two boxes, short of the rounding of their edges by the collision margin, at a fraction of its cost.
+bool BoxesOverlap(const btTransform& ta, const btVector3& a, const btTransform& tb, const btVector3& b) {
+    const btMatrix3x3& ra = ta.getBasis();
+    const btMatrix3x3& rb = tb.getBasis();
+    float r[3][3], absR[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = ra.getColumn(i).dot(rb.getColumn(j));
+            absR[i][j] = std::fabs(r[i][j]) + 1e-6f;  // parallel edges give a null cross product
+        }
+    const btVector3 d = tb.getOrigin() - ta.getOrigin();
+    const float t[3] = {d.dot(ra.getColumn(0)), d.dot(ra.getColumn(1)), d.dot(ra.getColumn(2))};
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(t[i]) > a[i] + b[0] * absR[i][0] + b[1] * absR[i][1] + b[2] * absR[i][2]) return false;
+    for (int j = 0; j < 3; ++j)
+        if (std::fabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >
+            a[0] * absR[0][j] + a[1] * absR[1][j] + a[2] * absR[2][j] + b[j])
+            return false;
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const float ra2 = a[i1] * absR[i2][j] + a[i2] * absR[i1][j];
+            const float rb2 = b[j1] * absR[i][j2] + b[j2] * absR[i][j1];
+            if (std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra2 + rb2) return false;
+        }
+    }
+    return true;
+}
+
 struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
     const PhysicsWorld::Impl& world;
     const btCollisionObject& query;
@@ -229,8 +260,22 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
     // afterwards is not tested at all.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (o->getUserIndex() == detail::kColliderObject)
-            return Takes(*static_cast<ColliderNode*>(o->getUserPointer()));
+        if (o->getUserIndex() == detail::kColliderObject) {
+            ColliderNode& n = *static_cast<ColliderNode*>(o->getUserPointer());
+            if (!Takes(n)) return false;
+            // Box against box (a probe against a wall or a crate): answered here.
+            if (query.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+                o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+                const auto* mine = static_cast<const btBoxShape*>(query.getCollisionShape());
+                const auto* theirs = static_cast<const btBoxShape*>(o->getCollisionShape());
+                if (BoxesOverlap(query.getWorldTransform(), mine->getHalfExtentsWithMargin(), o->getWorldTransform(),
+                                 theirs->getHalfExtentsWithMargin()) &&
+                    std::find(found.begin(), found.end(), n.collider) == found.end())
+                    found.push_back(n.collider);
+                return false;
+            }
+            return true;
+        }
         if (o->getUserIndex() != detail::kBodyObject) return false;
         const auto& body = *static_cast<const detail::BodyNode*>(o->getUserPointer());
         return std::any_of(body.solids.begin(), body.solids.end(), [&](const ColliderNode* n) { return Takes(*n); });

@@ -601,6 +601,12 @@ void PhysicsWorld::Impl::WriteBack(BodyNode& b) {
 
 void PhysicsWorld::FixedStep(float dt) {
     Impl& m = *impl;
+    if (m.refilterAll) {
+        m.refilterAll = false;
+        for (auto& n : m.colliders)
+            if (n->object) m.Refilter(n->object.get());
+        for (auto& body : m.bodies) m.Refilter(body->body.get());
+    }
     m.SyncAll();
     btVector3 g = ToBt(gravityValue);
     for (auto& bp : m.bodies) {
@@ -660,10 +666,9 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
         impl->ignoreMatrix[a] &= ~(1u << b);
         impl->ignoreMatrix[b] &= ~(1u << a);
     }
-    // Pairs already met keep their cached contacts; start them afresh.
-    for (auto& n : impl->colliders)
-        if (n->object) impl->Refilter(n->object.get());
-    for (auto& body : impl->bodies) impl->Refilter(body->body.get());
+    // Pairs already met keep their cached contacts; they start afresh before the next step, once
+    // however many layer pairs a scene sets up before it.
+    impl->refilterAll = true;
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {

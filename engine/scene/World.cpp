@@ -291,8 +291,10 @@ void World::DestroyNow(GameObject* object) {
     while (!object->parts.empty()) DestroyComponentNow(object->parts.back().get());
     object->transform().SetParent(nullptr, false);
     object->Expire();
-    auto it = std::find_if(objects.begin(), objects.end(), [object](auto& o) { return o.get() == object; });
-    if (it != objects.end()) {
+    // From the back: what dies soonest (shots, effects) was made last, and so is found at once.
+    auto found = std::find_if(objects.rbegin(), objects.rend(), [object](auto& o) { return o.get() == object; });
+    if (found != objects.rend()) {
+        auto it = std::prev(found.base());
         std::unique_ptr<GameObject> doomed = std::move(*it);
         objects.erase(it);
     }

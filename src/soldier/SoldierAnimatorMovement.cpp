@@ -193,10 +193,18 @@ void SoldierAnimator::GroundAndLadderTest() {
     isGrounded = false;
     const Vector3 at = transform().position();
     const engine::Quaternion facing = transform().rotation();
-    const auto near = engine::Physics::OverlapBox(at, {0.35f, 0.25f, 0.52f}, facing);
+    // Only ladders and the ground matter here: the rest is left out before the exact shape test.
+    static const engine::ColliderFilter ladder = [](const engine::Collider& c) {
+        return c.gameObject().CompareTag("Ladder");
+    };
+    static const engine::ColliderFilter ground = [](const engine::Collider& c) {
+        return c.gameObject().CompareTag("Ground");
+    };
+    thread_local std::vector<engine::Collider*> near;
+    engine::Physics::OverlapBox(at, {0.35f, 0.25f, 0.52f}, facing, engine::Physics::AllLayers,
+                                engine::QueryTriggerInteraction::UseGlobal, ladder, near);
     if (rb) rb->useGravity = true;
     for (engine::Collider* c : near) {
-        if (!c->gameObject().CompareTag("Ladder")) continue;
         const Vector3 p = c->ClosestPoint(at);
         const Vector3 q = ownCollider ? ownCollider->ClosestPoint(p) : at;
         if (Vector3::Distance(p, q) < 0.2f) {
@@ -210,11 +218,9 @@ void SoldierAnimator::GroundAndLadderTest() {
             break;
         }
     }
-    for (engine::Collider* c : engine::Physics::OverlapBox(at, {0.17f, 0.1f, 0.17f}, facing))
-        if (c->gameObject().CompareTag("Ground")) {
-            isGrounded = true;
-            break;
-        }
+    engine::Physics::OverlapBox(at, {0.17f, 0.1f, 0.17f}, facing, engine::Physics::AllLayers,
+                                engine::QueryTriggerInteraction::UseGlobal, ground, near);
+    if (!near.empty()) isGrounded = true;
 }
 
 void SoldierAnimator::LeanAndCrouchEasing() {

@@ -95,6 +95,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<detail::BodyNode>> bodies;
     std::uint32_t nextId = 1;
     std::uint32_t ignoreMatrix[32] = {};
+    bool refilterAll = false;  // the matrix changed since the last step
 
     struct Pair {
         Collider* a = nullptr;  // the lower id

@@ -154,6 +154,49 @@ TEST_F(QueryTest, RotatedOverlapBoxFindsExactlyWhatItCovers) {
     EXPECT_EQ(found, expected);
 }
 
+// Box against box is answered without the general shape test; a filter leaves colliders out
+// before any test.
+TEST_F(QueryTest, OverlapBoxAgainstTurnedBoxesAndAFilter) {
+    struct Probe {
+        Vector3 at;
+        bool inside;
+    } probes[] = {
+        {{0, 0, 0}, true},
+        {{2, 0, 2}, true},
+        {{-2, 0, -2}, true},
+        {{2.6f, 0, 2.6f}, false},
+        {{2, 0, -2}, false},
+        {{-2, 0, 2}, false},
+        {{1, 0, 0}, false},
+        {{0.3f, 0, 0}, true},
+        {{0, 0.6f, 0}, false},
+        {{0, 0.45f, 0}, true},
+        // Within its bounding box, outside the box.
+        {{1.2f, 0.62f, 0}, false},
+        {{0, 0.62f, 1.2f}, false},
+    };
+    std::vector<Collider*> expected, named;
+    int i = 0;
+    for (const Probe& p : probes) {
+        GameObject* g = Box(p.at, {0.1f, 0.1f, 0.1f}, Quaternion::Euler(30, 20, 10));
+        g->name = (i++ % 2) ? "odd" : "even";
+        if (p.inside) expected.push_back(g->GetComponent<Collider>());
+        if (p.inside && g->name == "even") named.push_back(g->GetComponent<Collider>());
+    }
+    auto found = Physics::OverlapBox({0, 0, 0}, {0.4f, 0.5f, 3.5f}, Quaternion::Euler(0, 45, 0));
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+
+    std::vector<Collider*> filtered{nullptr};  // cleared first
+    const ColliderFilter even = [](const Collider& c) { return c.gameObject().name == "even"; };
+    Physics::OverlapBox({0, 0, 0}, {0.4f, 0.5f, 3.5f}, Quaternion::Euler(0, 45, 0), Physics::AllLayers,
+                        QueryTriggerInteraction::UseGlobal, even, filtered);
+    std::sort(filtered.begin(), filtered.end());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(filtered, named);
+}
+
 TEST_F(QueryTest, OverlapSphereReportsEachColliderOfABody) {
     GameObject* tank = world.CreateObject("tank");
     auto* hull = tank->AddComponent<BoxCollider>();
