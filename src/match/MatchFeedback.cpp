@@ -14,7 +14,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "src/arena/MatchHud.h"
+#include "src/match/NativeWebsocket.h"
 #include "src/match/NetworkManager.h"
+#include "src/match/Scoreboard.h"
 #include "src/profile/CustomFunctions.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/PlaneController.h"
@@ -105,7 +107,8 @@ void MatchFeedback::LateUpdate() {
     if (!playing) {
         for (engine::Component* c : std::initializer_list<engine::Component*>{
                  healthText.get(), healthBar.get(), healthFill.get(), deathCard.get(), deathText.get(),
-                 deathCountdown.get(), hitConfirm.get(), damageArc.get(), teamTotals.get(), planeReadout.get()})
+                 deathCountdown.get(), hitConfirm.get(), damageArc.get(), teamTotals.get(), planeReadout.get(),
+                 scoreKills.get(), scoreDeaths.get(), scorePing.get()})
             Show(c, false);
         cardShown = false;
         return;
@@ -116,6 +119,7 @@ void MatchFeedback::LateUpdate() {
     UpdateHealth(*p);
     UpdateTeamTotals();
     UpdatePlaneReadout(*p);
+    UpdateScoreColumns(*p);
 }
 
 void MatchFeedback::UpdateDeathCard(SoldierAnimator& p) {
@@ -263,6 +267,45 @@ void MatchFeedback::UpdatePlaneReadout(SoldierAnimator& p) {
     shownHeight = metres;
     planeReadout->text = Fill(Say("Speed {speed}   Height {height}", chinese),
                               {{"speed", std::to_string(speed)}, {"height", std::to_string(metres)}});
+}
+
+void MatchFeedback::UpdateScoreColumns(SoldierAnimator& p) {
+    NetworkManager* m = manager.get();
+    const engine::Text* names = m ? m->Hud().score1.get() : nullptr;
+    const bool shown = names && names->isActiveAndEnabled();
+    Show(scoreKills.get(), shown);
+    Show(scoreDeaths.get(), shown);
+    Show(scorePing.get(), shown && !m->isSinglePlayer);
+    if (!shown) return;
+    // The same blocks, in the same order and with the same rows left out, as the names column.
+    const ScoreBlocks blocks = m->isSinglePlayer ? TeamBlocks(m->playerInformation) : m->onlineScores;
+    std::string kills, deaths, ping;
+    const float trip = m->nativeWeb ? m->nativeWeb->roundTripMs : -1;
+    for (const auto& block : blocks) {
+        for (const auto& [key, value] : block) {
+            if (key == teamOneKey || key == teamTwoKey) {
+                kills += Say("Kills", chinese) + "\n";
+                deaths += Say("Deaths", chinese) + "\n";
+                ping += Say("Ping", chinese) + "\n";
+                continue;
+            }
+            const bool own = key == m->playerId;
+            if (!own && m->ScoreLabel(key).empty()) continue;
+            // Online the snapshot carries only scores: the own soldier's counters are all there is.
+            const SoldierData* record = m->FindRecord(key);
+            const SoldierAnimator* s = own ? &p : (m->isSinglePlayer && record ? record->player.get() : nullptr);
+            kills += (s ? std::to_string(s->counters.kills) : std::string()) + "\n";
+            deaths += (s ? std::to_string(s->counters.deaths) : std::string()) + "\n";
+            ping +=
+                (own && trip >= 0 ? std::to_string(static_cast<int>(std::lround(trip))) + " ms" : std::string()) + "\n";
+        }
+        kills += "\n";
+        deaths += "\n";
+        ping += "\n";
+    }
+    if (scoreKills) scoreKills->text = std::move(kills);
+    if (scoreDeaths) scoreDeaths->text = std::move(deaths);
+    if (scorePing) scorePing->text = std::move(ping);
 }
 
 void MatchFeedback::FitText(engine::Text& label, int largest) {

@@ -35,6 +35,9 @@ public:
     engine::Ref<engine::Text> teamTotals;
     engine::Ref<engine::Text> planeReadout;
     engine::Ref<engine::AudioSource> hitSound;
+    // The scoreboard's further columns, line for line beside its names and scores: kills and deaths
+    // where the match knows them, and online the own round trip.
+    engine::Ref<engine::Text> scoreKills, scoreDeaths, scorePing;
 
     // How long each mark stays, in seconds.
     static constexpr float hitShownFor = 0.25f;
@@ -70,6 +73,7 @@ private:
     void UpdateHealth(SoldierAnimator& p);
     void UpdateTeamTotals();
     void UpdatePlaneReadout(SoldierAnimator& p);
+    void UpdateScoreColumns(SoldierAnimator& p);
 };
 
 }  // namespace kestrune

@@ -58,6 +58,7 @@ void NativeWebsocket::SaySomething(const std::string& message) {
     // The one-shot events are already written into the message; they are cleared now so that each
     // is reported exactly once.
     if (networkMaster) networkMaster->ResetTriggers();
+    sendStarted = std::chrono::steady_clock::now();
     StartTask(SendTask(message));
 }
 
@@ -82,6 +83,7 @@ engine::Task NativeWebsocket::GetStuff() {
         co_return;
     }
     threadWaiting = false;
+    roundTripMs = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - sendStarted).count();
     Dispatch(DecodeReceivedPiece(reply.text));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ public:
     std::string u;
     bool sendThreadWaiting = false;
     bool threadWaiting = false;
+    // The last exchange's round trip, from the send to its reply, in milliseconds of wall time;
+    // -1 before the first.
+    float roundTripMs = -1;
 
     NativeWebsocket();
     ~NativeWebsocket() override;
@@ -42,6 +46,7 @@ public:
 private:
     std::unique_ptr<engine::WebSocket> cws;
     long sent = 0;
+    std::chrono::steady_clock::time_point sendStarted;
 
     engine::Task ConnectTask();
     engine::Task SendTask(std::string message);

@@ -26,6 +26,7 @@
 #include "src/match/Map.h"
 #include "src/match/MatchFeedback.h"
 #include "src/match/NetworkManager.h"
+#include "src/match/TakenVehicles.h"
 #include "src/models/Layers.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/ControlsEditorScene.h"
@@ -207,6 +208,12 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
     feedback->healthFill = face("HealthFill");
     feedback->teamTotals = BuiltComponent<engine::Text>(built, "TeamTotals");
     feedback->planeReadout = BuiltComponent<engine::Text>(built, "PlaneReadout");
+    feedback->scoreKills = BuiltComponent<engine::Text>(built, "ScoreKills");
+    feedback->scoreDeaths = BuiltComponent<engine::Text>(built, "ScoreDeaths");
+    feedback->scorePing = BuiltComponent<engine::Text>(built, "ScorePing");
+    auto* taken = canvas.gameObject().AddComponent<TakenVehicles>();
+    taken->manager = manager;
+    if (auto it = built.find("TakenNotice"); it != built.end()) taken->takenNotice = it->second;
     feedback->hitSound = canvas.gameObject().AddComponent<engine::AudioSource>();
     feedback->hitSound->playOnAwake = false;
     // Values above 1 act as full intensity; the soldier sets the alpha from its health.

@@ -15,6 +15,7 @@
 #include "src/frontend/SceneIndexes.h"
 #include "src/frontend/ServersSelect.h"
 #include "src/match/MatchFeedback.h"
+#include "src/match/TakenVehicles.h"
 #include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -144,13 +145,17 @@ TEST_F(FeedbackLayout, TheHudsNewElementsStayOnScreenAndClearOfEveryControl) {
                     c->SetEnabled(true);
                 f.SetEnabled(false);  // holds what was set for the measure
                 engine::RectOf(f.hitConfirm->gameObject()).sizeDelta = {44, 44};
+                auto* taken = w.FindObjectsOfType<TakenVehicles>()[0];
+                taken->SetEnabled(false);
+                ASSERT_TRUE(taken->takenNotice);
+                taken->takenNotice->SetActive(true);  // where the get-in button, hidden now, would be
 
                 engine::GameObject* canvas = engine::GameObject::Find("Canvas");
                 ASSERT_NE(canvas, nullptr);
                 const std::vector<engine::GameObject*> mine = {
-                    &f.deathCard->gameObject(),   &f.hitConfirm->gameObject(), f.damageArcPivot.get(),
-                    &f.healthText->gameObject(),  &f.healthBar->gameObject(),  &f.teamTotals->gameObject(),
-                    &f.planeReadout->gameObject()};
+                    &f.deathCard->gameObject(),    &f.hitConfirm->gameObject(), f.damageArcPivot.get(),
+                    &f.healthText->gameObject(),   &f.healthBar->gameObject(),  &f.teamTotals->gameObject(),
+                    &f.planeReadout->gameObject(), taken->takenNotice.get()};
                 const auto others = Others(*canvas, mine);
                 for (engine::GameObject* o :
                      {&f.deathCard->gameObject(), &f.deathText->gameObject(), &f.deathCountdown->gameObject(),

@@ -8,14 +8,19 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/TextMesh.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "src/match/Map.h"
 #include "src/match/MatchFeedback.h"
 #include "src/match/MatchSummary.h"
+#include "src/match/TakenVehicles.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
+#include "src/vehicles/TankController.h"
 #include "src/weapons/Explosion.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/Hitbox.h"
@@ -242,6 +247,92 @@ TEST_F(MatchFeedbackScene, HealthShowsAsANumberAndABarAndTheTeamTotalsAtTheTop) 
     EXPECT_TRUE(
         Drawn("Team 1  " + std::to_string(nm->totalScore1) + " : " + std::to_string(nm->totalScore2) + "  Team 2"))
         << feedback->teamTotals->text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == '\n')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+TEST_F(MatchFeedbackScene, TheScoreboardListsKillsAndDeathsBesideEveryName) {
+    Start();
+    PlaceEnemy({0, 0, 6});
+    enemy->immuneTimer = 0;
+    enemy->health = 1;
+    Shoot(player, enemy, false);
+    Step();
+    ASSERT_EQ(player->counters.kills, 1);
+    input.Press(engine::KeyCode::Tab);
+    Step(2);
+    ASSERT_TRUE(feedback->scoreKills->isActiveAndEnabled());
+    EXPECT_FALSE(feedback->scorePing->isActiveAndEnabled()) << "offline there is no round trip";
+    const auto names = Lines(nm->Hud().score1->text);
+    const auto kills = Lines(feedback->scoreKills->text);
+    const auto deaths = Lines(feedback->scoreDeaths->text);
+    ASSERT_EQ(kills.size(), names.size());
+    ASSERT_EQ(deaths.size(), names.size());
+    EXPECT_EQ(kills[0], "Kills");
+    int checked = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        for (const auto& [id, record] : nm->playerInformation) {
+            const std::string name = id == nm->playerId ? "(You) " + nm->ScoreLabel(id) : record.playerName;
+            if (names[i] != name || !record.player) continue;
+            EXPECT_EQ(kills[i], std::to_string(record.player->counters.kills));
+            EXPECT_EQ(deaths[i], std::to_string(record.player->counters.deaths));
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3);
+    EXPECT_NE(std::find(kills.begin(), kills.end(), "1"), kills.end());
+    input.Release(engine::KeyCode::Tab);
+    Step(2);
+    EXPECT_FALSE(feedback->scoreKills->isActiveAndEnabled());
+}
+
+TEST_F(MatchFeedbackScene, ATankSomeoneRidesLooksTakenAndSaysSoWhereGetInWouldBe) {
+    Start();
+    Map* map = nm->map.get();
+    ASSERT_TRUE(map && !map->tanks.empty());
+    TankController* tank = map->tanks[0].get();
+    auto* taken = world.FindObjectsOfType<TakenVehicles>()[0];
+    engine::GameObject* notice = engine::GameObject::Find("TakenNotice");
+    ASSERT_EQ(notice, nullptr) << "shown before anyone rides";
+    enemy->nearbyTank = tank;
+    enemy->RideVehicle();
+    ASSERT_TRUE(enemy->isVehicle);
+    // The player walks up to the tank, where "Get in" would be offered.
+    const Vector3 beside = tank->transform().position() + tank->transform().right() * 2.0f;
+    player->transform().SetPosition(beside);
+    if (player->rb) player->rb->SetPosition(beside);
+    Step(3);
+    EXPECT_EQ(taken->shownMarkers(), 1);
+    engine::GameObject* tag = engine::GameObject::Find("TakenTag");
+    ASSERT_NE(tag, nullptr) << "no tag over the ridden tank";
+    EXPECT_EQ(tag->GetComponent<engine::TextMesh>()->text, "Taken");
+    EXPECT_GT(tag->transform().position().y, tank->transform().position().y + 2);
+    EXPECT_NE(engine::GameObject::Find("TakenMapMark"), nullptr) << "no mark on the overhead map";
+    notice = engine::GameObject::Find("TakenNotice");
+    ASSERT_NE(notice, nullptr) << "no Taken where Get in would be";
+    EXPECT_TRUE(Drawn("Taken"));
+    EXPECT_FALSE(nm->Hud().vehicleRidingButton->gameObject().activeInHierarchy());
+
+    // Once the rider is out the tank is offered again and the marks are gone.
+    enemy->ExitVehicle(true);
+    const Vector3 away = enemy->transform().position() + Vector3{30, 0, 30};
+    enemy->transform().SetPosition(away);
+    if (enemy->rb) enemy->rb->SetPosition(away);
+    Step(3);
+    EXPECT_EQ(taken->shownMarkers(), 0);
+    EXPECT_EQ(engine::GameObject::Find("TakenTag"), nullptr);
+    EXPECT_EQ(engine::GameObject::Find("TakenNotice"), nullptr);
+    EXPECT_TRUE(nm->Hud().vehicleRidingButton->gameObject().activeInHierarchy()) << "the free tank is not offered";
 }
 
 TEST(MatchFeedbackLines, EachCauseOfDeathReadsInBothLanguages) {
