@@ -20,6 +20,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "protocol/Messages.h"
 #include "protocol/WireNumbers.h"
 #include "server/Console.h"
 #include "server/net/BotFiller.h"
@@ -307,7 +308,7 @@ private:
             slot.match.Receive(handle, message, server.Now(), reply);
             if (ticket->Current() != Stage::Playing) stage = slot.match.Stage(handle);
         }
-        if (ticket->Current() == Stage::AwaitingRequestId && message == "requestId") {
+        if (ticket->Current() == Stage::AwaitingRequestId && message == protocol::requestIdMessage) {
             ticket->Move(Stage::AwaitingFirstState);
             Expect(server.config.connections.firstStateSeconds);
         }

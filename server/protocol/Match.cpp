@@ -88,34 +88,37 @@ unsigned Match::FreshId(int team) {
     return idRange;  // unreachable while the player cap is far below the id range
 }
 
+namespace {
+
+void IdReply(std::string& reply, int id, const MatchSettings& settings) {
+    reply.clear();
+    AppendIdMessage(reply, {id, settings.map, settings.mode});
+}
+
+}  // namespace
+
 void Match::RequestId(Connection& connection, int handle, std::string& reply) {
     if (connection.playerId >= 0) {
         // Asked again (the reply may have been lost on its side): the same id, not a second player.
-        reply.clear();
-        AppendInteger(reply, connection.playerId);
-        reply += "|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
-        return;
+        return IdReply(reply, connection.playerId, settings);
     }
     int refusal = 0;
     if (!connection.versionOk)
-        refusal = -3;
+        refusal = idClientTooOld;
     else if (PlayersOnline() >= settings.playerCap)
-        refusal = -2;
+        refusal = idServerFull;
     if (refusal != 0) {
-        reply = std::to_string(refusal) + "|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
+        IdReply(reply, refusal, settings);
         if (!connection.refusalLogged) {
             connection.refusalLogged = true;
             Log("refused " + connection.name + " from " + connection.peer + " on " + settings.label + ": " +
-                (refusal == -3 ? "client version too old" : "match full"));
+                (refusal == idClientTooOld ? "client version too old" : "match full"));
         }
         return;
     }
     int team = connection.side == 1 ? 2 : 1;
     unsigned id = FreshId(team);
-    if (id >= idRange) {
-        reply = "-2|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
-        return;
-    }
+    if (id >= idRange) return IdReply(reply, idServerFull, settings);
     Player player;
     player.id = id;
     player.team = team;
@@ -126,34 +129,34 @@ void Match::RequestId(Connection& connection, int handle, std::string& reply) {
         ", team " + std::to_string(team));
     AddFeed(player.name + " joined the game");
     players.emplace(id, std::move(player));
-    reply = std::to_string(id) + "|" + std::to_string(settings.map) + "|" + std::to_string(settings.mode);
+    IdReply(reply, static_cast<int>(id), settings);
 }
 
 void Match::Receive(int handle, std::string_view message, double now, std::string& reply) {
     Advance(now);
     auto connectionIt = connections.find(handle);
     if (connectionIt == connections.end()) {
-        reply = "invalid format";
+        reply = invalidFormatMessage;
         return;
     }
     Connection& connection = connectionIt->second;
-    if (message == "requestId") return RequestId(connection, handle, reply);
+    if (message == requestIdMessage) return RequestId(connection, handle, reply);
 
     auto playerIt = connection.playerId >= 0 ? players.find(static_cast<unsigned>(connection.playerId)) : players.end();
     if (playerIt == players.end()) {
-        reply = "invalid format";
+        reply = invalidFormatMessage;
         return;
     }
     WireResult<ClientState> parsed = ParseStateLine(message);
     if (!parsed) {
-        reply = "invalid format";
+        reply = invalidFormatMessage;
         return;
     }
     ClientState& state = *parsed;
     // A vehicle number outside the map's lists would stop every client reading this record.
     if ((state.vehicleState == VehicleState::Tank && state.vehicleId >= settings.tanks) ||
         (state.vehicleState == VehicleState::Plane && state.vehicleId >= settings.planes)) {
-        reply = "invalid format";
+        reply = invalidFormatMessage;
         return;
     }
     Player& player = playerIt->second;
