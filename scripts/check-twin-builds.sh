@@ -22,14 +22,15 @@ for src in "${folders[@]}"; do
 done
 a=${folders[0]}/build/default/src/kestrune
 b=${folders[1]}/build/default/src/kestrune
+if cmp -s "$a" "$b"; then echo "the two binaries are byte for byte the same"; else echo "the two binaries differ in bytes"; fi
 echo "a: $("$a" --version)"
 echo "b: $("$b" --version)"
 cd "$work"
 for pair in "a $a $b" "b $b $a"; do
   read -r name maker player <<<"$pair"
   "$maker" --headless --offline --bots 3 --seconds 5 --seed 7 --data-dir "$work/data-$name" \
-    --record "rec-$name.krec" --summary "made-$name.json" >/dev/null
-  "$player" --headless --replay "rec-$name.krec" --summary "replayed-$name.json" >/dev/null ||
+    --record "rec-$name.krec" --summary "made-$name.json" >/dev/null 2>&1
+  "$player" --headless --replay "rec-$name.krec" --summary "replayed-$name.json" >/dev/null 2>&1 ||
     fail "the other build refused or failed the recording of $name"
   # Everything but the wall-clock time agrees.
   for f in made-$name.json replayed-$name.json; do grep -v wallSeconds "$f" >"$f.cmp"; done
