@@ -1,7 +1,9 @@
 #include "server/ServerConfig.h"
 
 #include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "protocol/Snapshot.h"
 
@@ -58,11 +60,208 @@ void ReadLimits(const json& object, ConnectionLimits& limits) {
             throw std::out_of_range("connections: deadlines must be 0.1-3600 seconds");
 }
 
+// The keys a configuration may hold and the type each wants: anything else is a mistake worth
+// stopping for, since a misspelt key would otherwise start the server on a default.
+enum class Kind { Integer, Number, String, Object, Array, CountOrList };
+
+struct Field {
+    std::string_view key;
+    Kind kind;
+    const std::vector<Field>* inner = nullptr;  // an object's keys, or each array entry's
+};
+
+const std::vector<Field> matchFields = {
+    {"port", Kind::Integer},         {"map", Kind::Integer},        {"mode", Kind::Integer},
+    {"name", Kind::String},          {"tanks", Kind::Integer},      {"planes", Kind::Integer},
+    {"publicAddress", Kind::String}, {"publicPort", Kind::Integer}, {"fillBots", Kind::Integer},
+};
+const std::vector<Field> serverFields = {{"address", Kind::String}, {"name", Kind::String}};
+const std::vector<Field> noticeFields = {{"english", Kind::String}, {"chinese", Kind::String}};
+const std::vector<Field> unitFields = {{"id", Kind::String}, {"kind", Kind::String}, {"duration", Kind::Number}};
+const std::vector<Field> advertFields = {{"title", Kind::String},
+                                         {"text", Kind::String},
+                                         {"titleChinese", Kind::String},
+                                         {"textChinese", Kind::String},
+                                         {"picture", Kind::String}};
+const std::vector<Field> advertsFields = {{"units", Kind::Array, &unitFields}, {"adverts", Kind::Array, &advertFields}};
+const std::vector<Field> deadlineFields = {
+    {"request", Kind::Number}, {"requestId", Kind::Number}, {"firstState", Kind::Number}};
+const std::vector<Field> connectionFields = {{"web", Kind::Integer},
+                                             {"joiningPerMatch", Kind::Integer},
+                                             {"perAddress", Kind::Integer},
+                                             {"trusted", Kind::Array},
+                                             {"deadlines", Kind::Object, &deadlineFields}};
+const std::vector<Field> rootFields = {
+    {"listen", Kind::String},
+    {"publicAddress", Kind::String},
+    {"port", Kind::Integer},
+    {"webPort", Kind::Integer},
+    {"gameLength", Kind::Integer},
+    {"countdownLength", Kind::Integer},
+    {"playerCap", Kind::Integer},
+    {"threads", Kind::Integer},
+    {"matches", Kind::CountOrList, &matchFields},
+    {"servers", Kind::Array, &serverFields},
+    {"notices", Kind::Object, &noticeFields},
+    {"adverts", Kind::Object, &advertsFields},
+    {"connections", Kind::Object, &connectionFields},
+    {"weapons", Kind::String},
+    {"fillBots", Kind::Integer},
+    {"maxBots", Kind::Integer},
+    {"botClient", Kind::String},
+    {"drainSeconds", Kind::Integer},
+    {"adminListen", Kind::String},
+    {"registry", Kind::String},
+    {"region", Kind::Integer},
+};
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+const char* KindName(Kind kind) {
+    switch (kind) {
+        case Kind::Integer:
+            return "an integer";
+        case Kind::Number:
+            return "a number";
+        case Kind::String:
+            return "a string";
+        case Kind::Object:
+            return "an object";
+        case Kind::Array:
+            return "a list";
+        case Kind::CountOrList:
+            return "an integer or a list";
+    }
+    return "a value";
+}
+
+std::string TypeText(const json& value) {
+    if (value.is_number()) return "a number";
+    if (value.is_string()) return "a string";
+    if (value.is_boolean()) return "true or false";
+    if (value.is_null()) return "null";
+    if (value.is_object()) return "an object";
+    return "a list";
+}
+
+bool Fits(const json& value, Kind kind) {
+    switch (kind) {
+        case Kind::Integer:
+            return value.is_number_integer();
+        case Kind::Number:
+            return value.is_number();
+        case Kind::String:
+            return value.is_string();
+        case Kind::Object:
+            return value.is_object();
+        case Kind::Array:
+            return value.is_array();
+        case Kind::CountOrList:
+            return value.is_number_integer() || value.is_array();
+    }
+    return false;
+}
+
+// The line of the first place `key` is written as a key, for the error message; 0 if not found.
+std::size_t LineOf(std::string_view text, std::string_view key) {
+    std::string quoted(1, '"');
+    quoted.append(key);
+    quoted.push_back('"');
+    std::size_t at = text.find(quoted);
+    if (at == std::string_view::npos) return 0;
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+class ConfigError : public std::runtime_error {
+public:
+    ConfigError(const std::string& what, std::size_t line) : std::runtime_error(what), line(line) {}
+    std::size_t line;
+};
+
+// Every unknown key and wrong type of the file, so that one run names all of them.
+void Check(const json& object, const std::vector<Field>& fields, const std::string& where, std::string_view text,
+           std::vector<ConfigError>& errors) {
+    for (const auto& [key, value] : object.items()) {
+        auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.key == key; });
+        if (field == fields.end()) {
+            std::string message = "unknown key \"" + where + key + "\"";
+            std::string_view best;
+            std::size_t bestDistance = 3;  // a suggestion only for a near miss
+            for (const Field& candidate : fields) {
+                std::size_t distance = EditDistance(key, candidate.key);
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    best = candidate.key;
+                }
+            }
+            if (!best.empty()) message += " (did you mean \"" + std::string(best) + "\"?)";
+            errors.emplace_back(message, LineOf(text, key));
+            continue;
+        }
+        if (!Fits(value, field->kind)) {
+            errors.emplace_back(
+                "key \"" + where + key + "\" wants " + KindName(field->kind) + ", not " + TypeText(value),
+                LineOf(text, key));
+            continue;
+        }
+        if (!field->inner) continue;
+        if (value.is_object()) Check(value, *field->inner, where + key + ".", text, errors);
+        if (value.is_array()) {
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                std::string entry = where + key + "[" + std::to_string(i) + "]";
+                if (!value[i].is_object())
+                    errors.emplace_back("key \"" + entry + "\" wants an object", LineOf(text, key));
+                else
+                    Check(value[i], *field->inner, entry + ".", text, errors);
+            }
+        }
+    }
+}
+
+std::string WithLine(const std::string& message, std::size_t line) {
+    return line > 0 ? "line " + std::to_string(line) + ": " + message : message;
+}
+
 }  // namespace
 
 ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
-    json root = json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return std::string("not a JSON object");
+    json root;
+    try {
+        root = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& error) {
+        std::size_t at = std::min(error.byte, text.size());
+        std::size_t line = 1 + static_cast<std::size_t>(
+                                   std::count(text.begin(), text.begin() + static_cast<long>(at ? at - 1 : 0), '\n'));
+        return WithLine("not valid JSON", line);
+    }
+    if (!root.is_object()) return std::string("not a JSON object");
+    std::vector<ConfigError> errors;
+    Check(root, rootFields, "", text, errors);
+    if (!errors.empty()) {
+        std::sort(errors.begin(), errors.end(),
+                  [](const ConfigError& a, const ConfigError& b) { return a.line < b.line; });
+        std::string message;
+        for (const ConfigError& error : errors) {
+            if (!message.empty()) message += "; ";
+            message += WithLine(error.what(), error.line);
+        }
+        return message;
+    }
     try {
         Read(root, "listen", config.listen);
         Read(root, "publicAddress", config.publicAddress);
@@ -72,6 +271,10 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
         Read(root, "countdownLength", config.countdownSeconds);
         Read(root, "playerCap", config.playerCap);
         Read(root, "threads", config.threads);
+        Read(root, "drainSeconds", config.drainSeconds);
+        Read(root, "adminListen", config.adminListen);
+        Read(root, "registry", config.registry);
+        Read(root, "region", config.region);
         if (root.contains("matches")) {
             const json& list = root.at("matches");
             if (list.is_number_integer()) {
@@ -86,6 +289,8 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
                     Read(entry, "name", match.name);
                     Read(entry, "tanks", match.tanks);
                     Read(entry, "planes", match.planes);
+                    Read(entry, "publicAddress", match.publicAddress);
+                    match.publicPort = Port(entry, "publicPort", 0);
                     Read(entry, "fillBots", match.fillBots);
                     if (match.fillBots < -1 || match.fillBots > protocol::maxPlayersPerMatch)
                         throw std::out_of_range("fillBots must be 0-" + std::to_string(protocol::maxPlayersPerMatch));
@@ -128,6 +333,9 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
     if (config.countdownSeconds < 1 || config.countdownSeconds > 600)
         return std::string("countdownLength must be 1-600 seconds");
     if (config.playerCap < 1) return std::string("playerCap must be at least 1");
+    if (config.drainSeconds < 0 || config.drainSeconds > 3600) return std::string("drainSeconds must be 0-3600");
+    if (config.region < 0 || config.region > 2) return std::string("region must be 0, 1 or 2");
+    if (config.threads < 0 || config.threads > 256) return std::string("threads must be 0-256");
     return config;
 }
 

@@ -17,6 +17,10 @@ struct MatchConfig {
     std::string name;  // display name in the server list; empty: the map's name and the port
     int tanks = -1;    // -1: the map's own count
     int planes = -1;
+    // What the server list announces for this match, behind port mapping; empty/0: the server's
+    // public address and the bound port.
+    std::string publicAddress;
+    int publicPort = 0;
     int fillBots = -1;  // soldiers kept in the match by bots; -1: the process's fillBots
 };
 
@@ -40,7 +44,7 @@ struct ServerConfig {
     std::string listen = "127.0.0.1";
     std::string publicAddress;  // empty: the host the request came to
     int firstPort = 8000;
-    int webPort = 8001;
+    int webPort = 8001;  // -1: no web service (a match process of a fleet)
     std::vector<MatchConfig> matches;
     int gameSeconds = 300;
     int countdownSeconds = 15;
@@ -55,6 +59,10 @@ struct ServerConfig {
     int maxBots = 16;       // bot processes this server runs at most, over all matches
     std::string botClient;  // the game binary the bots run; empty: the one next to the server
     std::string weapons;    // the weapon catalogue; empty: weapons.json of the game's data folder
+    int drainSeconds = 60;  // how long a drain waits for running games
+    std::string adminListen = "127.0.0.1:0";  // empty: no admin port
+    std::string registry;                     // redis://HOST:PORT; empty: none
+    int region = 0;                           // 0-2, the client's three server-list hosts
 };
 
 inline constexpr int defaultMatchCount = 3;

@@ -24,6 +24,7 @@
 #include "protocol/WireNumbers.h"
 #include "server/Console.h"
 #include "server/net/BotFiller.h"
+#include "server/ops/Cpus.h"
 #include "server/protocol/Match.h"
 #include "server/protocol/WeaponCatalogue.h"
 #include "server/protocol/WireText.h"
@@ -43,6 +44,8 @@ constexpr auto handshakeTimeout = std::chrono::seconds(15);
 // stays, since its WebSocket layer answers the pings.
 constexpr auto idleTimeout = std::chrono::seconds(60);
 constexpr auto shutdownGrace = std::chrono::seconds(2);
+// After a drain, for clients to answer the close frame.
+constexpr auto closeGrace = std::chrono::seconds(1);
 // After refusing an oversized request: how long its remaining bytes are read and dropped, so that
 // closing does not reset the connection before the answer is read.
 constexpr auto drainTime = std::chrono::seconds(2);
@@ -90,6 +93,17 @@ struct MatchSlot {
     std::string name;
     std::atomic<int> joining{0};  // connections of this match that have not joined it
     int fillBots = 0;             // soldiers bots keep the match at; 0: none
+    // What the server list announces; guarded by the server's listsMutex.
+    std::string publicAddress;
+    int publicPort = 0;
+};
+
+// What the web service serves, replaced whole on a reload.
+struct WebLists {
+    std::vector<ListedServer> servers;
+    std::string noticeEnglish;
+    std::string noticeChinese;
+    AdvertConfig adverts;
 };
 
 // The stages of a connection, in order; the counts feed ConnectionCounts.
@@ -99,6 +113,8 @@ class Session {
 public:
     virtual ~Session() = default;
     virtual void Shutdown() = 0;
+    // The end of a drain: a game connection gets a close frame (1001, going away).
+    virtual void GoAway() { Shutdown(); }
 };
 
 struct GameServer::Impl {
@@ -107,16 +123,17 @@ struct GameServer::Impl {
           contexts(MakeContexts(this->config.threads)),
           ioc(*contexts[0]),
           webAcceptor(ioc),
-          signals(ioc, SIGINT, SIGTERM),
+          signals(ioc, SIGINT, SIGTERM, SIGHUP),
           addresses(this->config.connections.perAddress, this->config.connections.trusted),
           refusals([](const std::string& line) { ConsoleLine(line); }),
-          flushTimer(ioc) {}
+          flushTimer(ioc),
+          lists(std::make_shared<const WebLists>(WebLists{this->config.servers, this->config.noticeEnglish,
+                                                          this->config.noticeChinese, this->config.adverts})) {}
 
     // One io_context per thread, each run by exactly one thread: a connection lives on one of them
     // and needs no strand, and threads never contend for one queue.
     static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int threads) {
-        unsigned count =
-            threads > 0 ? static_cast<unsigned>(threads) : std::max(1u, std::thread::hardware_concurrency());
+        unsigned count = threads > 0 ? static_cast<unsigned>(threads) : static_cast<unsigned>(UsableCpus());
         std::vector<std::unique_ptr<asio::io_context>> made;
         for (unsigned i = 0; i < count; ++i) made.push_back(std::make_unique<asio::io_context>(1));
         return made;
@@ -144,7 +161,18 @@ struct GameServer::Impl {
     // The host the bots connect to: the listening address, or loopback when it listens on every one.
     std::string BotHost() const;
     void WaitForSessions(double deadline);
+    void WaitForSignal();
+    void BeginDrain();
+    void CheckDrain(double deadline);
+    void GoAway();
+    std::vector<std::shared_ptr<Session>> OpenSessions();
+    std::shared_ptr<const WebLists> Lists() const {
+        std::lock_guard lock(listsMutex);
+        return lists;
+    }
     std::string Address(const tcp::socket& socket) const;
+    // What a match announces without a request to go by: the public address, else the listen address.
+    std::string AnnouncedAddress() const;
     void Refuse(Refusal reason, const std::string& detail) { refusals.Note(reason, detail); }
     // The match's own lines; its refusals go through the summary like the others.
     void MatchLine(const std::string& line);
@@ -171,6 +199,16 @@ struct GameServer::Impl {
     RefusalLog refusals;
     asio::steady_timer flushTimer;
     std::array<std::atomic<int>, static_cast<std::size_t>(Stage::Count)> stages{};
+
+    ServerMetrics metrics;
+    std::atomic<bool> listening{false};
+    std::atomic<bool> draining{false};
+    std::optional<asio::steady_timer> drainTimer;
+    std::vector<std::function<void()>> drainHooks;
+    std::function<void()> reloadHook;
+    mutable std::mutex listsMutex;  // lists, registered and the slots' public endpoints
+    std::shared_ptr<const WebLists> lists;
+    std::vector<ListedServer> registered;
 };
 
 namespace {
@@ -262,6 +300,14 @@ public:
         asio::post(ws.get_executor(), [self = shared_from_this()] { self->CloseSocket(); });
     }
 
+    void GoAway() override {
+        asio::post(ws.get_executor(), [self = shared_from_this()] {
+            self->closing = true;
+            // A reply being written goes out first: one write at a time on a WebSocket.
+            if (!self->writing) self->SendClose();
+        });
+    }
+
 private:
     void CloseSocket() {
         beast::error_code ec;
@@ -302,10 +348,15 @@ private:
         if (ec) return CloseSocket();
         auto data = buffer.cdata();
         std::string_view message(static_cast<const char*>(data.data()), data.size());
+        server.metrics.messagesIn.fetch_add(1, std::memory_order_relaxed);
+        server.metrics.bytesIn.fetch_add(message.size(), std::memory_order_relaxed);
         int stage = 0;
         {
             std::lock_guard lock(slot.mutex);
+            auto begun = std::chrono::steady_clock::now();
             slot.match.Receive(handle, message, server.Now(), reply);
+            server.metrics.snapshotSeconds.Observe(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
             if (ticket->Current() != Stage::Playing) stage = slot.match.Stage(handle);
         }
         if (ticket->Current() == Stage::AwaitingRequestId && message == protocol::requestIdMessage) {
@@ -319,12 +370,25 @@ private:
             deadline.cancel();
         }
         buffer.consume(buffer.size());
+        if (closing) return SendClose();
+        writing = true;
         ws.async_write(asio::buffer(reply), beast::bind_front_handler(&GameSession::OnWrite, shared_from_this()));
     }
 
-    void OnWrite(beast::error_code ec, std::size_t) {
+    void OnWrite(beast::error_code ec, std::size_t bytes) {
+        writing = false;
         if (ec) return CloseSocket();
+        server.metrics.messagesOut.fetch_add(1, std::memory_order_relaxed);
+        server.metrics.bytesOut.fetch_add(bytes, std::memory_order_relaxed);
+        if (closing) return SendClose();
         Read();
+    }
+
+    void SendClose() {
+        if (closeSent) return;
+        closeSent = true;
+        ws.async_close(websocket::close_reason(websocket::close_code::going_away),
+                       [self = shared_from_this()](beast::error_code) {});
     }
 
     GameServer::Impl& server;
@@ -339,6 +403,9 @@ private:
     int handle = 0;
     beast::flat_buffer buffer;
     std::string reply;
+    bool writing = false;
+    bool closing = false;
+    bool closeSent = false;
 };
 
 // Plain HTTP on every port: GET /lobby on a game port, the web service on the web port, and the
@@ -400,13 +467,13 @@ private:
         }
         if (path == "/servers") return Respond(request, http::status::ok, "\"" + ServerListText() + "\"");
         if (path == "/server_msg_english")
-            return Respond(request, http::status::ok, "\"" + server.config.noticeEnglish + "\"");
+            return Respond(request, http::status::ok, "\"" + server.Lists()->noticeEnglish + "\"");
         if (path == "/server_msg_chinese")
-            return Respond(request, http::status::ok, "\"" + server.config.noticeChinese + "\"");
+            return Respond(request, http::status::ok, "\"" + server.Lists()->noticeChinese + "\"");
         if (path.rfind("/ads/", 0) == 0) {
             // House adverts, each unit's in turn.
             static std::atomic<std::uint64_t> advertsServed{0};
-            auto answer = AdvertAnswer(server.config.adverts, std::string_view(path).substr(5), advertsServed++);
+            auto answer = AdvertAnswer(server.Lists()->adverts, std::string_view(path).substr(5), advertsServed++);
             if (!answer) return Respond(request, http::status::not_found, "");
             return Respond(request, http::status::ok, std::move(*answer));
         }
@@ -509,6 +576,14 @@ std::string GameServer::Impl::Address(const tcp::socket& socket) const {
     return BracketIfIpv6(address.to_string());
 }
 
+std::string GameServer::Impl::AnnouncedAddress() const {
+    if (!config.publicAddress.empty()) return config.publicAddress;
+    beast::error_code ec;
+    auto address = asio::ip::make_address(config.listen, ec);
+    if (ec || address.is_unspecified()) return "127.0.0.1";
+    return config.listen;
+}
+
 void GameServer::Impl::MatchLine(const std::string& line) {
     // "refused NAME from PEER on LABEL: REASON", written by the match once per connection.
     std::size_t colon = line.rfind(": ");
@@ -532,11 +607,17 @@ void GameServer::Impl::FlushRefusals() {
 std::string HttpSession::ServerListText() const {
     std::string address = server.Address(stream.socket());
     std::string text;
+    std::lock_guard lock(server.listsMutex);
     for (const auto& slot : server.slots) {
         if (!text.empty()) text.push_back('+');
-        text += address + ":" + std::to_string(slot->port) + "|" + slot->name;
+        text += (slot->publicAddress.empty() ? address : BracketIfIpv6(slot->publicAddress)) + ":" +
+                std::to_string(slot->publicPort > 0 ? slot->publicPort : slot->port) + "|" + slot->name;
     }
-    for (const ListedServer& listed : server.config.servers) {
+    for (const ListedServer& listed : server.registered) {
+        if (!text.empty()) text.push_back('+');
+        text += CleanText(listed.address, 255) + "|" + CleanText(listed.name, 64);
+    }
+    for (const ListedServer& listed : server.lists->servers) {
         if (!text.empty()) text.push_back('+');
         text += CleanText(listed.address, 255) + "|" + CleanText(listed.name, 64);
     }
@@ -594,6 +675,14 @@ void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
     });
 }
 
+std::vector<std::shared_ptr<Session>> GameServer::Impl::OpenSessions() {
+    std::vector<std::shared_ptr<Session>> open;
+    std::lock_guard lock(registryMutex);
+    for (auto& [id, weak] : sessions)
+        if (auto session = weak.lock()) open.push_back(std::move(session));
+    return open;
+}
+
 std::string GameServer::Impl::BotHost() const {
     if (config.listen == "0.0.0.0") return "127.0.0.1";
     if (config.listen == "::") return "[::1]";
@@ -604,7 +693,7 @@ std::string GameServer::Impl::BotHost() const {
 // Runs on the first context, the main thread's: a bot's parent-death signal follows the thread that
 // started it, and this one lives as long as the server.
 void GameServer::Impl::FillTick() {
-    if (stopping || !filler) return;
+    if (stopping || draining || !filler) return;
     std::vector<BotFiller::MatchView> views;
     views.reserve(slots.size());
     for (auto& slot : slots) {
@@ -626,22 +715,77 @@ void GameServer::Impl::FillTick() {
 
 void GameServer::Impl::Stop() {
     if (stopping.exchange(true)) return;
+    listening = false;
     flushTimer.cancel();
     if (fillTimer) fillTimer->cancel();
     if (filler) filler->SignalAll();
     beast::error_code ec;
     webAcceptor.close(ec);
     for (auto& slot : slots) slot->acceptor.close(ec);
-    std::vector<std::shared_ptr<Session>> open;
-    {
-        std::lock_guard lock(registryMutex);
-        for (auto& [id, weak] : sessions)
-            if (auto session = weak.lock()) open.push_back(std::move(session));
-    }
-    for (auto& session : open) session->Shutdown();
-    open.clear();
+    for (auto& session : OpenSessions()) session->Shutdown();
     graceTimer.emplace(ioc);
     WaitForSessions(Now() + std::chrono::duration<double>(shutdownGrace).count());
+}
+
+void GameServer::Impl::WaitForSignal() {
+    signals.async_wait([this](beast::error_code ec, int signal) {
+        if (ec || stopping) return;
+        if (signal == SIGHUP) {
+            if (reloadHook) reloadHook();
+        } else if (!draining) {
+            ConsoleLine(std::string("draining on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                        ": a second one stops at once");
+            BeginDrain();
+        } else {
+            ConsoleLine("stopping at once");
+            return Stop();
+        }
+        WaitForSignal();
+    });
+}
+
+// Readiness drops and the hooks run at once; joins are refused from here on, and each match puts
+// the restart line in its feed.
+void GameServer::Impl::BeginDrain() {
+    if (draining.exchange(true) || stopping) return;
+    for (auto& hook : drainHooks) hook();
+    // Bots leave at once: a match kept only by them has no game worth waiting for.
+    if (filler) filler->SignalAll();
+    double now = Now();
+    for (auto& slot : slots) {
+        std::lock_guard lock(slot->mutex);
+        slot->match.BeginDrain(now);
+    }
+    drainTimer.emplace(ioc);
+    CheckDrain(now + std::max(0, config.drainSeconds));
+}
+
+void GameServer::Impl::CheckDrain(double deadline) {
+    bool done = Now() >= deadline || slots.empty();
+    for (std::size_t i = 0; i < slots.size() && !done; ++i) {
+        std::lock_guard lock(slots[i]->mutex);
+        if (!slots[i]->match.DrainDone(Now())) break;
+        if (i + 1 == slots.size()) done = true;
+    }
+    if (done) return GoAway();
+    drainTimer->expires_after(std::chrono::milliseconds(100));
+    drainTimer->async_wait([this, deadline](beast::error_code ec) {
+        if (!ec && !stopping) CheckDrain(deadline);
+    });
+}
+
+// Every game client gets a close frame (1001); what is still open after the grace is cut.
+void GameServer::Impl::GoAway() {
+    if (stopping.exchange(true)) return;
+    ConsoleLine("drained: closing every connection");
+    listening = false;
+    flushTimer.cancel();
+    beast::error_code ec;
+    webAcceptor.close(ec);
+    for (auto& slot : slots) slot->acceptor.close(ec);
+    for (auto& session : OpenSessions()) session->GoAway();
+    graceTimer.emplace(ioc);
+    WaitForSessions(Now() + std::chrono::duration<double>(closeGrace).count());
 }
 
 // Returns once every session has ended, or stops the loop at the deadline so that a handler that
@@ -677,11 +821,14 @@ bool GameServer::Open(std::string& error) {
     }
     s.capacity = PlanCapacity(RaiseDescriptorLimit(), static_cast<int>(s.config.matches.size()), s.config.playerCap,
                               s.config.connections);
-    if (!s.Bind(s.webAcceptor, {address, static_cast<unsigned short>(s.config.webPort)}, ec)) {
+    if (s.config.webPort < 0) {
+        s.webPort = -1;
+    } else if (!s.Bind(s.webAcceptor, {address, static_cast<unsigned short>(s.config.webPort)}, ec)) {
         error = "cannot open web port " + std::to_string(s.config.webPort) + ": " + ec.message();
         return false;
+    } else {
+        s.webPort = s.webAcceptor.local_endpoint().port();
     }
-    s.webPort = s.webAcceptor.local_endpoint().port();
 
     static const char* mapNames[] = {"Shipment", "Warehouse", "Town", "Desert", "Village"};
     int previous = -1;
@@ -720,6 +867,8 @@ bool GameServer::Open(std::string& error) {
             return false;
         }
         slot->port = slot->acceptor.local_endpoint().port();
+        slot->publicAddress = config.publicAddress;
+        slot->publicPort = config.publicPort;
         previous = port;
         settings.label = "match on port " + std::to_string(slot->port);
         slot->name = config.name.empty() ? std::string(mapNames[config.map % 5]) + " " + std::to_string(slot->port)
@@ -757,12 +906,11 @@ ConnectionCounts GameServer::Counts() const {
 
 void GameServer::Run() {
     Impl& s = *impl;
-    s.Accept(s.webAcceptor, nullptr);
+    if (s.webAcceptor.is_open()) s.Accept(s.webAcceptor, nullptr);
     for (auto& slot : s.slots) s.Accept(slot->acceptor, slot.get());
     s.FlushRefusals();
-    s.signals.async_wait([&s](beast::error_code ec, int) {
-        if (!ec) s.Stop();
-    });
+    s.listening = true;
+    s.WaitForSignal();
     const bool fills = std::any_of(s.slots.begin(), s.slots.end(), [](const auto& slot) { return slot->fillBots > 0; });
     if (fills && s.config.botClient.empty()) {
         ConsoleLine("fillBots: no game binary to run bots with (give --bot-client PATH); no bots");
@@ -778,8 +926,71 @@ void GameServer::Run() {
     for (std::size_t i = 1; i < s.contexts.size(); ++i) pool.emplace_back([&s, i] { s.contexts[i]->run(); });
     s.contexts[0]->run();
     for (auto& thread : pool) thread.join();
+    // What is still open after the grace is cut here, while the matches and counters its
+    // handlers touch still exist.
+    for (auto& session : s.OpenSessions()) session->Shutdown();
+    for (auto& context : s.contexts) {
+        context->restart();
+        for (int round = 0; round < 1000 && context->poll() > 0; ++round) {
+        }
+    }
     // Every bot is gone before the server reports that it stopped.
     if (s.filler) s.filler->Finish(std::chrono::seconds(3));
 }
+
+std::vector<MatchStatus> GameServer::Matches() const {
+    std::vector<MatchStatus> out;
+    std::string address = impl->AnnouncedAddress();
+    for (const auto& slot : impl->slots) {
+        MatchStatus status;
+        status.port = slot->port;
+        status.name = slot->name;
+        {
+            std::lock_guard lock(impl->listsMutex);
+            status.address = slot->publicAddress.empty() ? address : slot->publicAddress;
+            status.publicPort = slot->publicPort > 0 ? slot->publicPort : slot->port;
+        }
+        std::lock_guard lock(slot->mutex);
+        status.map = slot->match.Settings().map;
+        status.mode = slot->match.Settings().mode;
+        status.players = slot->match.PlayersOnline();
+        status.cap = slot->match.Settings().playerCap;
+        status.connections = slot->match.Connections();
+        status.refusals = slot->match.Refusals();
+        out.push_back(std::move(status));
+    }
+    return out;
+}
+
+bool GameServer::Ready() const { return impl->listening && !impl->draining && !impl->stopping; }
+bool GameServer::Draining() const { return impl->draining || impl->stopping; }
+ServerMetrics& GameServer::Metrics() { return impl->metrics; }
+
+void GameServer::Drain() {
+    asio::post(impl->ioc, [this] { impl->BeginDrain(); });
+}
+
+void GameServer::ReplaceLists(std::vector<ListedServer> servers, std::string noticeEnglish, std::string noticeChinese,
+                              AdvertConfig adverts) {
+    auto made = std::make_shared<const WebLists>(
+        WebLists{std::move(servers), std::move(noticeEnglish), std::move(noticeChinese), std::move(adverts)});
+    std::lock_guard lock(impl->listsMutex);
+    impl->lists = std::move(made);
+}
+
+void GameServer::SetRegisteredServers(std::vector<ListedServer> servers) {
+    std::lock_guard lock(impl->listsMutex);
+    impl->registered = std::move(servers);
+}
+
+void GameServer::SetPublicEndpoint(std::size_t index, const std::string& address, int port) {
+    if (index >= impl->slots.size()) return;
+    std::lock_guard lock(impl->listsMutex);
+    if (!address.empty()) impl->slots[index]->publicAddress = address;
+    if (port > 0) impl->slots[index]->publicPort = port;
+}
+
+void GameServer::OnDrain(std::function<void()> hook) { impl->drainHooks.push_back(std::move(hook)); }
+void GameServer::OnReload(std::function<void()> hook) { impl->reloadHook = std::move(hook); }
 
 }  // namespace kestrune::server

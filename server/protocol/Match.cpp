@@ -105,14 +105,17 @@ void Match::RequestId(Connection& connection, int handle, std::string& reply) {
     int refusal = 0;
     if (!connection.versionOk)
         refusal = idClientTooOld;
-    else if (PlayersOnline() >= settings.playerCap)
+    else if (draining || PlayersOnline() >= settings.playerCap)
         refusal = idServerFull;
     if (refusal != 0) {
         IdReply(reply, refusal, settings);
         if (!connection.refusalLogged) {
             connection.refusalLogged = true;
-            Log("refused " + connection.name + " from " + connection.peer + " on " + settings.label + ": " +
-                (refusal == idClientTooOld ? "client version too old" : "match full"));
+            const char* reason = refusal == idClientTooOld ? "client version too old"
+                                 : draining                ? "server draining"
+                                                           : "match full";
+            ++(refusal == idClientTooOld ? refusals.oldClient : draining ? refusals.draining : refusals.full);
+            Log("refused " + connection.name + " from " + connection.peer + " on " + settings.label + ": " + reason);
         }
         return;
     }
@@ -287,6 +290,27 @@ void Match::ApplyMessage(Player& sender, const ClientState& state) {
     AddFeed(sender.name + ": " + clean);
 }
 
+void Match::BeginDrain(double now) {
+    if (draining) return;
+    Advance(now);
+    draining = true;
+    drainStart = now;
+    // The game running now plays to its end; a countdown is no game and ends the wait at once.
+    const double countdown = settings.countdownSeconds;
+    const double cycle = countdown + settings.gameSeconds;
+    double t = std::fmod(std::max(0.0, now - startTime), cycle);
+    drainGameEnd = t >= countdown ? now + (cycle - t) : now;
+    AddFeed(restartFeedLine);
+}
+
+bool Match::DrainDone(double now) const {
+    if (!draining) return false;
+    if (players.empty()) return true;
+    bool told = now - drainStart >= drainNoticeSeconds ||
+                std::all_of(players.begin(), players.end(), [](const auto& entry) { return entry.second.drainSeen; });
+    return told && now >= drainGameEnd;
+}
+
 void Match::AddFeed(std::string line) {
     feed.push_back(std::move(line));
     while (feed.size() > feedLength) feed.pop_front();
@@ -346,6 +370,7 @@ void Match::BuildFor(Player& receiver, long long timer, std::string& reply) {
     input.timer = timer;
     BuildSnapshot(input, reply);
     receiver.pendingDamage = 0;
+    if (draining) receiver.drainSeen = true;
 }
 
 void Match::Close(int handle, double now) {

@@ -55,6 +55,16 @@ inline constexpr double lineBurst = 10;
 inline constexpr double minSecondsBetweenDeaths = 2.5;
 inline constexpr std::size_t feedLength = 6;
 inline constexpr std::size_t maxChatBytes = 64;
+// The kill-feed line of a server that drains before it stops; clients translate it as one phrase.
+inline constexpr const char* restartFeedLine = "Server restarting";
+// A drain waits at most this long for each player to be sent the restart line.
+inline constexpr double drainNoticeSeconds = 2;
+
+struct RefusalCounts {
+    long long full = 0;
+    long long oldClient = 0;
+    long long draining = 0;
+};
 
 class Match {
 public:
@@ -81,6 +91,13 @@ public:
     const MatchSettings& Settings() const { return settings; }
     long long TeamScore(int team) const { return teamScores[team == 2 ? 1 : 0]; }
     long long PlayerScore(unsigned id) const;
+
+    // From now on joins are refused as from a full match and the feed says the server restarts.
+    void BeginDrain(double now);
+    // True once no game with players runs and every player has been sent the restart line (or
+    // had the time to be).
+    bool DrainDone(double now) const;
+    const RefusalCounts& Refusals() const { return refusals; }
 
 private:
     struct Connection {
@@ -114,6 +131,7 @@ private:
         double lastSwapCredit = -1e18;
         double lineTokens = lineBurst;
         double lastLine = -1e18;
+        bool drainSeen = false;  // sent a snapshot since the drain began
     };
 
     void Advance(double now);
@@ -139,6 +157,10 @@ private:
     std::unordered_map<int, Connection> connections;
     std::map<unsigned, Player> players;
     std::deque<std::string> feed;
+    bool draining = false;
+    double drainStart = 0;
+    double drainGameEnd = 0;
+    RefusalCounts refusals;
     SnapshotInput scratch;  // reused so a snapshot costs no allocation once warmed up
 };
 

@@ -46,7 +46,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 std::string FeedText(const std::vector<std::string>& entries, const Translate& translate) {
     // "blew up self" goes before "blew up", so it is translated as one phrase.
-    static const char* const phrases[] = {"blew up self", "blew up", "killed", "left the game", "joined the game"};
+    static const char* const phrases[] = {"blew up self",  "blew up",         "killed",
+                                          "left the game", "joined the game", "Server restarting"};
     std::string text;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string entry = entries[i];

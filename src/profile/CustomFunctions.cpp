@@ -39,6 +39,7 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"killed", "击杀了"},
         {"joined the game", "进入了游戏"},
         {"left the game", "离开了游戏"},
+        {"Server restarting", "服务器即将重启"},
         {"You", "你"},
         {"Team 1", "团队1"},
         {"Team 2", "团队2"},

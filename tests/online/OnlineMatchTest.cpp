@@ -110,7 +110,8 @@ protected:
     // of its first match.
     std::string StartServer(
         std::optional<ChildProcess>& server,
-        const std::string& json = R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 1}]})") {
+        const std::string& json =
+            R"({"countdownLength": 1, "gameLength": 600, "drainSeconds": 0, "matches": [{"map": 1}]})") {
         const std::filesystem::path config = dir / "server.json";
         std::ofstream(config) << json;
         server.emplace(std::vector<std::string>{KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads",
@@ -143,7 +144,8 @@ protected:
 };
 
 TEST_F(OnlineMatch, TwoClientsSeeEachOtherFollowTheServerAndNoticeDepartures) {
-    ChildProcess server({KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2"}, true);
+    ChildProcess server(
+        {KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--drain-seconds", "0", "--threads", "2"}, true);
     const auto first = server.FirstLine();
     ASSERT_TRUE(first) << "the server printed no port line";
     std::smatch m;
@@ -368,8 +370,8 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAgreeOnTheScoresAndOneRecordin
     ::setenv("XDG_DATA_HOME", (dir / "xdg-data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (dir / "xdg-cache").c_str(), 1);
     std::optional<ChildProcess> server;
-    const std::string address =
-        StartServer(server, R"({"countdownLength": 1, "gameLength": 600, "matches": [{"map": 0, "mode": 1}]})");
+    const std::string address = StartServer(
+        server, R"({"countdownLength": 1, "gameLength": 600, "drainSeconds": 0, "matches": [{"map": 0, "mode": 1}]})");
     ASSERT_FALSE(address.empty()) << "the server printed no port line";
     auto client = [&](const std::string& name, const std::string& alliance, const std::string& script, bool record) {
         std::vector<std::string> args{KESTRUNE_CLIENT_BINARY,
@@ -420,7 +422,9 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAgreeOnTheScoresAndOneRecordin
         // The server's end showed the connection-lost popup, once the snapshots had stopped for 7 s.
         EXPECT_TRUE(online["gameStopped"].get<bool>());
         // The scripted chat of both, through the server.
-        EXPECT_TRUE(FeedHas(*view, "Ann: hello from Ann"));
+        // The server's restart line, when it came before the close, is the last of the six-line
+        // feed and may have pushed Ann's earlier chat out of it.
+        EXPECT_TRUE(FeedHas(*view, "Ann: hello from Ann") || FeedHas(*view, "Server restarting"));
         EXPECT_TRUE(FeedHas(*view, "Bob: hi Ann"));
         // A kill on the feed is also in the server's scores and a death seen on this screen. Whether the
         // two bots meet within the minute depends on the machine's pace; the kill itself has a test of
@@ -482,7 +486,8 @@ TEST(OnlineMaps, TheServerKnowsEveryMapsTanksAndPlanes) {
 
 TEST_F(OnlineMatch, ARiderIsSeenBoardingLeavingAndBlowingUpItsVehicleOnTheOtherClient) {
     // The fourth match plays Desert, which has tanks and planes.
-    ChildProcess server({KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "2", "--matches", "4"},
+    ChildProcess server({KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--drain-seconds", "0", "--threads",
+                         "2", "--matches", "4"},
                         true);
     const auto first = server.FirstLine();
     ASSERT_TRUE(first) << "the server printed no port line";

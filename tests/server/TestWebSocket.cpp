@@ -137,8 +137,14 @@ std::optional<std::string> TestWebSocket::Receive(int timeoutMs) {
         std::string payload(length, '\0');
         if (length > 0 && !ReadExact(payload.data(), length, timeoutMs)) return std::nullopt;
         unsigned opcode = head[0] & 0x0F;
-        if (opcode == 0x8) return std::nullopt;  // close
-        if (opcode == 0x9) {                     // ping: answer it and keep reading
+        if (opcode == 0x8) {  // close: note its code and answer it, as a client does
+            closeCode = payload.size() >= 2
+                            ? (static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1])
+                            : 1005;
+            SendRaw(ClientFrame(payload.substr(0, 2), 0x8));
+            return std::nullopt;
+        }
+        if (opcode == 0x9) {  // ping: answer it and keep reading
             SendRaw(ClientFrame(payload, 0xA));
             continue;
         }

@@ -25,10 +25,13 @@ public:
     // True when the server closes the connection within timeoutMs.
     bool WaitClosed(int timeoutMs = 5000);
     void Close();
+    // The status code of the close frame the server sent (1005 when it had none), or -1.
+    int CloseCode() const { return closeCode; }
 
 private:
     bool ReadExact(char* out, std::size_t size, int timeoutMs);
     int fd = -1;
+    int closeCode = -1;
 };
 
 // One GET over a fresh connection: the status code and the body, or nullopt.

@@ -292,13 +292,16 @@ TEST_F(SnapshotApply, KillFeedIsTranslatedExceptChatLines) {
         if (s == "killed") return "KILLED";
         if (s == "left the game") return "LEFT";
         if (s == "joined the game") return "JOINED";
+        if (s == "Server restarting") return "RESTART";
         return s;
     };
     const SnapshotPlan plan = UpdatePlayersPlan(
-        "Ann blew up self|Ann blew up Bob|Bob killed Cid|Cid: killed it|Dan left the game|Eve joined the game+-1=0+30",
+        "Ann blew up self|Ann blew up Bob|Bob killed Cid|Cid: killed it|Dan left the game|Eve joined the game|"
+        "Server restarting+-1=0+30",
         model, translate);
     ASSERT_FALSE(plan.error);
-    EXPECT_EQ(plan.messageBoxText, "Ann SELF\nAnn BLEW Bob\nBob KILLED Cid\nCid: killed it\nDan LEFT\nEve JOINED");
+    EXPECT_EQ(plan.messageBoxText,
+              "Ann SELF\nAnn BLEW Bob\nBob KILLED Cid\nCid: killed it\nDan LEFT\nEve JOINED\nRESTART");
 }
 
 TEST_F(SnapshotApply, ScoreKeysSortIntoTeamsByParityAndSkipItemsWithoutEquals) {
