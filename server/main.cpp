@@ -202,6 +202,8 @@ int main(int argc, char** argv) {
             ConsoleError(data.Failure(GameDataSearch(assets)));
             return 1;
         }
+        for (const std::string& place : data.skipped)
+            ConsoleLine(place + " holds no weapon catalogue; using " + data.folder);
         config.weapons = data.folder + "/weapons.json";
     }
     // A match process of a fleet has no web service; a web process has no matches.
