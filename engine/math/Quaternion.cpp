@@ -12,8 +12,18 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
     return {n.x * s, n.y * s, n.z * s, static_cast<float>(std::cos(half))};
 }
 
+namespace {
+// AngleAxis about a unit axis, which needs no normalising: the same values, bit for bit.
+Quaternion AboutUnitAxis(float degrees, Vector3 n) {
+    double half = static_cast<double>(degrees) * 0.5 * (3.14159265358979323846 / 180.0);
+    float s = static_cast<float>(std::sin(half));
+    return {n.x * s, n.y * s, n.z * s, static_cast<float>(std::cos(half))};
+}
+}  // namespace
+
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
-    return AngleAxis(yDeg, Vector3::up()) * AngleAxis(xDeg, Vector3::right()) * AngleAxis(zDeg, Vector3::forward());
+    return AboutUnitAxis(yDeg, Vector3::up()) * AboutUnitAxis(xDeg, Vector3::right()) *
+           AboutUnitAxis(zDeg, Vector3::forward());
 }
 
 Quaternion Quaternion::Normalize(Quaternion q) {

@@ -352,7 +352,8 @@ void Gun::Strike(SoldierAnimator& o, MatchContext* m, const Hit& hit) {
     if (perk == Perks::MoreDamageLessHealth) dmg *= 1.12f;
     if (o.useBotControls) dmg *= (!online && target.isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
     dmg *= hit.zone;
-    if (hit.head && hit.pellet == 0 && m && m->localData) m->localData->AddMatchExperience(1);
+    // Only the local player's own head hits earn experience; a bot's would fill the profile unplayed.
+    if (hit.head && hit.pellet == 0 && o.isPlayer && m && m->localData) m->localData->AddMatchExperience(1);
     bool kill = false;
     if (!online) {
         if (hit.health > 0) {
