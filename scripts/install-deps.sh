@@ -11,7 +11,7 @@ packages=(
   libboost-dev nlohmann-json3-dev libstb-dev libcli11-dev
   libspdlog-dev libfmt-dev libhiredis-dev libsystemd-dev redis-server python3-yaml
   fonts-dejavu-core fonts-wqy-microhei
-  xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 libgl1 mesa-utils
+  xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 libgl1 mesa-utils xdotool
   dpkg-dev file lintian desktop-file-utils appstream
 )
 

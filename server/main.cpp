@@ -67,16 +67,17 @@ std::string MetricsText(GameServer& server, const std::string& role, int region,
     return RenderMetrics(metrics, view);
 }
 
-// Pings systemd's watchdog while the process lives; nothing when systemd asked for none.
+// Pings systemd's watchdog while the server's event loop turns; nothing when systemd asked for none.
 class Watchdog {
 public:
-    Watchdog() {
+    explicit Watchdog(const GameServer& server) {
         auto interval = WatchdogInterval();
         if (interval.count() <= 0) return;
-        thread = std::thread([this, interval] {
+        thread = std::thread([this, interval, &server] {
             std::unique_lock lock(mutex);
             while (!stop) {
-                NotifyWatchdog();
+                // A loop stuck for seconds gets no ping, so systemd restarts the process.
+                if (server.SecondsSinceHeartbeat() < 5) NotifyWatchdog();
                 wake.wait_for(lock, interval, [this] { return stop; });
             }
         });
@@ -313,7 +314,7 @@ int main(int argc, char** argv) {
                     " (other keys take effect at the next start)");
     });
 
-    Watchdog watchdog;
+    Watchdog watchdog(server);
     admin.Start();
     NotifyReady();
     server.Run();

@@ -19,6 +19,7 @@
 #include "src/match/MatchSummary.h"
 #include "src/models/DemoScene.h"
 #include "src/profile/HttpTimeSource.h"
+#include "src/profile/MyPlayerPrefs.h"
 
 #include <chrono>
 #include <cstdio>
@@ -234,6 +235,10 @@ int main(int argc, char** argv) {
             run.window.height = first.screenHeight;
             run.onEnd = nullptr;
         }
+        // The frame cap saves a core where vertical sync is ignored; measured runs, replays (which
+        // bring their own frame times) and the setting "uncappedFrames" 1 go without it.
+        run.capFrames =
+            !run.reportFrameTimes && options.replay.empty() && kestrune::MyPlayerPrefs::GetInt("uncappedFrames") != 1;
         run.wrapDriver = [&](engine::FrameDriver& base, engine::Window& window) -> engine::FrameDriver& {
             return stackDrivers(base, &window);
         };

@@ -131,10 +131,19 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll();
+            // Resized or switched to or from full screen, the window moved under a pointer that
+            // did not: its old place would keep a control lit that it no longer points at.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshPointer();
             break;
         default:
             break;
     }
+}
+
+void SdlInput::RefreshPointer() {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    raw.mousePosition = SDL_GetMouseFocus() ? ToPixels(static_cast<float>(x), static_cast<float>(y)) : Vector2{-1, -1};
 }
 
 void SdlInput::ReleaseAll() {

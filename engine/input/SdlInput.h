@@ -23,6 +23,8 @@ public:
     void HandleEvent(const SDL_Event& event);
     // Keys and buttons lose their held state (focus lost), so nothing stays stuck down.
     void ReleaseAll();
+    // Reads where the pointer is now (off the window: below and left of it).
+    void RefreshPointer();
     // What this frame saw; motion, wheel, text and finished touches last one frame.
     RawInput NextFrame();
     // Cursor lock (relative mouse mode) and visibility as the game asked; applied when they change.

@@ -1,5 +1,7 @@
 #include "engine/log/Log.h"
 
+#include "engine/log/ControlText.h"
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -21,8 +23,13 @@ LogState& State() {
 
 }  // namespace
 
-void Log::Write(std::string_view line) {
+void Log::Write(std::string_view raw) {
     LogState& s = State();
+    // Outside text (a server's message) is written as it came, its controls escaped: one line stays
+    // one line, and no escape sequence reaches the terminal.
+    std::string escaped;
+    if (HasControls(raw)) escaped = EscapeControls(raw);
+    const std::string_view line = escaped.empty() ? raw : std::string_view(escaped);
     if (s.lines.size() >= maxKeptLines) s.lines.erase(s.lines.begin(), s.lines.begin() + maxKeptLines / 10);
     s.lines.emplace_back(line);
     ++s.written;

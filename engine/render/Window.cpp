@@ -8,6 +8,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace engine {
 
@@ -176,10 +178,34 @@ bool Window::SaveScreenshot(const std::string& path, std::string& error) const {
     return true;
 }
 
+namespace {
+double DisplayRate(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+}  // namespace
+
+WindowFrameDriver::WindowFrameDriver(Window& window, World& world)
+    : pacer(DisplayRate(window.handle())), window(window), world(world) {}
+
 bool WindowFrameDriver::NextFrame(RawInput& raw, float& frameTime) {
-    if (!first) window.Present();
+    if (!first) {
+        window.Present();
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        const double busy = static_cast<double>(SDL_GetPerformanceCounter() - busySince) / frequency;
+        if (const double wait = pacer.WaitAfter(busy); wait > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    busySince = SDL_GetPerformanceCounter();
     const InputState& state = world.input();
-    input.ApplyCursor(state.cursorLock, state.cursorVisible, window.handle());
+    // A mouse that stands in for a finger must keep its place on the screen: a locked (relative)
+    // pointer would leave every press at one spot. It stays free and shown.
+    if (state.mouseAsTouch)
+        input.ApplyCursor(CursorLockMode::None, true, window.handle());
+    else
+        input.ApplyCursor(state.cursorLock, state.cursorVisible, window.handle());
     if (!window.PollEvents(input)) return false;
     raw = input.NextFrame();
     std::uint64_t now = SDL_GetPerformanceCounter();

@@ -3,6 +3,7 @@
 #include "engine/input/SdlInput.h"
 #include "engine/platform/Runner.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/FramePacer.h"
 
 #include <cstdint>
 #include <memory>
@@ -70,14 +71,17 @@ void AttachRenderer(World& world, Window& window);
 // Real frame times from the clock and input from the window's events; ends when the window closes.
 class WindowFrameDriver final : public FrameDriver {
 public:
-    WindowFrameDriver(Window& window, World& world) : window(window), world(world) {}
+    WindowFrameDriver(Window& window, World& world);
     bool NextFrame(RawInput& input, float& frameTime) override;
+    // Caps the frames at the display's rate where vertical sync is not honoured; `enabled` false lifts it.
+    FramePacer pacer;
 
 private:
     Window& window;
     World& world;
     SdlInput input;
     std::uint64_t lastCounter = 0;
+    std::uint64_t busySince = 0;  // the end of the last wait: what follows is the frame's own work
     bool first = true;
 };
 

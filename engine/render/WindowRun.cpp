@@ -18,6 +18,7 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
     }
     AttachRenderer(world, *window);
     WindowFrameDriver windowDriver(*window, world);
+    windowDriver.pacer.enabled = o.capFrames;
     FrameDriver& driver = o.wrapDriver ? o.wrapDriver(windowDriver, *window) : windowDriver;
 
     using Clock = std::chrono::steady_clock;

@@ -96,7 +96,8 @@ public:
     const std::vector<Transform*>& Children() const { return children; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
-    void SetAsLastSibling() { SetSiblingIndex(childCount() - 1); }
+    // Past the end: the index is clamped to the last place among the siblings.
+    void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     // A direct child by name, or a path "a/b/c" of child names.
     Transform* Find(std::string_view path) const;

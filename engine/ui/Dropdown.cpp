@@ -17,6 +17,8 @@ namespace engine {
 namespace {
 // The list and its click catcher lie above every ordinary canvas.
 constexpr int kListSortingOrder = 30000;
+// A list shows this many rows at most; more scroll.
+constexpr int kShownRows = 8;
 
 // The path of names from root down to target, for finding the same object in a copy.
 std::string PathFrom(const Transform& root, const Transform& target) {
@@ -170,8 +172,12 @@ void Dropdown::Show() {
         RectTransform* view =
             contentT->parent() ? contentT->parent()->gameObject().GetComponent<RectTransform>() : nullptr;
         if (view && IsBelow(view->transform(), made->transform())) {
-            float spare = view->rect().height - needed;
-            if (spare > 0) RectOf(*made).sizeDelta.y -= spare;
+            // Shorter than its rows, the list grows to show up to kShownRows of them (a longer list
+            // scrolls); taller, it shrinks to them.
+            const float shown = std::min(needed, needed - itemHeight * static_cast<float>(options.size()) +
+                                                     itemHeight * static_cast<float>(kShownRows));
+            float spare = view->rect().height - shown;
+            RectOf(*made).sizeDelta.y -= spare;
         }
     }
     made->SetActive(true);

@@ -177,6 +177,7 @@ struct GameServer::Impl {
     // The match's own lines; its refusals go through the summary like the others.
     void MatchLine(const std::string& line);
     void FlushRefusals();
+    void Heartbeat(std::chrono::steady_clock::time_point due);
 
     ServerConfig config;
     std::vector<std::unique_ptr<asio::io_context>> contexts;
@@ -202,6 +203,8 @@ struct GameServer::Impl {
 
     ServerMetrics metrics;
     std::atomic<bool> listening{false};
+    std::optional<asio::steady_timer> heartbeatTimer;
+    std::atomic<double> lastHeartbeat{0};
     std::atomic<bool> draining{false};
     std::optional<asio::steady_timer> drainTimer;
     std::vector<std::function<void()>> drainHooks;
@@ -596,6 +599,25 @@ void GameServer::Impl::MatchLine(const std::string& line) {
     ConsoleLine(line);
 }
 
+// A 100 ms tick of the first event loop: one that comes a whole period late or more counts the
+// periods it missed as skipped, and its time tells the watchdog that the loop still turns.
+void GameServer::Impl::Heartbeat(std::chrono::steady_clock::time_point due) {
+    constexpr auto period = std::chrono::milliseconds(100);
+    auto now = std::chrono::steady_clock::now();
+    lastHeartbeat = Now();
+    auto late = now - due;
+    if (late >= period) {
+        auto missed = late / period;
+        metrics.ticksSkipped.fetch_add(static_cast<std::uint64_t>(missed), std::memory_order_relaxed);
+        due += missed * period;
+    }
+    due += period;
+    heartbeatTimer->expires_at(due);
+    heartbeatTimer->async_wait([this, due](beast::error_code ec) {
+        if (!ec && !stopping) Heartbeat(due);
+    });
+}
+
 void GameServer::Impl::FlushRefusals() {
     refusals.Flush();
     flushTimer.expires_after(std::chrono::seconds(1));
@@ -911,6 +933,8 @@ void GameServer::Run() {
     s.FlushRefusals();
     s.listening = true;
     s.WaitForSignal();
+    s.heartbeatTimer.emplace(s.ioc);
+    s.Heartbeat(std::chrono::steady_clock::now());
     const bool fills = std::any_of(s.slots.begin(), s.slots.end(), [](const auto& slot) { return slot->fillBots > 0; });
     if (fills && s.config.botClient.empty()) {
         ConsoleLine("fillBots: no game binary to run bots with (give --bot-client PATH); no bots");
@@ -961,6 +985,8 @@ std::vector<MatchStatus> GameServer::Matches() const {
     }
     return out;
 }
+
+double GameServer::SecondsSinceHeartbeat() const { return impl->Now() - impl->lastHeartbeat.load(); }
 
 bool GameServer::Ready() const { return impl->listening && !impl->draining && !impl->stopping; }
 bool GameServer::Draining() const { return impl->draining || impl->stopping; }

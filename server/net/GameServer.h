@@ -57,6 +57,8 @@ public:
     // Any thread, any time.
     std::vector<MatchStatus> Matches() const;
     bool Ready() const;
+    // Since the first event loop last turned (its 100 ms tick); the watchdog pings only while small.
+    double SecondsSinceHeartbeat() const;
     bool Draining() const;
     ServerMetrics& Metrics();
     void Drain();

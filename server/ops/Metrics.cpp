@@ -149,7 +149,8 @@ std::string RenderMetrics(const ServerMetrics& metrics, const MetricsView& view)
     out.Sample("kestrune_snapshot_build_seconds_sum", "", metrics.snapshotSeconds.Sum());
     out.Sample("kestrune_snapshot_build_seconds_count", "", static_cast<double>(metrics.snapshotSeconds.Count()));
 
-    out.Family("kestrune_ticks_skipped_total", "counter", "Server ticks dropped because the previous one ran late.");
+    out.Family("kestrune_ticks_skipped_total", "counter",
+               "Ticks of the server's 100 ms event-loop timer that came a period or more late (a busy loop).");
     out.Sample("kestrune_ticks_skipped_total", "", static_cast<double>(metrics.ticksSkipped.load()));
     out.Family("kestrune_open_descriptors", "gauge", "File descriptors this process holds.");
     out.Sample("kestrune_open_descriptors", "", static_cast<double>(view.descriptorsUsed));

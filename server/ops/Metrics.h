@@ -48,7 +48,7 @@ struct ServerMetrics {
     std::atomic<std::uint64_t> messagesOut{0};
     std::atomic<std::uint64_t> bytesIn{0};
     std::atomic<std::uint64_t> bytesOut{0};
-    // Ticks of a server-side loop that fell behind and were dropped.
+    // Ticks of the first event loop's 100 ms timer that came a whole period late or more.
     std::atomic<std::uint64_t> ticksSkipped{0};
     Histogram snapshotSeconds;
     LabelledValues refusals;     // by reason, e.g. "match_full"

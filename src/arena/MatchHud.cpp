@@ -3,7 +3,9 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UIBuilders.h"
 
 namespace kestrune {
 
@@ -18,6 +20,21 @@ void MatchHud::ShowHealth(float fraction) {
 void MatchHud::ShowAim(bool shown) {
     if (crossHair) crossHair->SetActive(shown);
     if (ammoTex) ammoTex->SetEnabled(shown);
+}
+
+void MatchHud::ShowLoading(const std::string& caption) {
+    if (!loadingScreen) return;
+    engine::GameObject& screen = loadingScreen->gameObject();
+    // Its anchors fill the canvas: with no offset it covers every pixel, whatever the window's shape.
+    engine::RectOf(screen).SetAnchoredPosition({0, 0});
+    screen.transform().SetAsLastSibling();
+    engine::Text* text = nullptr;
+    if (engine::Transform* kept = screen.transform().Find("LoadingText"))
+        text = kept->gameObject().GetComponent<engine::Text>();
+    if (!text)
+        text = engine::ui::MakeText(screen.transform(), "LoadingText", engine::ui::Layout::Centered({900, 60}), "", 28,
+                                    engine::TextAnchor::MiddleCenter, {0.85f, 0.87f, 0.9f, 1});
+    text->text = caption;
 }
 
 }  // namespace kestrune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/math/Vector.h"
@@ -55,6 +56,8 @@ public:
     void ShowHealth(float fraction);
     // The crosshair and the ammunition count, shown or hidden together.
     void ShowAim(bool shown);
+    // The loading screen over the whole window, above the rest of the HUD, saying what it waits for.
+    void ShowLoading(const std::string& caption);
 };
 
 }  // namespace kestrune

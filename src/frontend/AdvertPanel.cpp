@@ -76,11 +76,11 @@ void ShowAdvertPanel(engine::World& world, const engine::AdvertContent& content,
     engine::ui::MakeText(root.transform(), "Sponsored", Layout::Anchored({0.5f, 1}, {0, -30}, {600, 30}),
                          CustomFunctions::TranslateText("Advert"), 18, engine::TextAnchor::MiddleCenter,
                          {0.6f, 0.62f, 0.68f, 1});
-    engine::ui::MakeText(root.transform(), "Title", Layout::Centered({1000, 60}, {0, 200}), title, 40,
+    engine::ui::MakeText(root.transform(), "Title", Layout::Centered({800, 60}, {0, 150}), title, 40,
                          engine::TextAnchor::MiddleCenter, {1, 0.9f, 0.75f, 1});
     const Picture& picture = PictureNamed(content.picture);
     engine::Image* card =
-        engine::ui::MakeImage(root.transform(), "Picture", Layout::Centered({520, 250}, {0, 20}), picture.color);
+        engine::ui::MakeImage(root.transform(), "Picture", Layout::Centered({520, 200}, {0, 10}), picture.color);
     card->raycastTarget = false;
     engine::ui::MakeText(card->transform(), "Caption", Layout::Fill(), CustomFunctions::TranslateText(picture.caption),
                          48, engine::TextAnchor::MiddleCenter, {1, 1, 1, 1});
@@ -91,7 +91,7 @@ void ShowAdvertPanel(engine::World& world, const engine::AdvertContent& content,
     panel->duration = content.duration;
     panel->finished = std::move(finished);
     panel->countdownText =
-        engine::ui::MakeText(root.transform(), "Countdown", Layout::Anchored({1, 1}, {-170, -40}, {60, 40}), "", 26,
+        engine::ui::MakeText(root.transform(), "Countdown", Layout::Anchored({1, 1}, {-190, -40}, {60, 40}), "", 26,
                              engine::TextAnchor::MiddleCenter, {1, 1, 1, 1});
     engine::Ref<AdvertPanel> self(panel);
     engine::ui::MakeButton(

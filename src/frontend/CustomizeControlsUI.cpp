@@ -1,6 +1,8 @@
 #include "src/frontend/CustomizeControlsUI.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
@@ -57,7 +59,10 @@ void CustomizeControlsUI::Update() {
     if (!isEditable) return;
     const Pointer pointer = ReadPointer();
     const float width = static_cast<float>(engine::Screen::width());
-    if (pointer.released) dragObject = -1;
+    if (pointer.released) {
+        if (dragObject >= 0) SettleDropped(dragObject);
+        dragObject = -1;
+    }
     for (int i = static_cast<int>(objects.size()) - 1; i >= 0; --i) {
         engine::GameObject* o = objects[i].get();
         if (!o) continue;
@@ -80,6 +85,48 @@ void CustomizeControlsUI::Update() {
     if ((dragObject == 1 && !left) || (dragObject == 2 && left)) return;
     auto& t = objects[dragObject]->transform();
     t.SetPosition({pointer.position.x - dragOffset.x, pointer.position.y - dragOffset.y, t.position().z});
+}
+
+void CustomizeControlsUI::SettleDropped(int index) {
+    engine::GameObject* moved = index < static_cast<int>(objects.size()) ? objects[index].get() : nullptr;
+    if (!moved) return;
+    const engine::Rect r = engine::RectOf(*moved).pixelRect();
+    std::vector<engine::Rect> taken;
+    auto keepClear = [&](engine::GameObject* o) {
+        if (o && o != moved && o->activeInHierarchy()) taken.push_back(engine::RectOf(*o).pixelRect());
+    };
+    for (const auto& o : objects) keepClear(o.get());
+    for (const auto& o : keepClearOf) keepClear(o.get());
+    const float width = static_cast<float>(engine::Screen::width());
+    const float height = static_cast<float>(engine::Screen::height());
+    auto freeAt = [&](float dx, float dy) {
+        const engine::Rect c{r.x + dx, r.y + dy, r.width, r.height};
+        if (c.xMin() < 0 || c.yMin() < 0 || c.xMax() > width || c.yMax() > height) return false;
+        const float middle = c.x + c.width / 2;
+        if ((index == 1 && middle >= width * 0.5f) || (index == 2 && middle < width * 0.5f)) return false;
+        for (const engine::Rect& t : taken) {
+            const engine::Rect both = c.Intersect(t);
+            if (both.width > 0.5f && both.height > 0.5f) return false;
+        }
+        return true;
+    };
+    if (freeAt(0, 0)) return;
+    // The nearest free offset on a grid of about 4 pixels on a 720-pixel-high screen.
+    const float step = std::max(2.0f, height / 180);
+    float bestDx = 0, bestDy = 0, best = std::numeric_limits<float>::infinity();
+    for (float dy = -height; dy <= height; dy += step)
+        for (float dx = -width; dx <= width; dx += step) {
+            const float d = dx * dx + dy * dy;
+            if (d < best && freeAt(dx, dy)) {
+                best = d;
+                bestDx = dx;
+                bestDy = dy;
+            }
+        }
+    if (!std::isfinite(best)) return;  // nowhere free: it stays where it was dropped
+    engine::Transform& t = moved->transform();
+    const engine::Vector3 at = t.position();
+    t.SetPosition({at.x + bestDx, at.y + bestDy, at.z});
 }
 
 void CustomizeControlsUI::ResetDefault() {

@@ -24,9 +24,14 @@ public:
     std::vector<engine::Ref<engine::GameObject>> objects;
     engine::Vector2 dragOffset;
     int dragObject = -1;
+    // What a dropped control keeps clear of besides the other controls (the editor's title and buttons).
+    std::vector<engine::Ref<engine::GameObject>> keepClearOf;
 
     void Start() override;
     void Update() override;
+    // A dropped control that overlaps another, or what it keeps clear of, or leaves the screen goes
+    // to the nearest free place (on its own half for objects 1 and 2).
+    void SettleDropped(int index);
     void ResetDefault();
     void ChangeScene(int index);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
 #include "engine/net/Http.h"
 #include "engine/scene/GameObject.h"
@@ -172,7 +173,7 @@ void ServersSelect::UpdateServers(const std::string& message) {
         ServerBar* row = MakeRow(static_cast<int>(serverbars.size()));
         if (!row) break;
         row->ipAddresses = server.address;
-        if (row->nameText) row->nameText->text = server.name;
+        if (row->nameText) row->nameText->text = engine::StripControls(server.name);
         row->Reset();
         serverbars.emplace_back(row);
     }

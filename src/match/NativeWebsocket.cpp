@@ -27,6 +27,7 @@ engine::Task NativeWebsocket::ConnectTask() {
     const engine::NetResult result = co_await cws->Connect(u);
     if (!result.ok()) {
         engine::Log::Write("woe " + result.error);
+        if (networkMaster) networkMaster->TransportFailed();
         co_return;
     }
     if (cws->isOpen()) engine::Log::Write("connected");
@@ -68,6 +69,7 @@ engine::Task NativeWebsocket::SendTask(std::string message) {
     if (!result.ok()) {
         // Left set on purpose: no further exchange starts, and the match's timeout ends the game.
         engine::Log::Write("send failed: " + result.error);
+        if (networkMaster) networkMaster->TransportFailed();
         co_return;
     }
     ++sent;
@@ -80,6 +82,7 @@ engine::Task NativeWebsocket::GetStuff() {
     const engine::WebSocketMessage reply = co_await cws->Receive(receiveBufferSize);
     if (!reply.ok()) {
         engine::Log::Write("receive failed: " + reply.error);
+        if (networkMaster) networkMaster->TransportFailed();
         co_return;
     }
     threadWaiting = false;

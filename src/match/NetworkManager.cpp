@@ -56,9 +56,7 @@ void NetworkManager::Start() {
         StartLocalGame();
         return;
     }
-    if (Hud().loadingScreen)
-        Hud().loadingScreen->transform().SetPosition(
-            {engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f, 0});
+    Hud().ShowLoading(CustomFunctions::TranslateText("Connecting to") + " " + MyPlayerPrefs::GetString("ip") + "…");
     auto url = ConnectUrlFromSettings(localNetworking);
     if (!url) {
         // A host from a server list or a hand-edited file that is not a plain host:port never reaches

@@ -91,6 +91,15 @@ public:
     // One team's block of the scoreboard: entries in player-table order, the team total first.
     void IterateKeyValuePair(const std::vector<std::pair<int, int>>& dic);
     engine::Task DelayedRespawn();
+    // Damage reported before the local player has started (the first snapshot, or a new game's
+    // snapshots before its respawn) waits for that start: the start's respawn would heal it away.
+    float heldStartDamage = 0;
+    bool awaitingNewGameRespawn = false;
+    void ApplyHeldStartDamage();
+    // The connection-lost popup, once; the match stops.
+    void ConnectionLost();
+    // The transport failed (refused, timed out, closed, a failed send or receive).
+    void TransportFailed();
     engine::Task RemoveKey(int key);
     engine::Task CrossMarkerOn();
     void ChatAMessage(const std::string& message);

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <variant>
 
+#include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
@@ -114,13 +117,22 @@ void NetworkManager::UpdateDisconnectTimeout() {
     deltaLatency += engine::Time::deltaTime();
     const bool lost =
         deltaLatency > 7 && (!firstTime || (deltaLatency > 10 && (isMobile || MyPlayerPrefs::GetInt("hidecam") == 1)));
-    if (lost) {
-        if (!gameStopped) {
-            engine::Log::Write("connection lost");
-            SpawnPopup(disconnectPrefab);
-        }
-        gameStopped = true;
+    if (lost) ConnectionLost();
+}
+
+void NetworkManager::ConnectionLost() {
+    if (!gameStopped) {
+        engine::Log::Write("connection lost");
+        SpawnPopup(disconnectPrefab);
     }
+    gameStopped = true;
+}
+
+void NetworkManager::TransportFailed() {
+    // Before the first snapshot a failed transport means nothing will come: the player gets the popup
+    // (Rejoin, Leave) at once instead of a loading screen for ever. A server that merely stays silent
+    // still gets the wait, and after the start the timeout tells a loss from a late snapshot.
+    if (firstTime) ConnectionLost();
 }
 
 void NetworkManager::ResetTriggers() {
@@ -141,7 +153,21 @@ engine::Task NetworkManager::DelayedRespawn() {
         co_await engine::NextFrame();
         elapsed += engine::Time::deltaTime();
     }
-    if (player) player->RespawnPlayer();
+    if (player) {
+        player->spawnDrawById = true;
+        player->RespawnPlayer();
+    }
+    awaitingNewGameRespawn = false;
+    ApplyHeldStartDamage();
+}
+
+void NetworkManager::ApplyHeldStartDamage() {
+    const float held = std::exchange(heldStartDamage, 0.0f);
+    SoldierAnimator* p = player.get();
+    if (!p || !(held > 0)) return;
+    p->health -= held;
+    // One hit, one death: the kill was reported when it arrived, and now it plays.
+    if (p->health <= 0 && !p->dying) p->BeginDeath();
 }
 
 engine::Task NetworkManager::RemoveKey(int key) {
@@ -249,7 +275,7 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     if (local) {
         model.local.dying = local->dying;
         model.local.immuneTimer = local->immuneTimer;
-        model.local.health = local->health;
+        model.local.health = local->health - heldStartDamage;
         if (PlaneController* plane = local->isVehicle && local->isPlane ? local->nearbyPlane.get() : nullptr) {
             model.local.riding = MatchModel::Riding::Plane;
             model.local.vehicleHealth = plane->health;
@@ -279,7 +305,10 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     if (plan.error) ++snapshotsDropped;
 
     if (local) {
-        local->health = model.local.health;
+        if (firstTime || awaitingNewGameRespawn || plan.startDelayedRespawn)
+            heldStartDamage = std::max(0.0f, local->health - model.local.health);
+        else
+            local->health = model.local.health;
         if (model.local.riding == MatchModel::Riding::Plane) {
             if (PlaneController* plane = local->nearbyPlane.get()) plane->health = model.local.vehicleHealth;
         } else if (model.local.riding == MatchModel::Riding::Tank) {
@@ -292,7 +321,10 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
 
     if (plan.gameTimer) {
         gameTimer = *plan.gameTimer;
-        if (plan.startDelayedRespawn) StartTask(DelayedRespawn());
+        if (plan.startDelayedRespawn) {
+            awaitingNewGameRespawn = true;
+            StartTask(DelayedRespawn());
+        }
         if (Hud().timerText) Hud().timerText->text = plan.timerText;
     }
     if (plan.teamA) IterateKeyValuePair(*plan.teamA);
@@ -310,7 +342,8 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
             DamageSource source;
             source.kind = DamageSource::Kind::Shot;
             source.attackerId = damage->attackerId;
-            source.attackerName = damage->attackerName;
+            // Drawn on the death card: without the controls a hostile server could put in it.
+            source.attackerName = engine::StripControls(damage->attackerName);
             const SoldierData* attacker = FindRecord(damage->attackerId);
             const SoldierAnimator* shown = attacker ? attacker->player.get() : nullptr;
             source.from = shown ? shown->transform().position() : local->transform().position();
@@ -345,6 +378,7 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
         if (local) {
             local->playerId = playerId;
             local->StartGame();
+            ApplyHeldStartDamage();
         }
         firstTime = false;
         engine::Log::Write("first snapshot: playing as id " + std::to_string(playerId));

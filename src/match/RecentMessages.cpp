@@ -1,5 +1,6 @@
 #include "src/match/RecentMessages.h"
 
+#include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
 #include "engine/net/Http.h"
 #include "engine/scene/GameObject.h"
@@ -49,7 +50,8 @@ void RecentMessages::ShowMessage() {
     if (!messageReady) return;
     MyPlayerPrefs::SetString(StoredKey(), displayedMessage);
     if (RedDotImage) RedDotImage->SetActive(false);
-    if (localData) localData->CreatePopup(popupMsgPrefab, displayedMessage);
+    // The web service's text, drawn without controls; its lines stay.
+    if (localData) localData->CreatePopup(popupMsgPrefab, engine::StripControls(displayedMessage, true));
 }
 
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "engine/log/ControlText.h"
 #include "engine/math/Quaternion.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
@@ -24,7 +25,8 @@ engine::Vector3 Vector(const double (&v)[3]) {
 
 void SoldierData::UpdatePlayer(const protocol::SnapshotRecord& received, float pollTime, bool firstTime) {
     dying = received.dying;
-    playerName = received.name;
+    // The name is drawn (tags, scoreboard): without the controls a hostile server could put in it.
+    playerName = engine::StripControls(received.name);
     online = true;
     SoldierAnimator* soldier = player.get();
     if (!soldier) return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
 #include "protocol/WireNumbers.h"
 
@@ -50,7 +51,8 @@ std::string FeedText(const std::vector<std::string>& entries, const Translate& t
                                           "left the game", "joined the game", "Server restarting"};
     std::string text;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::string entry = entries[i];
+        // Drawn as one line of the feed: no control from the server reaches the screen or splits it.
+        std::string entry = engine::StripControls(entries[i]);
         if (entry.find(':') == std::string::npos) {
             for (const char* phrase : phrases) ReplaceAll(entry, phrase, translate(phrase));
         }

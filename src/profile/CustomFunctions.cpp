@@ -51,6 +51,7 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"FREE COINS!", "免费金币！"},
         {"xp", "经验"},
         {"Advert", "广告"},
+        {"Connecting to", "正在连接"},
         {"Close", "关闭"},
         {"for", "配件给"},
         {"You received ", "你获得了"},

@@ -58,6 +58,7 @@ void BuildControlsEditor(engine::World& world) {
         auto it = built.find(id);
         editor->objects.emplace_back(it == built.end() ? nullptr : it->second);
     }
+    for (const auto& [id, object] : buttons) editor->keepClearOf.emplace_back(object);
     engine::Ref<CustomizeControlsUI> ref(editor);
     auto bind = [&](const char* id, auto action) {
         auto it = built.find(id);

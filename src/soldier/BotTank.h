@@ -28,8 +28,10 @@ SoldierAnimator* Rider(const TankController& tank);
 bool HasRotateTarget(const TankController& tank);
 // Hands the turret a victim: rotateTarget and rotateTargetDelay.
 void SetRotateTarget(TankController& tank, SoldierAnimator* victim, float delay);
+// The bot's turn amounts are already scaled by its frame time.
 void Turn(TankController& tank, float amount);
-void Move(TankController& tank, float amount);
+// A drive input held for one frame of frameTime seconds.
+void Move(TankController& tank, float amount, float frameTime);
 // The soldier beside a free tank climbs in (RideVehicle).
 void RideVehicle(SoldierAnimator& soldier);
 

@@ -155,6 +155,10 @@ public:
     void StartGame();
     void AssignSkin();
     void RespawnPlayer();
+    // The next spawn choice is that of a new game for everyone at once (see ChooseSpawnPosition).
+    bool spawnDrawById = false;
+    // Health has run out: the death begins (the dying steps play it, the respawn follows).
+    void BeginDeath();
     void PickRandomWeapon();
     engine::Task RespawnTimer();
     engine::Task RespawnPlayerTimer(float delay);

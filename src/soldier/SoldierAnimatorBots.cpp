@@ -242,7 +242,7 @@ void SoldierAnimator::BotMovements() {
                 if (!tank)
                     self.Translate({0, 0, dt * m * (hasEnemy ? 1.75f : 2.5f)});
                 else if (!bot_tank::HasRotateTarget(*tank))
-                    bot_tank::Move(*tank, -0.35f);  // the tank's forward is its rear
+                    bot_tank::Move(*tank, -0.35f, dt);  // the tank's forward is its rear
             }
         }
         totalMoveDistance += 7 * dt;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/render/TextMesh.h"
 #include "engine/ui/Image.h"
@@ -199,6 +200,7 @@ void SoldierAnimator::RespawnPlayer() {
 }
 
 Vector3 SoldierAnimator::ChooseSpawnPosition() {
+    const bool byId = std::exchange(spawnDrawById, false) && playerId >= 0;
     if (!masterController || masterController->SpawnPoints().empty()) {
         // Without spawn points the soldier stays where it is rather than reading past the list.
         engine::Log::Write("no spawn points on the map");
@@ -231,8 +233,14 @@ Vector3 SoldierAnimator::ChooseSpawnPosition() {
     std::vector<int> candidates;
     for (int i = 0; i < n; ++i)
         if (m[static_cast<std::size_t>(i)] > d / 1.7f) candidates.push_back(i);
-    auto pick = [](const std::vector<int>& from) {
-        return from[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(from.size())))];
+    // When a new game starts every client respawns at once, each seeing its team-mates at their old
+    // places: the draw then goes by the player's id (team-mates' ids differ by 2), so team-mates take
+    // different points where there are enough.
+    if (byId && candidates.empty())
+        for (int i = 0; i < n; ++i) candidates.push_back(i);
+    auto pick = [&](const std::vector<int>& from) {
+        const int count = static_cast<int>(from.size());
+        return from[static_cast<std::size_t>(byId ? (playerId / 2) % count : engine::Random::Range(0, count))];
     };
     const int chosen = candidates.empty() ? first : pick(candidates);
     if (!Occupied(positionOf(chosen))) return positionOf(chosen);
@@ -502,21 +510,7 @@ void SoldierAnimator::LateUpdate() {
         if (isPlayer && grenading && !dying) GrenadeRaiseAndThrow();
         if (reloading && aiming && !aimingAnimating) StartTask(ToggleAim(0.2f));
         AutomaticReload();
-        if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) {
-            dying = true;
-            ++counters.deaths;
-            if (isPlayer) {
-                const bool known = lastDamage.kind != DamageSource::Kind::None &&
-                                   engine::Time::timeAsDouble() - lastDamage.at < kKillerMemory;
-                if (known && lastDamage.self)
-                    counters.killers.push_back(MyPlayerPrefs::GetString("playerName"));
-                else
-                    counters.killers.push_back(known ? lastDamage.attackerName : std::string());
-                engine::Log::Write("local player died, killer: " + counters.killers.back());
-            }
-            stopReloading = true;
-            immuneTimer = 3.5f;
-        }
+        if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) BeginDeath();
         if (isPlayer) {
             if (m && m->Hud().ammoTex && !(instantiatedGun && (instantiatedGun->isMelee || instantiatedGun->isGrenade)))
                 m->Hud().ammoTex->SetEnabled(true);
@@ -533,6 +527,22 @@ void SoldierAnimator::LateUpdate() {
     }
 
     DyingStep();
+}
+
+void SoldierAnimator::BeginDeath() {
+    dying = true;
+    ++counters.deaths;
+    if (isPlayer) {
+        const bool known =
+            lastDamage.kind != DamageSource::Kind::None && engine::Time::timeAsDouble() - lastDamage.at < kKillerMemory;
+        if (known && lastDamage.self)
+            counters.killers.push_back(MyPlayerPrefs::GetString("playerName"));
+        else
+            counters.killers.push_back(known ? lastDamage.attackerName : std::string());
+        engine::Log::Write("local player died, killer: " + counters.killers.back());
+    }
+    stopReloading = true;
+    immuneTimer = 3.5f;
 }
 
 void SoldierAnimator::DyingStep() {

@@ -1,5 +1,6 @@
 // What the touch step hands to the vehicle the local player rides. Standing beside one (its offer
 // set) is not riding it: a parked vehicle takes no input.
+#include "engine/scene/Time.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
@@ -30,8 +31,9 @@ void SoldierAnimator::TankLookVertical(float amount) {
 void SoldierAnimator::TankDrive(float turn, float move) {
     TankController* tank = RiddenTank(*this);
     if (!tank) return;
-    tank->Turn(turn);
-    tank->Move(move);
+    const float span = TankController::FrameSpan(engine::Time::deltaTime());
+    tank->Turn(turn, span);
+    tank->Move(move, span);
 }
 
 void SoldierAnimator::FirePlaneGun() {

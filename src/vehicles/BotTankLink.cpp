@@ -1,4 +1,5 @@
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Time.h"
 #include "src/soldier/BotTank.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/TankController.h"
@@ -18,8 +19,10 @@ void SetRotateTarget(TankController& tank, SoldierAnimator* victim, float delay)
     tank.rotateTarget = victim ? &victim->gameObject() : nullptr;
     tank.rotateTargetDelay = delay;
 }
-void Turn(TankController& tank, float amount) { tank.Turn(amount); }
-void Move(TankController& tank, float amount) { tank.Move(amount); }
+void Turn(TankController& tank, float amount) { tank.Turn(amount, engine::Time::fixedDeltaTime()); }
+void Move(TankController& tank, float amount, float frameTime) {
+    tank.Move(amount, TankController::FrameSpan(frameTime));
+}
 void RideVehicle(SoldierAnimator& soldier) { soldier.RideVehicle(); }
 
 }  // namespace kestrune::bot_tank

@@ -108,15 +108,16 @@ void TankController::FixedUpdate() {
     SoldierAnimator* rider = interactingWith ? Rider() : nullptr;
     MatchContext* m = ManagerOf(rider);
     if (rider && rider->isPlayer && !(m && (m->isMobile || m->paused))) {
-        Move(vertical);
-        Turn(horizontal);
+        Move(vertical, dt);
+        Turn(horizontal, dt);
         RotateXTankHead(engine::Input::GetAxis("Mouse X"));
         RotateYTankTurret(engine::Input::GetAxis("Mouse Y"));
     }
 }
 
-void TankController::Move(float value) {
-    const float dt = engine::Time::fixedDeltaTime();
+float TankController::FrameSpan(float frameTime) { return frameTime * 60 * engine::Time::fixedStep; }
+
+void TankController::Move(float value, float dt) {
     myVertical = value;
     const Vector3 at = rb ? rb->position() : transform().position();
     const Vector3 next = at + transform().forward() * (value * tankSetUp.speed * dt);
@@ -138,8 +139,7 @@ void TankController::Move(float value) {
         tankSetUp.player->transform().SetPosition(tankSetUp.playerSlot->transform().position());
 }
 
-void TankController::Turn(float value) {
-    const float dt = engine::Time::fixedDeltaTime();
+void TankController::Turn(float value, float dt) {
     myHorizontal = value;
     const Quaternion turn = Quaternion::Euler(0, tankSetUp.turnSpeed * value * dt, 0);
     const Quaternion at = rb ? rb->rotation() : transform().rotation();

@@ -80,8 +80,13 @@ public:
     void Assignments();
     void Update() override;
     void FixedUpdate() override;
-    void Move(float myVertical);
-    void Turn(float myHorizontal);
+    // Both move by the time the call stands for: one physics step from the keyboard, the frame's
+    // FrameSpan from the frame-update callers (touch, bots).
+    void Move(float myVertical, float seconds);
+    void Turn(float myHorizontal, float seconds);
+    // The span a once-a-frame call stands for. Those callers' inputs were tuned at 60 frames a second
+    // with one physics step's move a frame; this keeps that speed at every frame rate.
+    static float FrameSpan(float frameTime);
     void RotateXTankHead(float xValue);
     void RotateYTankTurret(float yValue);
     void FireGun();

@@ -368,7 +368,8 @@ void Gun::FirePellet(int index, bool localShot) {
     if (perk == 5) dmg *= 1.12f;
     if (o->useBotControls) dmg *= (!online && victim->isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
     dmg *= zone;
-    if (box->isHead && index == 0 && m && m->localData) m->localData->AddMatchExperience(1);
+    // Only the local player's own head hits earn experience; a bot's would fill the profile unplayed.
+    if (box->isHead && index == 0 && o->isPlayer && m && m->localData) m->localData->AddMatchExperience(1);
     bool kill = false;
     if (!online) {
         if (victim->health > 0) {

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -311,6 +312,59 @@ TEST(OpsProcess, ARegionOnRedisListsEveryMatchDropsTheDeadAndRidesOutARestart) {
     EXPECT_TRUE(Eventually([&] { return listed(bPorts->matches[0]) == std::string::npos; }, 3s));
     EXPECT_EQ(b->Wait(10s), 0);
     EXPECT_EQ(web.Stop(SIGTERM), 0);
+}
+
+// A process stopped for 0.6 s misses the ticks of its 100 ms timer, and the metrics count them.
+TEST(OpsProcess, AStalledEventLoopCountsSkippedTicks) {
+    TestProcess server(ServerArgs({"--matches", "1"}));
+    auto ports = ReadStartLine(server);
+    ASSERT_TRUE(ports && ports->admin > 0);
+    ASSERT_TRUE(Eventually([&] { return Status(ports->admin, "/readyz") == 200; }, 3s));
+    auto before = SampleValue(Body(ports->admin, "/metrics"), "kestrune_ticks_skipped_total");
+    ASSERT_TRUE(before);
+    server.Signal(SIGSTOP);
+    std::this_thread::sleep_for(600ms);  // the stall under test, not a wait
+    server.Signal(SIGCONT);
+    EXPECT_TRUE(Eventually(
+        [&] {
+            auto after = SampleValue(Body(ports->admin, "/metrics"), "kestrune_ticks_skipped_total");
+            return after && *after >= *before + 4;
+        },
+        3s));
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// systemd's side of Type=notify: a datagram socket named by NOTIFY_SOCKET that collects the messages.
+TEST(OpsProcess, SystemdIsToldReadyWatchdogAndStopping) {
+    auto path = TempFile("notify.sock");
+    std::filesystem::remove(path);
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string received;
+    auto collect = [&](const std::string& wanted, std::chrono::milliseconds timeout) {
+        auto deadline = Clock::now() + timeout;
+        while (received.find(wanted) == std::string::npos && Clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1) continue;
+            char buffer[512];
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) received.append(buffer, static_cast<std::size_t>(n)).push_back('\n');
+        }
+        return received.find(wanted) != std::string::npos;
+    };
+    TestProcess server(ServerArgs({"--matches", "1"}), {"NOTIFY_SOCKET=" + path.string(), "WATCHDOG_USEC=400000"});
+    ASSERT_TRUE(ReadStartLine(server));
+    EXPECT_TRUE(collect("READY=1", 5s)) << received;
+    received.clear();
+    EXPECT_TRUE(collect("WATCHDOG=1", 2s)) << "no watchdog ping";
+    server.Signal(SIGTERM);
+    EXPECT_TRUE(collect("STOPPING=1", 3s)) << received;
+    EXPECT_EQ(server.Wait(10s), 0);
+    ::close(fd);
+    std::filesystem::remove(path);
 }
 
 // The fleet's SDK sidecar as its REST contract documents it: each request is noted and answered

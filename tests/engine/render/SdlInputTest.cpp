@@ -168,3 +168,18 @@ TEST(SdlInput, TouchesGetSmallIdsAndPhasesFrameByFrame) {
     EXPECT_EQ(f6.touches[1].phase, TouchPhase::Ended);
     EXPECT_EQ(in.NextFrame().touches.size(), 1u);
 }
+
+// After a resize or a switch to or from full screen the pointer is read again: its place from
+// before would keep lit a button it no longer points at (no window has it here: it is off them).
+TEST(SdlInput, AResizedWindowReadsThePointerAgain) {
+    SdlInput in;
+    in.SetWindowSize(640, 360, 640, 360);
+    in.HandleEvent(Motion(100, 60, 0, 0));
+    EXPECT_EQ(in.NextFrame().mousePosition, (Vector2{100, 300}));
+    in.SetWindowSize(1280, 720, 1280, 720);
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    in.HandleEvent(resized);
+    EXPECT_EQ(in.NextFrame().mousePosition, (Vector2{-1, -1}));
+}

@@ -84,6 +84,10 @@ TEST(Transform, ChildrenAreOrderedAndFoundByName) {
     EXPECT_EQ(root->transform().GetChild(5), nullptr);
     b->transform().SetSiblingIndex(0);
     EXPECT_EQ(root->transform().GetChild(0), &b->transform());
+    // Last among its siblings, however many children it has of its own.
+    b->transform().SetAsLastSibling();
+    EXPECT_EQ(root->transform().GetChild(1), &b->transform());
+    b->transform().SetAsFirstSibling();
     EXPECT_EQ(root->transform().Find("b/c")->gameObject().name, "c");
     EXPECT_EQ(root->transform().FindDeep("c")->gameObject().name, "c");
     a->transform().SetLocalEulerAngles({-10, 270, 0});

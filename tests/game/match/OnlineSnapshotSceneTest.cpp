@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -63,8 +65,10 @@ TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) 
     Step();
     EXPECT_FALSE(nm->Hud().loadingScreen);
 
-    // The second snapshot fills the record; the damage counts once the spawn protection is over (the
-    // first snapshot's start respawned the player at full health).
+    // The first snapshot's damage waited for the start, whose respawn would have healed it (a
+    // frame's healing since).
+    EXPECT_NEAR(nm->player->health, 75, 0.5f);
+    // The second snapshot fills the record; the damage counts once the spawn protection is over.
     nm->player->immuneTimer = 0;
     nm->player->health = 100;
     nm->UpdatePlayers(example);
@@ -79,6 +83,48 @@ TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) 
     const std::string board = ScoreboardText(world);
     EXPECT_NE(board.find("(You) Ann"), std::string::npos) << board;
     EXPECT_NE(board.find("Bob"), std::string::npos) << board;
+}
+
+// A kill that arrives before the player has started, in the first snapshot or in a new game's first
+// moments, is one death: reported once, played on the victim's own screen, and followed by a respawn.
+TEST_F(OnlineSnapshot, AKillBeforeTheStartIsOneDeathReportedOnceAndPlayed) {
+    const std::string bobKillsAnn =
+        "a=5.5=0.2=7.125=-3.5=90=0=1=2|41=1=17=1=0|Ann|2=0=0=0=Bob=0=0+"
+        "2=0=0=0=0=0=0=0=0=0=00=0=150|Bob|10=0=0=0=Ann=0=0+|+-1=4|-2=6|2=4|10=6+";
+    const std::string quiet =
+        "a=5.5=0.2=7.125=-3.5=90=0=1=2|41=1=17=1=0|Ann|2=0=0=0=Bob=0=0+"
+        "2=0=0=0=0=0=0=0=0=0=00=0=0=0=0=0=Ann=0=0+|+-1=4|-2=6|2=4|10=6+";
+    for (const bool newGame : {false, true}) {
+        SCOPED_TRACE(newGame ? "at a new game" : "in the first snapshot");
+        if (newGame) {
+            nm->UpdatePlayers(quiet + "90");
+            Step(400);                        // past the spawn protection
+            nm->UpdatePlayers(quiet + "-5");  // the countdown to the next game
+            Step(10);
+        }
+        const int deaths = nm->player->counters.deaths;
+        nm->UpdatePlayers(bobKillsAnn + "95");
+        EXPECT_EQ(nm->latestMessage, "Bob killed Ann");
+        EXPECT_EQ(nm->killerId, 10);
+        nm->ResetTriggers();  // sent with this tick's state line
+        int linesWithTheKill = 0, framesDying = 0;
+        bool respawned = false;
+        for (int frame = 0; frame < 60 * 7 && !respawned; ++frame) {
+            if (frame % 4 == 0) {
+                nm->UpdatePlayers(quiet + "94");
+                if (nm->killerId == 10 || nm->latestMessage.find("killed") != std::string::npos) ++linesWithTheKill;
+                nm->ResetTriggers();
+            }
+            Step();
+            if (nm->player->dying) ++framesDying;
+            respawned = framesDying > 0 && !nm->player->dying;
+        }
+        EXPECT_EQ(linesWithTheKill, 0) << "the kill is reported again";
+        EXPECT_GT(framesDying, 60) << "the death did not play";
+        EXPECT_TRUE(respawned);
+        EXPECT_EQ(nm->player->counters.deaths, deaths + 1);
+        EXPECT_FLOAT_EQ(nm->player->health, nm->player->maxHealth);
+    }
 }
 
 TEST_F(OnlineSnapshot, APlayerMissingFromASnapshotIsRemovedAndComesBackAnew) {
@@ -125,6 +171,81 @@ TEST_F(OnlineSnapshot, ADeathReportedByTheServerNamesTheAttackerWithoutAWeapon) 
     EXPECT_TRUE(card->GetComponent<engine::Text>()->isActiveAndEnabled());
     EXPECT_EQ(nm->player->counters.killers, std::vector<std::string>{"Bob"});
     EXPECT_EQ(nm->player->lastDamage.attackerId, 10);
+}
+
+// A hostile server's names and feed lines: drawn without their controls (NUL, BEL, ESC, backspace,
+// a right-to-left override), written to the log with them escaped, so no line forges another.
+TEST_F(OnlineSnapshot, ControlCharactersFromTheServerAreNeitherDrawnNorLoggedRaw) {
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    std::string hostile = replaced(example, "2=0=0=0=Bob=0=0+", "2=0=0=0=B\x07o\x1b[2Jb\xe2\x80\xae=0=0+");
+    hostile = replaced(hostile, "Bob killed Cid|Ann: hi", "Bob\x08 killed Cid|Ann: \x1b]0;x\x07hi\nforged");
+    nm->UpdatePlayers(hostile);
+    Step();
+    nm->UpdatePlayers(hostile);
+    Step();
+    ASSERT_NE(nm->FindRecord(10), nullptr);
+    EXPECT_EQ(nm->FindRecord(10)->playerName, "Bo[2Jb");
+    EXPECT_EQ(nm->Hud().messageBox->text, "Bob killed Cid\nAnn: ]0;xhiforged") << "one line per entry";
+    nm->UpdatePlayers(hostile);
+    EXPECT_NE(nm->Hud().score1->text.find("Bo[2Jb"), std::string::npos) << nm->Hud().score1->text;
+    // Weapon 99 breaks the record; the whole message goes to the log as it came.
+    nm->UpdatePlayers("a=9=0.2=7=0=0=0=0=0=0=199=1=0=0=0=0=B\x07ob\x1b[2J=0=0+|+-1=8|-2=6+60");
+    EXPECT_TRUE(engine::Log::Contains("dropped snapshot"));
+    for (const std::string& line : engine::Log::Lines())
+        EXPECT_FALSE(engine::HasControls(line)) << engine::EscapeControls(line);
+}
+
+// Two clients of one side (ids 2 and 4) as a new game starts: each respawns at the same moment and
+// sees the other at its old place, the enemy (id 3) where he stands; they must not take one point.
+class OnlineNewGame : public test::MatchScene {
+protected:
+    static std::string Record(int key, engine::Vector3 at, const std::string& name) {
+        return std::to_string(key) + "=" + std::to_string(at.x) + "=" + std::to_string(at.y) + "=" +
+               std::to_string(at.z) + "=0=90=0=0=0|41=1=17=1=0|" + name + "|2=0=0=0=" + name + "=0=0";
+    }
+    static std::string Own(int key, const std::string& name) {
+        return std::to_string(key) + "=0=0=0=0=0=0=0=0=0=00=0=0=0=0=0=" + name + "=0=0";
+    }
+    // Plays one client through the start, the end of the game and the next one's start; where its own
+    // soldier stands then.
+    engine::Vector3 NewGameSpawnOf(int id, engine::Vector3 oldPlace, int mateId, engine::Vector3 mateOldPlace) {
+        engine::World w;
+        LaunchOptions o;
+        o.headless = true;
+        o.connect = "no server/here";
+        o.name = "Ann";
+        o.seed = 5u;
+        if (!LoadInto(w, o)) return {};
+        NetworkManager* m = FindNetworkManager(w);
+        if (!m || !m->player) return {};
+        StepWorld(w);
+        m->ReceivedId(id, 0, 0);
+        const std::string records = Record(mateId, mateOldPlace, "Mate") + "+" + Record(3, {0, 0.05f, 19}, "Foe") +
+                                    "+" + Own(id, "Ann") + "+|+-1=4|-2=6|3=4+";
+        m->UpdatePlayers(records + "90");
+        StepWorld(w, 240);
+        m->player->rb->SetPosition(oldPlace);
+        m->player->transform().SetPosition(oldPlace);
+        m->UpdatePlayers(records + "-5");  // the countdown between games
+        StepWorld(w, 10);
+        m->UpdatePlayers(records + "95");  // the new game: everyone respawns now
+        StepWorld(w, 30);
+        return m->player->transform().position();
+    }
+};
+
+TEST_F(OnlineNewGame, TeamMatesRespawningAtOnceStandApart) {
+    const engine::Vector3 annOld{-18, 0.05f, 10}, bobOld{-6, 0.05f, 10};
+    const engine::Vector3 ann = NewGameSpawnOf(2, annOld, 4, bobOld);
+    const engine::Vector3 bob = NewGameSpawnOf(4, bobOld, 2, annOld);
+    EXPECT_GE(engine::Vector3::Distance(ann, bob), 1.5f) << ann << " and " << bob;
+    // Both took spawn points away from their old places: it was a respawn.
+    EXPECT_GT(engine::Vector3::Distance(ann, annOld), 1.0f);
+    EXPECT_GT(engine::Vector3::Distance(bob, bobOld), 1.0f);
 }
 
 }  // namespace

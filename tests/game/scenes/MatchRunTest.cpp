@@ -20,6 +20,7 @@
 #include "src/frontend/MenuManager.h"
 #include "src/match/Map.h"
 #include "src/match/NetworkManager.h"
+#include "src/profile/BinaryPlayerSave.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/scenes/MatchScene.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -150,11 +151,19 @@ TEST_F(MatchRun, TheChosenMapStaysAndTheOthersGo) {
     });
 }
 
-TEST_F(MatchRun, TwentyFiveBotsPlayTwoMinutesWithoutError) {
+// The idle player fires no shot: what the bots do to each other earns the profile nothing.
+TEST_F(MatchRun, TwentyFiveBotsPlayTwoMinutesWithoutErrorAndLeaveTheProfileAsItWas) {
+    fs::remove(BinaryPlayerSave::FilePath());
     const Outcome out = Run(Offline(25, 9u), 120.0, [](engine::World& world) {
         EXPECT_EQ(world.FindObjectsOfType<SoldierAnimator>().size(), 26u);
     });
     ASSERT_EQ(out.scene, 1);
+    const SaveData fresh;
+    const SaveData saved = BinaryPlayerSave::LoadData();
+    EXPECT_EQ(saved.xp, fresh.xp);
+    EXPECT_EQ(saved.xpLevel, fresh.xpLevel);
+    EXPECT_EQ(saved.money, fresh.money);
+    fs::remove(BinaryPlayerSave::FilePath());
     for (const std::string& line : engine::Log::Lines()) EXPECT_EQ(line.find("exception"), std::string::npos) << line;
     // 26 players, two team headers, two empty separator lines.
     EXPECT_EQ(std::count(out.scoreboard.begin(), out.scoreboard.end(), '\n'), 30);

@@ -493,6 +493,64 @@ TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerT
     EXPECT_EQ(label->text, "Get in");
 }
 
+// A tank covers the same ground per second of game time at every frame rate, driven by a finger on
+// the joystick or by the bot logic at its controls: the speed it has at 60 frames a second.
+TEST_F(MatchTouch, ATankDrivenByTouchOrByABotCoversTheSameGroundAtEveryFrameRate) {
+    enum class Driver { Touch, Bot };
+    // The path the first tank's hull covers in one second of game time, after half a second to start.
+    auto groundPerSecond = [&](Driver driver, float frameTime) -> float {
+        engine::World w;
+        engine::ScriptedInput fingers;
+        if (!LoadInto(w, Offline(0))) return -1;
+        auto step = [&](float seconds) {
+            for (float t = 0; t < seconds - frameTime / 2; t += frameTime) {
+                w.input().BeginFrame(fingers.NextFrame(), frameTime);
+                w.Step(frameTime);
+            }
+        };
+        step(0.7f);
+        NetworkManager* m = FindNetworkManager(w);
+        SoldierAnimator* p = m ? m->player.get() : nullptr;
+        auto tanks = w.FindObjectsOfType<TankController>();
+        if (!p || tanks.empty()) return -1;
+        TankController* tank = tanks.front();
+        const Vector3 at = tank->tankSetUp.getOutPoint->transform().position();
+        p->rb->SetPosition(at);
+        p->transform().SetPosition(at);
+        step(0.1f);
+        if (p->nearbyTank.get() != tank) return -1;
+        p->RideVehicle();
+        step(0.1f);
+        if (!p->isVehicle) return -1;
+        if (driver == Driver::Bot) {
+            p->useBotControls = true;
+        } else {
+            fingers.BeginTouch(3, {160, 300});
+            step(frameTime);
+            fingers.MoveTouch(3, {160, 500});
+        }
+        step(0.5f);
+        float path = 0;
+        Vector3 last = tank->transform().position();
+        for (float t = 0; t < 1 - frameTime / 2; t += frameTime) {
+            step(frameTime);
+            const Vector3 now = tank->transform().position();
+            path += Vector3::Distance({now.x, 0, now.z}, {last.x, 0, last.z});
+            last = now;
+        }
+        return path;
+    };
+    for (Driver driver : {Driver::Touch, Driver::Bot}) {
+        SCOPED_TRACE(driver == Driver::Touch ? "touch" : "bot");
+        const float reference = groundPerSecond(driver, 1.0f / 60);
+        ASSERT_GT(reference, 0.5f) << "the tank did not drive";
+        for (float frameTime : {1.0f / 30, 1.0f / 120}) {
+            SCOPED_TRACE(1 / frameTime);
+            EXPECT_NEAR(groundPerSecond(driver, frameTime), reference, reference * 0.02f);
+        }
+    }
+}
+
 // Flying on a phone: the get-in button boards, the joystick rolls, the look area turns and pitches,
 // a held fire button keeps the wing guns firing, and get out blows the plane up with its rider.
 TEST_F(MatchTouch, InAPlaneTheStickRollsTheLookSteersHeldFireRepeatsAndGetOutBlowsItUp) {

@@ -9,6 +9,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Adverts.h"
 #include "engine/platform/Notifications.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Screen.h"
@@ -29,6 +30,9 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/Game.h"
+#include "src/LaunchOptions.h"
+#include "src/frontend/AdvertPanel.h"
 #include "src/frontend/MenuManager.h"
 #include "src/frontend/ModelSoldier.h"
 #include "src/frontend/Popup.h"
@@ -262,6 +266,33 @@ TEST_F(Menus, LobbyShowsStoredChoicesAndHandsThemToTheMatch) {
     EXPECT_EQ(MyPlayerPrefs::GetInt("singlePlayer"), 1);
     world->Step(0.02f);
     EXPECT_EQ(world->activeSceneIndex(), matchSceneIndex);
+}
+
+engine::Rect Visible(engine::GameObject& object, int width, int height);
+
+// The open map list shows every map: none waits below the list's edge for the mouse wheel.
+TEST_F(Menus, TheLobbysMapListShowsAllFiveMapsWhenOpen) {
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}, std::pair{640, 360}}) {
+        engine::Screen::SetSize(width, height);
+        Open(offlineLobbySceneIndex);
+        engine::Dropdown* maps = Lobby()->mapDropdown.get();
+        ASSERT_NE(maps, nullptr);
+        maps->Show();
+        world->Step(0.02f);
+        ASSERT_TRUE(maps->isExpanded());
+        engine::GameObject* list = engine::GameObject::Find("Dropdown List");
+        ASSERT_NE(list, nullptr);
+        int shown = 0;
+        for (engine::Toggle* item : list->GetComponentsInChildren<engine::Toggle>()) {
+            if (!item->gameObject().activeInHierarchy()) continue;
+            const engine::Rect whole = engine::RectOf(item->gameObject()).pixelRect();
+            const engine::Rect seen = Visible(item->gameObject(), width, height);
+            EXPECT_NEAR(seen.height, whole.height, 1) << width << "x" << height << ": " << item->gameObject().name;
+            shown += seen.height > whole.height - 1;
+        }
+        EXPECT_EQ(shown, 5) << width << "x" << height;
+        maps->Hide();
+    }
 }
 
 // Each map's picture is that map, drawn from its own blocks by a camera of its own that films only
@@ -520,8 +551,8 @@ bool IsAncestor(const engine::GameObject& a, const engine::GameObject& b) {
 // the window and clear of every other one. A control's own parts (a button's label, a dropdown's
 // arrow) and what sits on a picture (its caption) belong to it; a popup's parts are measured among
 // themselves, over the screen they cover.
-void ExpectLaidOut(const std::string& where, int width, int height) {
-    engine::GameObject* canvas = engine::GameObject::Find("Canvas");
+void ExpectLaidOut(const std::string& where, int width, int height, const char* canvasName = "Canvas") {
+    engine::GameObject* canvas = engine::GameObject::Find(canvasName);
     ASSERT_NE(canvas, nullptr) << where;
     for (engine::Text* text : canvas->GetComponentsInChildren<engine::Text>()) {
         if (text->text.empty() || !text->isActiveAndEnabled()) continue;
@@ -611,7 +642,8 @@ TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
             if (spec.role == "message") return MakePopupTemplate(spec);
         return engine::Template{};
     };
-    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+    for (const auto& [width, height] :
+         {std::pair{1280, 720}, std::pair{2340, 1080}, std::pair{640, 360}, std::pair{900, 400}}) {
         for (const char* language : {"English", "Chinese"}) {
             const bool chinese = std::string(language) == "Chinese";
             struct Screen {
@@ -653,6 +685,49 @@ TEST_F(Menus, TextsFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
                     EXPECT_EQ(engine::ui::LabelOf(*engine::GameObject::Find("OfflineButton"))->text, "离线游戏");
                 }
             }
+        }
+    }
+}
+
+// The match HUD as a player meets it, on foot at the start of an offline match, on a desktop and on a
+// phone (its touch controls), in both languages and at the window sizes the menus are measured at;
+// and the advert panel over the menu.
+TEST_F(Menus, TheMatchHudAndTheAdvertPanelFitTheirBoxesInBothLanguagesOnDesktopAndPhoneScreens) {
+    for (const auto& [width, height] :
+         {std::pair{1280, 720}, std::pair{2340, 1080}, std::pair{640, 360}, std::pair{900, 400}}) {
+        for (const char* language : {"English", "Chinese"}) {
+            for (const bool phone : {false, true}) {
+                engine::Screen::SetSize(width, height);
+                engine::Platform::SetDeviceType(phone ? engine::DeviceType::Handheld : engine::DeviceType::Desktop);
+                MyPlayerPrefs::SetString("language", language);
+                world = std::make_unique<engine::World>();
+                RegisterGame(*world);
+                LaunchOptions o;
+                o.headless = true;
+                o.offline = true;
+                o.bots = 3;
+                o.seed = 3u;
+                ASSERT_EQ(PrepareLaunch(*world, o), 1);
+                ASSERT_TRUE(world->LoadSceneNow(1));
+                for (int frame = 0; frame < 90; ++frame) world->Step(1.0f / 60);
+                const std::string where = std::string(language) + " " + std::to_string(width) + "x" +
+                                          std::to_string(height) + (phone ? " phone" : " desktop") + " match";
+                ExpectLaidOut(where, width, height);
+            }
+            engine::Platform::SetDeviceType(engine::DeviceType::Desktop);
+            MyPlayerPrefs::SetString("language", language);
+            Open(mainMenuSceneIndex);
+            engine::AdvertContent advert;
+            advert.title = "Kestrune Tanks: the new season";
+            advert.titleChinese = "新赛季：坦克来了";
+            advert.text = "Drive, aim and fire on five maps.";
+            advert.textChinese = "在五张地图上驾驶、瞄准、开火。";
+            advert.duration = 5;
+            ShowAdvertPanel(*world, advert, [](bool) {});
+            world->Step(0.02f);
+            ExpectLaidOut(
+                std::string(language) + " " + std::to_string(width) + "x" + std::to_string(height) + " advert", width,
+                height, "AdvertPanel");
         }
     }
 }

@@ -33,7 +33,8 @@ inline std::string UseFreshDataFolder(const std::string& out) {
 // presents and polls its events.
 class ScriptDriver final : public engine::FrameDriver {
 public:
-    ScriptDriver(engine::Window& w, engine::World& world) : live(w, world) {}
+    // Its frames are its own, as fast as the window draws them: no frame cap.
+    ScriptDriver(engine::Window& w, engine::World& world) : live(w, world) { live.pacer.enabled = false; }
     bool NextFrame(engine::RawInput& raw, float& dt) override {
         engine::RawInput ignored;
         float ignoredDt = 0;
