@@ -110,8 +110,17 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
-            int b = button(e.button.button);
-            if (b >= 0) raw.mouseButtons[b] = e.type == SDL_MOUSEBUTTONDOWN;
+            const int b = button(e.button.button);
+            if (b >= 0 && e.type == SDL_MOUSEBUTTONDOWN) {
+                raw.mouseButtons[b] = true;
+                pressedSinceFrame[b] = true;
+                releaseAfterFrame[b] = false;
+            } else if (b >= 0) {
+                if (pressedSinceFrame[b])
+                    releaseAfterFrame[b] = true;
+                else
+                    raw.mouseButtons[b] = false;
+            }
             raw.mousePosition = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             break;
         }
@@ -149,12 +158,17 @@ void SdlInput::RefreshPointer() {
 void SdlInput::ReleaseAll() {
     raw.keys.reset();
     for (bool& b : raw.mouseButtons) b = false;
+    for (bool& b : releaseAfterFrame) b = false;
     touches.CancelAll();
 }
 
 RawInput SdlInput::NextFrame() {
     RawInput out = raw;
     out.touches = touches.NextFrame();
+    for (int b = 0; b < 3; ++b) {
+        if (releaseAfterFrame[b]) raw.mouseButtons[b] = false;
+        releaseAfterFrame[b] = pressedSinceFrame[b] = false;
+    }
     raw.mouseDelta = {};
     raw.scroll = 0;
     raw.typed.clear();

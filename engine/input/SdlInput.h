@@ -35,6 +35,10 @@ public:
 private:
     Vector2 ToPixels(float x, float y) const;
     RawInput raw;
+    // A button pressed and released between two frames is held for the frame it was pressed in and
+    // let go in the next, so a click quicker than a frame is not lost.
+    bool pressedSinceFrame[3] = {false, false, false};
+    bool releaseAfterFrame[3] = {false, false, false};
     TouchTracker touches;
     float scaleX = 1, scaleY = 1;
     int drawableHeight = 720, drawableWidth = 1280;

@@ -183,3 +183,17 @@ TEST(SdlInput, AResizedWindowReadsThePointerAgain) {
     in.HandleEvent(resized);
     EXPECT_EQ(in.NextFrame().mousePosition, (Vector2{-1, -1}));
 }
+
+// A click quicker than a frame (pressed and released between two frames) is seen: held for one
+// frame, released in the next; a longer press is released when it ends.
+TEST(SdlInput, AClickWithinOneFrameIsHeldForThatFrame) {
+    SdlInput in;
+    in.HandleEvent(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10));
+    in.HandleEvent(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 10));
+    EXPECT_TRUE(in.NextFrame().mouseButtons[0]) << "the click's frame";
+    EXPECT_FALSE(in.NextFrame().mouseButtons[0]) << "released in the next";
+    in.HandleEvent(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10));
+    EXPECT_TRUE(in.NextFrame().mouseButtons[0]);
+    in.HandleEvent(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 10));
+    EXPECT_FALSE(in.NextFrame().mouseButtons[0]) << "a held press ends with its release";
+}

@@ -50,8 +50,9 @@ for drag in 1 2; do
   xdotool mouseup 1
   sleep 0.3
 done
-# The right fire button (215 from the right edge, 195 up), clicked three times.
-for i in 1 2 3; do from_right 215 195; xdotool mousedown 1; sleep 0.25; xdotool mouseup 1; sleep 0.4; done
+# The right fire button (215 from the right edge, 195 up), clicked three times: plain clicks,
+# quicker than a frame.
+for i in 1 2 3; do from_right 215 195; xdotool click 1; sleep 0.4; done
 wait "$game"
 SCRIPT
 in_window sh gestures.sh "$kestrune" || fail "the run under the virtual screen"
