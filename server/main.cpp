@@ -288,7 +288,10 @@ int main(int argc, char** argv) {
         options.fetch = role != "match";
         registry = std::make_unique<Registry>(
             options, [&server] { return server.Matches(); },
-            [&server](std::vector<ListedServer> list) { server.SetRegisteredServers(std::move(list)); });
+            [&server](std::vector<ListedServer> list) { server.SetRegisteredServers(std::move(list)); },
+            [&server](std::string english, std::string chinese) {
+                server.SetRegisteredNotices(std::move(english), std::move(chinese));
+            });
         if (!registry->Start(error)) {
             ConsoleError(error);
             return 2;

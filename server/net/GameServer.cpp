@@ -170,6 +170,13 @@ struct GameServer::Impl {
         std::lock_guard lock(listsMutex);
         return lists;
     }
+    // The region's notice from the registry when it has one, else this process's own.
+    std::string Notice(bool chinese) const {
+        std::lock_guard lock(listsMutex);
+        const std::string& registeredText = chinese ? registeredChinese : registeredEnglish;
+        if (!registeredText.empty()) return registeredText;
+        return chinese ? lists->noticeChinese : lists->noticeEnglish;
+    }
     std::string Address(const tcp::socket& socket) const;
     // What a match announces without a request to go by: the public address, else the listen address.
     std::string AnnouncedAddress() const;
@@ -212,6 +219,8 @@ struct GameServer::Impl {
     mutable std::mutex listsMutex;  // lists, registered and the slots' public endpoints
     std::shared_ptr<const WebLists> lists;
     std::vector<ListedServer> registered;
+    std::string registeredEnglish;
+    std::string registeredChinese;
 };
 
 namespace {
@@ -470,9 +479,8 @@ private:
         }
         if (path == "/servers") return Respond(request, http::status::ok, "\"" + ServerListText() + "\"");
         if (path == "/server_msg_english")
-            return Respond(request, http::status::ok, "\"" + server.Lists()->noticeEnglish + "\"");
-        if (path == "/server_msg_chinese")
-            return Respond(request, http::status::ok, "\"" + server.Lists()->noticeChinese + "\"");
+            return Respond(request, http::status::ok, "\"" + server.Notice(false) + "\"");
+        if (path == "/server_msg_chinese") return Respond(request, http::status::ok, "\"" + server.Notice(true) + "\"");
         if (path.rfind("/ads/", 0) == 0) {
             // House adverts, each unit's in turn.
             static std::atomic<std::uint64_t> advertsServed{0};
@@ -1002,6 +1010,12 @@ void GameServer::ReplaceLists(std::vector<ListedServer> servers, std::string not
         WebLists{std::move(servers), std::move(noticeEnglish), std::move(noticeChinese), std::move(adverts)});
     std::lock_guard lock(impl->listsMutex);
     impl->lists = std::move(made);
+}
+
+void GameServer::SetRegisteredNotices(std::string english, std::string chinese) {
+    std::lock_guard lock(impl->listsMutex);
+    impl->registeredEnglish = std::move(english);
+    impl->registeredChinese = std::move(chinese);
 }
 
 void GameServer::SetRegisteredServers(std::vector<ListedServer> servers) {

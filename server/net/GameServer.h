@@ -67,6 +67,8 @@ public:
                       AdvertConfig adverts);
     // Matches of other processes, from the registry, listed after this process's own.
     void SetRegisteredServers(std::vector<ListedServer> servers);
+    // The region's notices from the registry; empty: this process's own.
+    void SetRegisteredNotices(std::string english, std::string chinese);
     // What match `index` announces, e.g. from the fleet's port mapping; empty/0 keeps the configured.
     void SetPublicEndpoint(std::size_t index, const std::string& address, int port);
 

@@ -16,6 +16,7 @@ namespace {
 constexpr auto firstBackoff = std::chrono::milliseconds(250);
 constexpr auto longestBackoff = std::chrono::seconds(8);
 constexpr int maxScanRounds = 1000;  // 100 keys a round: far more matches than a region runs
+constexpr std::size_t maxNoticeBytes = 4096;
 
 redisContext* Context(void* context) { return static_cast<redisContext*>(context); }
 
@@ -94,8 +95,15 @@ bool RegistryEntry(const std::string& value, ListedServer& entry) {
     return true;
 }
 
-Registry::Registry(RegistryOptions options, MatchSource matches, ListSink listed)
-    : options(std::move(options)), matches(std::move(matches)), listed(std::move(listed)) {}
+Registry::Registry(RegistryOptions options, MatchSource matches, ListSink listed, NoticeSink notices)
+    : options(std::move(options)),
+      matches(std::move(matches)),
+      listed(std::move(listed)),
+      notices(std::move(notices)) {}
+
+std::string RegistryNoticeKey(int region, bool chinese) {
+    return "kestrune:region:" + std::to_string(region) + ":notice:" + (chinese ? "chinese" : "english");
+}
 
 Registry::~Registry() { Stop(); }
 
@@ -189,6 +197,16 @@ bool Registry::Fetch() {
         if (RegistryEntry(std::string(reply->str, reply->len), entry)) list.push_back(std::move(entry));
     }
     listed(std::move(list));
+    if (!notices) return true;
+    std::string texts[2];
+    for (int chinese = 0; chinese < 2; ++chinese) {
+        std::string key = RegistryNoticeKey(options.region, chinese == 1);
+        Reply reply(static_cast<redisReply*>(redisCommand(Context(context), "GET %b", key.data(), key.size())));
+        if (!reply || reply->type == REDIS_REPLY_ERROR) return false;
+        if (reply->type == REDIS_REPLY_STRING && reply->len <= maxNoticeBytes)
+            texts[chinese].assign(reply->str, reply->len);
+    }
+    notices(std::move(texts[0]), std::move(texts[1]));
     return true;
 }
 

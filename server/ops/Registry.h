@@ -33,6 +33,8 @@ bool ParseRedisUrl(const std::string& url, std::string& host, int& port, std::st
 // The key of one match and its value, as written in Redis.
 std::string RegistryKey(int region, const MatchStatus& match);
 std::string RegistryValue(int region, const std::string& version, const MatchStatus& match);
+// Where an operator puts the region's notice for every web process of it.
+std::string RegistryNoticeKey(int region, bool chinese);
 // A registry value read back as a server list entry; false when it is not one.
 bool RegistryEntry(const std::string& value, ListedServer& entry);
 
@@ -40,8 +42,10 @@ class Registry {
 public:
     using MatchSource = std::function<std::vector<MatchStatus>()>;
     using ListSink = std::function<void(std::vector<ListedServer>)>;
+    // The region's notices (English, Chinese), each empty when the registry holds none.
+    using NoticeSink = std::function<void(std::string, std::string)>;
 
-    Registry(RegistryOptions options, MatchSource matches, ListSink listed);
+    Registry(RegistryOptions options, MatchSource matches, ListSink listed, NoticeSink notices = {});
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
@@ -63,6 +67,7 @@ private:
     RegistryOptions options;
     MatchSource matches;
     ListSink listed;
+    NoticeSink notices;
     std::string host;
     int port = 0;
     void* context = nullptr;  // redisContext, kept out of this header

@@ -3,6 +3,7 @@
 // against a stand-in of its REST contract. Every wait is bounded; every process is killed at the end.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 
 #include "TestServerProcess.h"
 #include "TestWebSocket.h"
+#include "server/ops/Registry.h"
 
 namespace kestrune::server::test {
 namespace {
@@ -285,6 +287,17 @@ TEST(OpsProcess, ARegionOnRedisListsEveryMatchDropsTheDeadAndRidesOutARestart) {
     ASSERT_TRUE(Eventually([&] { return lists(all); }, 5s)) << Body(webPorts->web, "/servers");
     EXPECT_NE(Body(webPorts->web, "/servers").find("127.0.0.1:" + std::to_string(bPorts->matches[0]) + "|Shipment"),
               std::string::npos);
+    // An operator's notice for the region, put in Redis, is what the web process serves.
+    {
+        redisContext* operatorClient = redisConnect("127.0.0.1", redis.Port());
+        ASSERT_TRUE(operatorClient && !operatorClient->err);
+        std::string key = RegistryNoticeKey(1, false);
+        freeReplyObject(redisCommand(operatorClient, "SET %s %s", key.c_str(), "Patch day in the region"));
+        redisFree(operatorClient);
+    }
+    EXPECT_TRUE(
+        Eventually([&] { return Body(webPorts->web, "/server_msg_english") == "\"Patch day in the region\""; }, 5s));
+    EXPECT_NE(Body(webPorts->web, "/server_msg_chinese"), "\"Patch day in the region\"");
 
     // A crashed process leaves the list within the expiry (6 s).
     auto killed = Clock::now();
