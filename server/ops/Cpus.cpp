@@ -28,6 +28,24 @@ std::string CgroupV2Folder() {
     return "/sys/fs/cgroup";
 }
 
+// The cgroup v1 folder of the cpu controller ("N:cpu,cpuacct:/path"), or the controller's root.
+std::string CgroupV1CpuFolder() {
+    std::ifstream file("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::size_t first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        std::string names = line.substr(first + 1, second - first - 1);
+        std::string controllers(1, ',');
+        controllers.append(names).push_back(',');
+        if (controllers.find(",cpu,") == std::string::npos) continue;
+        std::string folder = "/sys/fs/cgroup/";
+        folder.append(names).append(line, second + 1, std::string::npos);
+        if (std::ifstream(folder + "/cpu.cfs_quota_us")) return folder;
+    }
+    return "/sys/fs/cgroup/cpu";
+}
+
 int QuotaCpus(double quota, double period) {
     if (quota <= 0 || period <= 0) return 0;
     return std::max(1, static_cast<int>(std::ceil(quota / period)));
@@ -61,8 +79,9 @@ int UsableCpus() {
     if (::sched_getaffinity(0, sizeof set, &set) == 0) affinity = CPU_COUNT(&set);
     if (affinity <= 0) affinity = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string folder = CgroupV2Folder();
-    return CpusFromQuota(affinity, FirstLine(folder + "/cpu.max"), FirstLine("/sys/fs/cgroup/cpu/cpu.cfs_quota_us"),
-                         FirstLine("/sys/fs/cgroup/cpu/cpu.cfs_period_us"));
+    std::string v1 = CgroupV1CpuFolder();
+    return CpusFromQuota(affinity, FirstLine(folder + "/cpu.max"), FirstLine(v1 + "/cpu.cfs_quota_us"),
+                         FirstLine(v1 + "/cpu.cfs_period_us"));
 }
 
 }  // namespace kestrune::server
