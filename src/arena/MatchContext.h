@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ public:
 
     // Leaving the match: the connection to the game server closes (offline, nothing to close).
     virtual void CloseWebsockets() = 0;
+    // Leaving the match: when set and it returns true, the match first shows its results and runs
+    // `leave` itself once the player has seen them; false, or unset, leaves at once.
+    std::function<bool(std::function<void()> leave)> resultsBeforeLeaving;
+
     // The local player's shot hit: the hit marker flashes with its sound.
     virtual void TurnOnMarker() = 0;
     // The spawn points of the map being played (empty before one is chosen) and its tanks (null then).

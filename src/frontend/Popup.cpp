@@ -17,6 +17,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "src/arena/MatchContext.h"
+#include "src/frontend/SceneIndexes.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
 
@@ -120,10 +121,20 @@ void Popup::Start() {
 }
 
 void Popup::ChangeScene(int index) {
-    if (MatchContext* manager = FindMatchContext(gameObject().world()); manager && !manager->isSinglePlayer)
-        manager->CloseWebsockets();
-    MyPlayerPrefs::SetInt("playAdsTimer", MyPlayerPrefs::GetInt("playAdsTimer") + 1);
-    gameObject().world().LoadScene(index);
+    MatchContext* manager = FindMatchContext(gameObject().world());
+    if (manager && !manager->isSinglePlayer) manager->CloseWebsockets();
+    engine::World* world = &gameObject().world();
+    auto leave = [world, index] {
+        MyPlayerPrefs::SetInt("playAdsTimer", MyPlayerPrefs::GetInt("playAdsTimer") + 1);
+        world->LoadScene(index);
+    };
+    // An offline match shows its results first; the popup goes, and the results' Continue leaves.
+    if (index == mainMenuSceneIndex && !isDisconnect && manager && manager->isSinglePlayer &&
+        manager->resultsBeforeLeaving && manager->resultsBeforeLeaving(leave)) {
+        DismissPopup();
+        return;
+    }
+    leave();
 }
 
 void Popup::ReloadCurrentScene() {

@@ -90,6 +90,8 @@ const std::unordered_map<std::string, std::string>& Table() {
         {"Knife", "匕首"},
         {"Mounted Gun", "固定机枪"},
         {"Taken", "已占用"},
+        {"Experience", "经验"},
+        {"Coins", "金币"},
         {"Kills", "击杀"},
         {"Deaths", "阵亡"},
         {"Ping", "延迟"},

@@ -226,6 +226,7 @@ engine::GameObject* PlayerDatas::CreatePopup(const engine::Template& popup, cons
 
 void PlayerDatas::AddMatchExperience(int amount) {
     myData.xp += amount;
+    matchExperience += amount;
     SaveFile();
 }
 

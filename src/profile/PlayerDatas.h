@@ -56,6 +56,8 @@ public:
     Dictionary<int, std::string> perkNames;
     Dictionary<int, std::vector<int>> gunAttachmentsAvailable;
     Dictionary<int, ShopWeapon> weapons;
+    // Experience earned in matches since this holder was made (a match's results show it).
+    int matchExperience = 0;
 
     PlayerDatas();
 

@@ -26,6 +26,7 @@
 #include "src/match/Map.h"
 #include "src/match/MatchFeedback.h"
 #include "src/match/NetworkManager.h"
+#include "src/match/ResultsCard.h"
 #include "src/match/TakenVehicles.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/ControlsEditorScene.h"
@@ -211,6 +212,16 @@ void BuildHud(engine::Transform& canvas, NetworkManager& nm, const std::vector<H
     feedback->scoreKills = BuiltComponent<engine::Text>(built, "ScoreKills");
     feedback->scoreDeaths = BuiltComponent<engine::Text>(built, "ScoreDeaths");
     feedback->scorePing = BuiltComponent<engine::Text>(built, "ScorePing");
+    auto* results = canvas.gameObject().AddComponent<ResultsCard>();
+    results->manager = manager;
+    results->card = face("ResultsCard");
+    results->title = BuiltComponent<engine::Text>(built, "ResultsTitle");
+    results->standings = BuiltComponent<engine::Text>(built, "ResultsStandings");
+    results->own = BuiltComponent<engine::Text>(built, "ResultsOwn");
+    results->continueButton = BuiltComponent<engine::Button>(built, "ResultsContinue");
+    nm.resultsBeforeLeaving = [card = engine::Ref<ResultsCard>(results)](std::function<void()> leave) {
+        return card && card->ShowBeforeLeaving(std::move(leave));
+    };
     auto* taken = canvas.gameObject().AddComponent<TakenVehicles>();
     taken->manager = manager;
     if (auto it = built.find("TakenNotice"); it != built.end()) taken->takenNotice = it->second;

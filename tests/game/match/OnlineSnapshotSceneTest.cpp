@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "src/Game.h"
 #include "src/match/NetworkManager.h"
+#include "src/match/ResultsCard.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
 
@@ -171,6 +172,28 @@ TEST_F(OnlineSnapshot, ADeathReportedByTheServerNamesTheAttackerWithoutAWeapon) 
     EXPECT_TRUE(card->GetComponent<engine::Text>()->isActiveAndEnabled());
     EXPECT_EQ(nm->player->counters.killers, std::vector<std::string>{"Bob"});
     EXPECT_EQ(nm->player->lastDamage.attackerId, 10);
+}
+
+// When a game ends (the timer turns to the countdown) the results show until the next game starts.
+TEST_F(OnlineSnapshot, TheResultsOfAGameShowDuringTheCountdownThatFollowsIt) {
+    const std::string game = withoutBob;  // ends in +94: 94 seconds left
+    const std::string countdown = withoutBob.substr(0, withoutBob.rfind('+')) + "+-14";
+    const std::string next = withoutBob.substr(0, withoutBob.rfind('+')) + "+300";
+    nm->UpdatePlayers(game);
+    Step(2);
+    auto* results = world.FindObjectsOfType<ResultsCard>()[0];
+    EXPECT_FALSE(results->shown());
+    nm->UpdatePlayers(countdown);
+    Step(2);
+    ASSERT_TRUE(results->shown()) << "the end of the game shows no results";
+    EXPECT_EQ(results->title->text, "Defeat   4 : 6");  // the own team 1 has 4, the other 6
+    EXPECT_NE(results->standings->text.find("(You) Ann   4"), std::string::npos) << results->standings->text;
+    EXPECT_EQ(results->own->text.find("Coins"), std::string::npos) << "online earns no coins in a game";
+    EXPECT_EQ(results->own->text.rfind("Kills ", 0), 0u) << results->own->text;
+    EXPECT_FALSE(engine::GameObject::Find("ResultsContinue")) << "online the next game ends the card";
+    nm->UpdatePlayers(next);
+    Step(2);
+    EXPECT_FALSE(results->shown());
 }
 
 // A hostile server's names and feed lines: drawn without their controls (NUL, BEL, ESC, backspace,

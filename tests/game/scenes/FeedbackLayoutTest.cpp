@@ -8,13 +8,17 @@
 
 #include "engine/render/Font.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "src/arena/MatchHud.h"
 #include "src/frontend/SceneIndexes.h"
 #include "src/frontend/ServersSelect.h"
 #include "src/match/MatchFeedback.h"
+#include "src/match/NetworkManager.h"
+#include "src/match/ResultsCard.h"
 #include "src/match/TakenVehicles.h"
 #include "src/profile/CustomFunctions.h"
 #include "src/profile/MyPlayerPrefs.h"
@@ -149,23 +153,62 @@ TEST_F(FeedbackLayout, TheHudsNewElementsStayOnScreenAndClearOfEveryControl) {
                 taken->SetEnabled(false);
                 ASSERT_TRUE(taken->takenNotice);
                 taken->takenNotice->SetActive(true);  // where the get-in button, hidden now, would be
+                // The results with the widest lines they carry, and online the banner over them.
+                auto* results = w.FindObjectsOfType<ResultsCard>()[0];
+                results->SetEnabled(false);
+                results->title->text = CustomFunctions::TranslateText("Draw match") + "   999 : 999";
+                std::string standings;
+                for (int i = 1; i <= ResultsCard::standingsShown; ++i)
+                    standings += std::to_string(i) + ".  (" + CustomFunctions::TranslateText("You") + ") " + longest +
+                                 "   999" + (i < ResultsCard::standingsShown ? "\n" : "");
+                results->standings->text = standings;
+                results->own->text = ResultsCard::OwnLine(99, 99, 999, 9999, !online, chinese);
+                results->FitTexts();
+                for (engine::Component* c : std::initializer_list<engine::Component*>{
+                         results->card.get(), results->title.get(), results->standings.get(), results->own.get()})
+                    c->SetEnabled(true);
+                results->continueButton->gameObject().SetActive(!online);
+                if (online) {
+                    NetworkManager* manager = FindNetworkManager(w);
+                    manager->gameTimer = -10;
+                    manager->Hud().gameFinishedImage->transform().SetPosition(
+                        {static_cast<float>(s.width) / 2, static_cast<float>(s.height) / 2, 0});
+                    if (auto* label = manager->Hud()
+                                          .gameFinishedImage->transform()
+                                          .GetChild(0)
+                                          ->gameObject()
+                                          .GetComponent<engine::Text>())
+                        label->text = CustomFunctions::TranslateText("Draw match");
+                }
 
                 engine::GameObject* canvas = engine::GameObject::Find("Canvas");
                 ASSERT_NE(canvas, nullptr);
                 const std::vector<engine::GameObject*> mine = {
                     &f.deathCard->gameObject(),    &f.hitConfirm->gameObject(), f.damageArcPivot.get(),
                     &f.healthText->gameObject(),   &f.healthBar->gameObject(),  &f.teamTotals->gameObject(),
-                    &f.planeReadout->gameObject(), taken->takenNotice.get()};
+                    &f.planeReadout->gameObject(), taken->takenNotice.get(),    &results->card->gameObject()};
                 const auto others = Others(*canvas, mine);
+                // Shots and harm do nothing in the countdown, when the result banner is up: the hit
+                // mark and the arc never meet it.
+                auto inPlay = others;
+                std::erase_if(inPlay, [](const auto& o) { return o.first->name.rfind("GameResult", 0) == 0; });
                 for (engine::GameObject* o :
                      {&f.deathCard->gameObject(), &f.deathText->gameObject(), &f.deathCountdown->gameObject(),
-                      &f.hitConfirm->gameObject(), &f.healthText->gameObject(), &f.healthBar->gameObject(),
-                      &f.teamTotals->gameObject(), &f.planeReadout->gameObject()})
+                      &f.healthText->gameObject(), &f.healthBar->gameObject(), &f.teamTotals->gameObject(),
+                      &f.planeReadout->gameObject(), taken->takenNotice.get(),
+                      &taken->takenNotice->transform().GetChild(0)->gameObject(), &results->card->gameObject(),
+                      &results->title->gameObject(), &results->standings->gameObject(), &results->own->gameObject()})
                     ExpectClear(where, *o, engine::RectOf(*o).pixelRect(), others, s.width, s.height);
+                if (!online)
+                    ExpectClear(where, results->continueButton->gameObject(),
+                                engine::RectOf(results->continueButton->gameObject()).pixelRect(), others, s.width,
+                                s.height);
+                ExpectClear(where, f.hitConfirm->gameObject(), engine::RectOf(f.hitConfirm->gameObject()).pixelRect(),
+                            inPlay, s.width, s.height);
                 // The arc turns all the way round the sight.
                 for (float degrees = 0; degrees < 360; degrees += 22.5f)
                     ExpectClear(where + " arc at " + std::to_string(static_cast<int>(degrees)),
-                                f.damageArc->gameObject(), TurnedBox(f.damageArc->gameObject(), degrees), others,
+                                f.damageArc->gameObject(), TurnedBox(f.damageArc->gameObject(), degrees), inPlay,
                                 s.width, s.height);
                 // Nor do they cover one another; the arc is left out: it goes when the card comes.
                 for (std::size_t i = 0; i < mine.size(); ++i)

@@ -17,6 +17,7 @@
 #include "src/match/Map.h"
 #include "src/match/MatchFeedback.h"
 #include "src/match/MatchSummary.h"
+#include "src/match/ResultsCard.h"
 #include "src/match/TakenVehicles.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/soldier/SoldierAnimator.h"
@@ -333,6 +334,38 @@ TEST_F(MatchFeedbackScene, ATankSomeoneRidesLooksTakenAndSaysSoWhereGetInWouldBe
     EXPECT_EQ(engine::GameObject::Find("TakenTag"), nullptr);
     EXPECT_EQ(engine::GameObject::Find("TakenNotice"), nullptr);
     EXPECT_TRUE(nm->Hud().vehicleRidingButton->gameObject().activeInHierarchy()) << "the free tank is not offered";
+}
+
+TEST_F(MatchFeedbackScene, LeavingAnOfflineMatchShowsItsResultsUntilContinue) {
+    Start();
+    PlaceEnemy({0, 0, 6});
+    enemy->immuneTimer = 0;
+    enemy->health = 1;
+    Shoot(player, enemy, false);
+    Step();
+    ASSERT_EQ(player->counters.kills, 1);
+    Tap(engine::KeyCode::Escape);
+    engine::GameObject* leave = engine::GameObject::Find("Leave");
+    ASSERT_NE(leave, nullptr) << "no pause popup";
+    leave->GetComponent<engine::Button>()->onClick.Invoke();
+    Step(2);
+    EXPECT_EQ(world.activeSceneIndex(), 1) << "the match left before its results";
+    auto* results = world.FindObjectsOfType<ResultsCard>()[0];
+    ASSERT_TRUE(results->shown());
+    EXPECT_EQ(engine::GameObject::Find("Leave"), nullptr) << "the pause popup stays over the results";
+    const std::string ownLine = results->own->text;
+    EXPECT_EQ(ownLine.rfind("Kills 1   Deaths 0   Experience +", 0), 0u) << ownLine;
+    EXPECT_NE(ownLine.find("Coins +"), std::string::npos) << ownLine;
+    EXPECT_TRUE(Drawn(ownLine));
+    EXPECT_NE(results->standings->text.find("1.  "), std::string::npos);
+    EXPECT_NE(results->standings->text.find("(You) "), std::string::npos) << results->standings->text;
+    engine::GameObject* go = engine::GameObject::Find("ResultsContinue");
+    ASSERT_NE(go, nullptr);
+    EXPECT_TRUE(go->GetComponent<engine::Button>()->isActiveAndEnabled());
+    // Return goes on too (the input scripts press it).
+    Tap(engine::KeyCode::Return);
+    Step(2);
+    EXPECT_EQ(world.activeSceneIndex(), 0);
 }
 
 TEST(MatchFeedbackLines, EachCauseOfDeathReadsInBothLanguages) {
