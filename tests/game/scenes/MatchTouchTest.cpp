@@ -493,15 +493,19 @@ TEST_F(MatchTouch, InATankTheJoystickDrivesTheLookAimsTheFireButtonFiresOncePerT
     EXPECT_EQ(label->text, "Get in");
 }
 
-// A tank covers the same ground per second of game time at every frame rate, driven by a finger on
-// the joystick or by the bot logic at its controls: the speed it has at 60 frames a second.
+// A tank covers the same ground and turns as far per second of game time at every frame rate,
+// driven by a finger on the joystick (straight ahead, or ahead and to the right) or by the bot logic
+// at its controls: the speed and turn rate it has at 60 frames a second.
 TEST_F(MatchTouch, ATankDrivenByTouchOrByABotCoversTheSameGroundAtEveryFrameRate) {
-    enum class Driver { Touch, Bot };
-    // The path the first tank's hull covers in one second of game time, after half a second to start.
-    auto groundPerSecond = [&](Driver driver, float frameTime) -> float {
+    enum class Driver { Touch, TouchTurning, Bot };
+    struct Covered {
+        float ground = -1, degrees = 0;
+    };
+    // What the first tank's hull covers in one second of game time, after half a second to start.
+    auto perSecond = [&](Driver driver, float frameTime) -> Covered {
         engine::World w;
         engine::ScriptedInput fingers;
-        if (!LoadInto(w, Offline(0))) return -1;
+        if (!LoadInto(w, Offline(0))) return {};
         auto step = [&](float seconds) {
             for (float t = 0; t < seconds - frameTime / 2; t += frameTime) {
                 w.input().BeginFrame(fingers.NextFrame(), frameTime);
@@ -512,41 +516,52 @@ TEST_F(MatchTouch, ATankDrivenByTouchOrByABotCoversTheSameGroundAtEveryFrameRate
         NetworkManager* m = FindNetworkManager(w);
         SoldierAnimator* p = m ? m->player.get() : nullptr;
         auto tanks = w.FindObjectsOfType<TankController>();
-        if (!p || tanks.empty()) return -1;
+        if (!p || tanks.empty()) return {};
         TankController* tank = tanks.front();
         const Vector3 at = tank->tankSetUp.getOutPoint->transform().position();
         p->rb->SetPosition(at);
         p->transform().SetPosition(at);
         step(0.1f);
-        if (p->nearbyTank.get() != tank) return -1;
+        if (p->nearbyTank.get() != tank) return {};
         p->RideVehicle();
         step(0.1f);
-        if (!p->isVehicle) return -1;
+        if (!p->isVehicle) return {};
         if (driver == Driver::Bot) {
             p->useBotControls = true;
         } else {
             fingers.BeginTouch(3, {160, 300});
             step(frameTime);
-            fingers.MoveTouch(3, {160, 500});
+            fingers.MoveTouch(3, driver == Driver::TouchTurning ? Vector2{260, 480} : Vector2{160, 500});
         }
         step(0.5f);
-        float path = 0;
+        Covered out{0, 0};
         Vector3 last = tank->transform().position();
+        float yaw = tank->transform().eulerAngles().y;
         for (float t = 0; t < 1 - frameTime / 2; t += frameTime) {
             step(frameTime);
             const Vector3 now = tank->transform().position();
-            path += Vector3::Distance({now.x, 0, now.z}, {last.x, 0, last.z});
+            out.ground += Vector3::Distance({now.x, 0, now.z}, {last.x, 0, last.z});
             last = now;
+            const float turned = tank->transform().eulerAngles().y;
+            out.degrees += std::abs(std::remainder(turned - yaw, 360.0f));
+            yaw = turned;
         }
-        return path;
+        return out;
     };
-    for (Driver driver : {Driver::Touch, Driver::Bot}) {
-        SCOPED_TRACE(driver == Driver::Touch ? "touch" : "bot");
-        const float reference = groundPerSecond(driver, 1.0f / 60);
-        ASSERT_GT(reference, 0.5f) << "the tank did not drive";
+    for (Driver driver : {Driver::Touch, Driver::TouchTurning, Driver::Bot}) {
+        SCOPED_TRACE(driver == Driver::Touch ? "touch" : driver == Driver::Bot ? "bot" : "touch, turning");
+        const Covered reference = perSecond(driver, 1.0f / 60);
+        ASSERT_GT(reference.ground, 0.5f) << "the tank did not drive";
+        if (driver == Driver::TouchTurning) {
+            ASSERT_GT(reference.degrees, 5) << "the tank did not turn";
+        }
         for (float frameTime : {1.0f / 30, 1.0f / 120}) {
             SCOPED_TRACE(1 / frameTime);
-            EXPECT_NEAR(groundPerSecond(driver, frameTime), reference, reference * 0.02f);
+            const Covered covered = perSecond(driver, frameTime);
+            EXPECT_NEAR(covered.ground, reference.ground, reference.ground * 0.02f);
+            if (driver == Driver::TouchTurning) {
+                EXPECT_NEAR(covered.degrees, reference.degrees, reference.degrees * 0.02f);
+            }
         }
     }
 }
