@@ -123,7 +123,9 @@ void MatchFeedback::LateUpdate() {
 }
 
 void MatchFeedback::UpdateDeathCard(SoldierAnimator& p) {
-    const bool dead = p.dying;
+    // The scoreboard, when called up, is what the player wants to read: the card gives way.
+    const engine::Text* board = manager ? manager->Hud().score1.get() : nullptr;
+    const bool dead = p.dying && !(board && board->isActiveAndEnabled());
     if (dead != cardShown) {
         cardShown = dead;
         Show(deathCard.get(), dead);
