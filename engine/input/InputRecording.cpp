@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/util/ByteReader.h"
+
 namespace engine {
 
 namespace {
@@ -47,61 +49,11 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
 }
 constexpr auto kCrcTable = MakeCrcTable();
 
-void PutU32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-void PutVarint(std::string& out, std::uint64_t v) {
-    while (v >= 0x80) {
-        out.push_back(static_cast<char>((v & 0x7F) | 0x80));
-        v >>= 7;
-    }
-    out.push_back(static_cast<char>(v));
-}
 void PutFloat(std::string& out, float f) { PutU32(out, std::bit_cast<std::uint32_t>(f)); }
 void PutString(std::string& out, std::string_view s) {
     PutU32(out, static_cast<std::uint32_t>(s.size()));
     out.append(s);
 }
-
-// A sticky-error reader: after the first failure every read returns zero and `ok` stays false.
-struct ByteReader {
-    std::string_view data;
-    std::size_t pos = 0;
-    bool ok = true;
-
-    bool Need(std::size_t n) {
-        if (!ok || data.size() - pos < n) ok = false;
-        return ok;
-    }
-    std::uint8_t U8() {
-        if (!Need(1)) return 0;
-        return static_cast<std::uint8_t>(data[pos++]);
-    }
-    std::uint32_t U32() {
-        if (!Need(4)) return 0;
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[pos++])) << (8 * i);
-        return v;
-    }
-    std::uint64_t Varint() {
-        std::uint64_t v = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            const std::uint8_t b = U8();
-            if (!ok) return 0;
-            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        ok = false;
-        return 0;
-    }
-    float Float() { return std::bit_cast<float>(U32()); }
-    std::string_view Bytes(std::size_t n) {
-        if (!Need(n)) return {};
-        std::string_view s = data.substr(pos, n);
-        pos += n;
-        return s;
-    }
-};
 
 bool SameTouches(const std::vector<Touch>& a, const std::vector<Touch>& b) {
     if (a.size() != b.size()) return false;

@@ -52,7 +52,9 @@ struct RaycastHit {
 // physics step (and of colliders added or changed since); call SyncTransforms first to include
 // transforms moved since then. A ray that starts inside a collider does not hit that collider.
 struct Physics {
-    static constexpr int IgnoreRaycastLayer = 1 << 2;
+    // The layer of volumes that default ray casts do not look at, and its mask.
+    static constexpr int IgnoreRaycastLayerIndex = 2;
+    static constexpr int IgnoreRaycastLayer = 1 << IgnoreRaycastLayerIndex;
     static constexpr int DefaultRaycastLayers = ~IgnoreRaycastLayer;
     static constexpr int AllLayers = ~0;
 

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ModelKit.h"
@@ -25,7 +26,7 @@ namespace {
 void AddInteractionVolume(engine::World& world, engine::Transform& mount, engine::Vector3 centre,
                           engine::Vector3 size) {
     engine::GameObject* volume = world.CreateObject("InteractionVolume", &mount);
-    volume->SetLayer(kIgnoreRaycastLayerIndex);
+    volume->SetLayer(engine::Physics::IgnoreRaycastLayerIndex);
     volume->transform().SetLocalPosition(centre);
     auto* box = volume->AddComponent<engine::BoxCollider>();
     box->SetSize(size);

@@ -2,6 +2,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/ModelKit.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -48,7 +49,7 @@ ParachuteDropZone* BuildParachuteDropZone(engine::World& world, engine::Vector3 
                        {1.8f, 3.2f, 0}, 0.08f, white);
     engine::kit::Part(world, &root->transform(), "Flag", engine::PrimitiveType::Box, {2.3f, 2.9f, 0},
                       {0.9f, 0.55f, 0.04f}, orange);
-    root->SetLayer(kIgnoreRaycastLayerIndex);  // shots pass through the volume
+    root->SetLayer(engine::Physics::IgnoreRaycastLayerIndex);  // shots pass through the volume
     auto* volume = root->AddComponent<engine::BoxCollider>();
     volume->SetSize({2.6f, 2, 2.6f});
     volume->SetCenter({0, 1, 0});

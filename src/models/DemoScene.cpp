@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/models/Layers.h"
 #include "src/models/SoldierModel.h"
 #include "src/models/VehicleModels.h"
 #include "src/models/WeaponModels.h"
@@ -28,8 +29,6 @@ using engine::Vector3;
 namespace kit = engine::kit;
 
 namespace {
-
-constexpr int mapIconLayer = 9;
 
 struct OrbitCamera final : engine::Component {
     Vector3 centre{0, 0, 3};
@@ -138,7 +137,7 @@ engine::GameObject* Soldier(engine::World& w, int country, Vector3 at, float yaw
     rifle->transform().SetLocalPosition({0, 0, 0});
     if (icon) {
         engine::GameObject* i = kit::Node(w, &root, "mapIcon", {0, 8, 0}, {90, 0, 0});
-        i->SetLayer(mapIconLayer);
+        i->SetLayer(kMapIconLayer);
         auto* s = i->AddComponent<engine::SpriteRenderer>();
         s->sprite.texture = dot;
         s->color = country == 1 ? Color{0.25f, 0.5f, 1, 1} : Color{1, 0.3f, 0.25f, 1};
@@ -168,7 +167,7 @@ engine::Camera* MainCamera(engine::World& w) {
     cam->fieldOfView = 62;
     cam->nearClipPlane = 0.1f;
     cam->farClipPlane = 400;
-    cam->cullingMask &= ~(1u << mapIconLayer);
+    cam->cullingMask &= ~(1u << kMapIconLayer);
     return cam;
 }
 

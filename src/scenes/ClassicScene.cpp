@@ -9,6 +9,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/GeneratedSounds.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ModelKit.h"
@@ -40,7 +41,6 @@ using engine::Vector3;
 namespace kit = engine::kit;
 
 constexpr std::size_t maxEntries = 64;
-constexpr int kTriggerLayer = 2;  // trigger volumes sit where default ray casts do not look
 
 std::optional<ClassicAssets>& CachedAssets() {
     static std::optional<ClassicAssets> assets;
@@ -295,7 +295,7 @@ GameObject* BuildEnemy(engine::World& world, const ClassicAssets& a, const Class
     GameObject* root = world.CreateObject(e.name);
     root->transform().SetPosition(a.map.origin + e.position);
     root->transform().SetEulerAngles({0, e.yaw, 0});
-    root->SetLayer(kTriggerLayer);
+    root->SetLayer(engine::Physics::IgnoreRaycastLayerIndex);
     SoldierRig rig =
         BuildSoldierSkin(world, &root->transform(), index % 2 ? SoldierSkin::Russian() : SoldierSkin::American());
     auto* watch = root->AddComponent<engine::SphereCollider>();

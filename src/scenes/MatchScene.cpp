@@ -28,12 +28,12 @@
 #include "src/match/NetworkManager.h"
 #include "src/match/ResultsCard.h"
 #include "src/match/TakenVehicles.h"
+#include "src/models/Layers.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/scenes/ControlsEditorScene.h"
 #include "src/scenes/TouchSprites.h"
 #include "src/soldier/MobileHudState.h"
 #include "src/soldier/SoldierAnimator.h"
-#include "src/soldier/SoldierLayers.h"
 #include "src/soldier/SoldierTemplate.h"
 
 namespace kestrune {

@@ -268,4 +268,8 @@ private:
     void PlaneTouchInput(float rolling, float horizontal, float vertical);
 };
 
+// The match a soldier acts in: his own, or for no soldier (or one made outside a match manager) the
+// running world's. Null outside a match.
+MatchContext* MatchOf(const SoldierAnimator* soldier);
+
 }  // namespace kestrune

@@ -3,10 +3,10 @@
 #include <limits>
 
 #include "src/arena/MatchContext.h"
+#include "src/models/Layers.h"
 #include "src/soldier/BotTank.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
-#include "src/soldier/SoldierLayers.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/Hitbox.h"
 

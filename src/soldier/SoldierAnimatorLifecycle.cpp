@@ -21,6 +21,12 @@
 
 namespace kestrune {
 
+MatchContext* MatchOf(const SoldierAnimator* soldier) {
+    if (soldier && soldier->masterController) return soldier->masterController.get();
+    engine::World* w = engine::World::current();
+    return w ? FindMatchContext(*w) : nullptr;
+}
+
 using engine::Vector3;
 
 namespace {

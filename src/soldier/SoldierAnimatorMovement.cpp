@@ -80,12 +80,9 @@ void SoldierAnimator::PlayerMovements() {
         const bool a = Input::GetKey(KeyCode::A), d = Input::GetKey(KeyCode::D);
         if (w && isGrounded && !s && !chat) {
             movingForward = true;
-            // The animator holds the gait: the run decision reads back the speed it was given.
-            float forwardSpeed = runSpeed == speed ? 1.33f : 2.0f;
-            if (animator) {
-                animator->SetFloat("ForwardSpeed", forwardSpeed);
-                forwardSpeed = animator->GetFloat("ForwardSpeed");
-            }
+            // The gait is the soldier's own; the animator is only told it.
+            const float forwardSpeed = runSpeed == speed ? 1.33f : 2.0f;
+            if (animator) animator->SetFloat("ForwardSpeed", forwardSpeed);
             const bool triggerBlocksRun = Input::GetMouseButton(0) && gun && !gun->isMelee;
             if (forwardSpeed > 1.5f && !aiming && !changingWeapon && !aimingAnimating && !reloading && isGrounded &&
                 !triggerBlocksRun) {

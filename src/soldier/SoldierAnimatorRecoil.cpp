@@ -3,9 +3,9 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/RectTransform.h"
 #include "src/arena/MatchContext.h"
+#include "src/models/Layers.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
-#include "src/soldier/SoldierLayers.h"
 #include "src/weapons/Gun.h"
 
 namespace kestrune {

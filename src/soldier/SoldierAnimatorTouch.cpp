@@ -8,6 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "src/arena/MatchContext.h"
 #include "src/profile/MyPlayerPrefs.h"
+#include "src/profile/Perks.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/vehicles/PlaneController.h"
@@ -255,7 +256,8 @@ void SoldierAnimator::MobileControls() {
     // Joystick: the left half of the screen.
     // The perk is chosen on another screen: one read of the store per match is enough.
     if (touchPerk < 0) touchPerk = MyPlayerPrefs::GetInt("chosenPerk");
-    const float p = touchPerk == 2 ? 0.9f : touchPerk == 4 ? 1.15f : 1;
+    const auto perk = static_cast<Perks>(touchPerk);
+    const float p = perk == Perks::MoreHealthLessSpeed ? 0.9f : perk == Perks::MoreSwift ? 1.15f : 1;
     const float c = crouching ? 0.7f : 1;
     auto idle = [&] {
         White(m->Hud().ballRoller);

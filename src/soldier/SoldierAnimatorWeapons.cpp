@@ -2,6 +2,7 @@
 #include "engine/platform/Screen.h"
 #include "src/arena/MatchContext.h"
 #include "src/models/WeaponModels.h"
+#include "src/profile/Perks.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/soldier/SoldierEngine.h"
 #include "src/soldier/SoldierSettings.h"
@@ -244,7 +245,9 @@ engine::Task SoldierAnimator::Reload() {
     engine::Ref<Gun> held = g;
     stopReloading = false;
     reloading = true;
-    const float c = MyPlayerPrefs::GetInt(soldier_keys::chosenPerk) == 1 && isPlayer ? 0.85f : 1.0f;
+    const float c = static_cast<Perks>(MyPlayerPrefs::GetInt(soldier_keys::chosenPerk)) == Perks::FastReload && isPlayer
+                        ? 0.85f
+                        : 1.0f;
     const float dropTime = c * g->reloadTime * 0.34f;
     const float pickupTime = c * g->reloadTime * 0.67f;
     if (g->magazine && leftArm) g->magazine->transform().SetParent(&leftArm->transform(), true);

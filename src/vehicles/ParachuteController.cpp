@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
@@ -179,7 +180,7 @@ engine::Template MakeParachuteTemplate() {
                 hanging->SetCenter({0, 1.0f, 0});
                 // Under the feet and lower than the body: the ground reaches it before anything else.
                 engine::GameObject* volume = world.CreateObject("landingVolume", &root->transform());
-                volume->SetLayer(kIgnoreRaycastLayerIndex);
+                volume->SetLayer(engine::Physics::IgnoreRaycastLayerIndex);
                 auto* feet = volume->AddComponent<engine::BoxCollider>();
                 feet->SetSize({1.2f, 0.5f, 1.2f});
                 feet->SetIsTrigger(true);

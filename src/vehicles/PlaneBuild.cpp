@@ -12,8 +12,8 @@
 #include "engine/render/ModelKit.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "src/models/Layers.h"
 #include "src/models/VehicleModels.h"
-#include "src/soldier/SoldierLayers.h"
 #include "src/vehicles/ParachuteController.h"
 #include "src/vehicles/PlaneController.h"
 #include "src/vehicles/VehicleCommon.h"
@@ -179,7 +179,6 @@ PlaneController* BuildPlane(engine::World& world, engine::Transform* parent, eng
     PlaneSetUp& s = plane->planeSetUp;
     s.minSpeed = 20;
     s.accelerationSpeed = 6;
-    s.health = 400;
     s.cam = &model.cam->gameObject();
     if (model.camera) model.camera->cullingMask &= ~(1u << kMapIconLayer);
     s.bullet = MakePlaneBulletTemplate();
@@ -193,7 +192,7 @@ PlaneController* BuildPlane(engine::World& world, engine::Transform* parent, eng
 
     // Where a soldier may climb in: around the whole plane down to the ground, out of reach of shots.
     engine::GameObject* detect = world.CreateObject("PlaneDetectio", &root->transform());
-    detect->SetLayer(kIgnoreRaycastLayerIndex);
+    detect->SetLayer(engine::Physics::IgnoreRaycastLayerIndex);
     detect->transform().SetLocalPosition({0, -0.6f, -0.8f});
     auto* volume = detect->AddComponent<engine::BoxCollider>();
     volume->SetSize({13, 4, 15});

@@ -28,8 +28,6 @@ using engine::Vector3;
 
 namespace {
 
-MatchContext* ManagerOf(const SoldierAnimator* s) { return s ? s->masterController.get() : nullptr; }
-
 // Above this a touch is a crash.
 constexpr float kCrashSpeed = 20;
 
@@ -61,7 +59,7 @@ void PlaneController::Update() {
     if ((interactingWith && !planeSetUp.player) || health <= 0) BlowUp();
     shootDelay -= dt;
     SoldierAnimator* rider = interactingWith ? Rider() : nullptr;
-    MatchContext* m = ManagerOf(rider);
+    MatchContext* m = MatchOf(rider);
     if (rider && rider->isPlayer && !(m && (m->isMobile || m->paused))) {
         hasFlown = true;
         horizontal = engine::Input::GetAxis("Mouse X");
@@ -73,7 +71,7 @@ void PlaneController::Update() {
 void PlaneController::FixedUpdate() {
     if (!interactingWith) return;
     SoldierAnimator* rider = Rider();
-    MatchContext* m = ManagerOf(rider);
+    MatchContext* m = MatchOf(rider);
     const bool local = rider && rider->isPlayer;
     if (local && !(m && m->isMobile)) {
         myHorizontal = horizontal;
@@ -312,8 +310,12 @@ engine::Task PlaneController::DestroyPlane() {
 void PlaneController::HideCursor() { HideCursorUntilEscape(hideCursor); }
 
 void PlaneController::TakeDamage(float ammount) {
-    if (planeSetUp.health <= 0) BlowUp();
-    planeSetUp.health -= ammount;
+    // A plane already out of health blows up at the next hit; the repaired plane does not take it.
+    if (health <= 0) {
+        BlowUp();
+        return;
+    }
+    health -= ammount;
 }
 
 // Detection volume

@@ -36,7 +36,6 @@ struct PlaneSetUp {
     float lookSpeed = 2;
     float breakSpeed = 0;
     float accelerationSpeed = 6;
-    float health = 400;
     float bulletDamage = 0;
     engine::Ref<engine::GameObject> cam;  // child 0 carries the plane's camera
     engine::Template bullet;

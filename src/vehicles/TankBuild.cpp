@@ -12,8 +12,8 @@
 #include "engine/render/ModelKit.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "src/models/Layers.h"
 #include "src/models/VehicleModels.h"
-#include "src/soldier/SoldierLayers.h"
 #include "src/vehicles/TankController.h"
 #include "src/vehicles/VehicleCommon.h"
 #include "src/weapons/Bullets.h"
@@ -123,7 +123,7 @@ TankController* BuildTank(engine::World& world, engine::Transform* parent, engin
 
     // Where a soldier may climb in: a little wider than the hull, out of reach of shots.
     engine::GameObject* detect = world.CreateObject("TankDetection", &root->transform());
-    detect->SetLayer(kIgnoreRaycastLayerIndex);
+    detect->SetLayer(engine::Physics::IgnoreRaycastLayerIndex);
     detect->transform().SetLocalPosition({0, 1, 0});
     auto* volume = detect->AddComponent<engine::BoxCollider>();
     volume->SetSize({7.5f, 3, 9});
@@ -132,7 +132,7 @@ TankController* BuildTank(engine::World& world, engine::Transform* parent, engin
 
     // The box a bot's tank senses obstacles with, ahead of the hull (along −Z, the gun's side).
     engine::GameObject* tracer = world.CreateObject("TankBoxTracer", &root->transform());
-    tracer->SetLayer(kIgnoreRaycastLayerIndex);
+    tracer->SetLayer(engine::Physics::IgnoreRaycastLayerIndex);
     tracer->transform().SetLocalPosition({0, 1.2f, -5.5f});
     tracer->transform().SetLocalScale({3.6f, 1.4f, 3.0f});  // the bots read the box from its scale
     tank->tankBoxTracer = tracer;

@@ -25,12 +25,6 @@ namespace kestrune {
 using engine::Quaternion;
 using engine::Vector3;
 
-namespace {
-
-MatchContext* ManagerOf(const SoldierAnimator* s) { return s ? s->masterController.get() : nullptr; }
-
-}  // namespace
-
 SoldierAnimator* TankController::Rider() const {
     engine::GameObject* p = tankSetUp.player.get();
     return p ? p->GetComponent<SoldierAnimator>() : nullptr;
@@ -64,7 +58,7 @@ void TankController::Update() {
     if (!interactingWith) return;
     engine::GameObject* riderObject = tankSetUp.player.get();
     SoldierAnimator* rider = Rider();
-    MatchContext* m = ManagerOf(rider);
+    MatchContext* m = MatchOf(rider);
     if (rb) {
         const bool heavy = rider && !rider->isPlayer && !(m && m->isSinglePlayer);
         rb->mass = heavy ? originalMass * 10 : originalMass;
@@ -106,7 +100,7 @@ void TankController::FixedUpdate() {
         }
     }
     SoldierAnimator* rider = interactingWith ? Rider() : nullptr;
-    MatchContext* m = ManagerOf(rider);
+    MatchContext* m = MatchOf(rider);
     if (rider && rider->isPlayer && !(m && (m->isMobile || m->paused))) {
         Move(vertical, dt);
         Turn(horizontal, dt);

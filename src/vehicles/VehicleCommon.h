@@ -16,9 +16,6 @@ namespace kestrune {
 
 // What the vehicles, the mounts and the classic soldier share.
 
-// The layer of their detection and interaction volumes: shots and sight lines pass through them.
-inline constexpr int kIgnoreRaycastLayerIndex = 2;
-
 // What a vehicle's detection volume shares, whatever the vehicle: each frame it sweeps its own box
 // and gives OnTriggerEnter for every collider inside and OnTriggerExit for each one inside last
 // frame and not now, so a soldier standing still keeps his offer.

@@ -9,10 +9,10 @@
 #include "engine/scene/Time.h"
 #include "engine/scene/World.h"
 #include "src/arena/MatchContext.h"
+#include "src/models/Layers.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
-#include "src/soldier/SoldierLayers.h"
 #include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 

@@ -11,10 +11,10 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "src/arena/MatchContext.h"
+#include "src/models/Layers.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierAnimator.h"
-#include "src/soldier/SoldierLayers.h"
 #include "src/vehicles/PlaneController.h"
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Explosion.h"
@@ -36,12 +36,6 @@ constexpr float kMuzzleFlashTime = 0.052f;
 constexpr float kFuse = 3.5f;
 
 int Parity(int id) { return id % 2; }
-
-MatchContext* ManagerOf(const SoldierAnimator* owner) {
-    if (owner && owner->masterController) return owner->masterController.get();
-    engine::World* w = engine::World::current();
-    return w ? FindMatchContext(*w) : nullptr;
-}
 
 void RemoveNode(engine::Ref<engine::GameObject>& node) {
     if (node) engine::Destroy(node.get());
@@ -83,7 +77,7 @@ void Gun::Awake() {
 void Gun::ReadSettings() {
     if (settingsRead) return;
     settingsRead = true;
-    perk = MyPlayerPrefs::GetInt("chosenPerk");
+    perk = static_cast<Perks>(MyPlayerPrefs::GetInt("chosenPerk"));
     difficulty = MyPlayerPrefs::GetInt("difficulty");
 }
 
@@ -95,7 +89,7 @@ void Gun::Start() {
     if (!o || o->isPlayer) {
         UpdateAttachments(MyPlayerPrefs::GetInt("gun" + std::to_string(gunId) + "Attachment"));
     } else {
-        MatchContext* m = ManagerOf(o);
+        MatchContext* m = MatchOf(o);
         const bool offline = m && m->isSinglePlayer;
         // Online a remote soldier's attachment may arrive later; the late frame update retries.
         if (offline || o->attachmentPrefabId != -1) UpdateAttachments(o->attachmentPrefabId);
@@ -109,7 +103,7 @@ void Gun::Start() {
         // The cut applies to a weapon drawn with its template's full reserve only, so a reserve
         // already cut (carried over a swap) is not cut again.
         const WeaponSpec* spec = o->weaponsManager ? o->weaponsManager->Spec(gunId) : nullptr;
-        if (perk == 6 && spec && totalBullets == spec->totalBullets)
+        if (perk == Perks::MoreGrenadesLessAmmo && spec && totalBullets == spec->totalBullets)
             originalTotalBullets = totalBullets = static_cast<int>(static_cast<float>(originalTotalBullets) * 0.8f);
     }
 
@@ -174,9 +168,9 @@ void Gun::ResetMagazines() {
 void Gun::ShootAmmo(bool isPlayer) {
     ReadSettings();
     SoldierAnimator* o = owner.get();
-    MatchContext* m = ManagerOf(o);
+    MatchContext* m = MatchOf(o);
 
-    const float c = shootCooldown * (perk == 7 ? kFasterShooting : 1.0f);
+    const float c = shootCooldown * (perk == Perks::FasterShooting ? kFasterShooting : 1.0f);
     if (shootDelay < -kLatenessKept)
         shootDelay = c;
     else
@@ -252,7 +246,7 @@ void Gun::ShootAmmo(bool isPlayer) {
 // One ray. Counts itself in raysCast unless the pre-match countdown voids the rest of the shot.
 void Gun::FirePellet(int index, bool localShot) {
     SoldierAnimator* o = owner.get();
-    MatchContext* m = ManagerOf(o);
+    MatchContext* m = MatchOf(o);
     engine::Transform* anchor = aimAnchor ? &aimAnchor->transform() : &transform();
     engine::Transform* source = localShot ? anchor : (o && o->head ? &o->head->transform() : anchor);
     const Quaternion remembered = anchor->rotation();
@@ -318,32 +312,8 @@ void Gun::FirePellet(int index, bool localShot) {
             rider = tank->interactingWith ? tank->Rider() : nullptr;
             vehicleHealth = &tank->health;
         }
-        if (rider && o && !rider->dying && rider->playerTeam != o->playerTeam) {
-            ++raysHit;
-            ++o->counters.hits;
-            const bool online = !(m && m->isSinglePlayer);
-            float dmg = damage;
-            if (perk == 5) dmg *= 1.12f;
-            if (o->useBotControls)
-                dmg *= (!online && rider->isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
-            bool kill = false;
-            if (!online) {
-                if (*vehicleHealth > 0) {
-                    NoteShotOn(*rider, *o, m, gunName);
-                    *vehicleHealth -= dmg;
-                    if (*vehicleHealth <= 0) {
-                        kill = true;
-                        if (SoldierData* record = m ? m->FindRecord(o->playerId) : nullptr) record->score += 1;
-                        ++o->counters.kills;
-                        if (o->isPlayer && m && m->localData) m->localData->AddMatchExperience(difficulty + 1);
-                    }
-                }
-            } else {
-                o->damagedTargets[rider->playerId] += dmg;
-            }
-            if (o->isPlayer && m) m->TurnOnMarker();
-            o->NoteHit(false, kill);
-        }
+        if (rider && o && !rider->dying && rider->playerTeam != o->playerTeam)
+            Strike(*o, m, {.target = *rider, .health = *vehicleHealth});
         restore();
         return;
     }
@@ -358,36 +328,49 @@ void Gun::FirePellet(int index, bool localShot) {
         restore();
         return;
     }
-    const float zone = box->isHead ? kHeadFactor : box->isBody ? kBodyFactor : kLimbFactor;
-    ++raysHit;
-    ++o->counters.hits;
+    Strike(*o, m,
+           {.target = *victim,
+            .health = victim->health,
+            .zone = box->isHead   ? kHeadFactor
+                    : box->isBody ? kBodyFactor
+                                  : kLimbFactor,
+            .head = box->isHead,
+            .pellet = index,
+            .listedFirst = true});
+    restore();
+}
 
+// The damage for the perk, a bot's aim and the zone; offline the kill with its score and experience,
+// online the damage report the next state line carries; the hit marker for the local player.
+void Gun::Strike(SoldierAnimator& o, MatchContext* m, const Hit& hit) {
+    SoldierAnimator& target = hit.target;
+    ++raysHit;
+    ++o.counters.hits;
     const bool online = !(m && m->isSinglePlayer);
-    if (online && !o->damagedTargets.contains(victim->playerId)) o->damagedTargets[victim->playerId] = 0;
+    if (hit.listedFirst && online && !o.damagedTargets.contains(target.playerId)) o.damagedTargets[target.playerId] = 0;
     float dmg = damage;
-    if (perk == 5) dmg *= 1.12f;
-    if (o->useBotControls) dmg *= (!online && victim->isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
-    dmg *= zone;
+    if (perk == Perks::MoreDamageLessHealth) dmg *= 1.12f;
+    if (o.useBotControls) dmg *= (!online && target.isPlayer) ? 0.2f * static_cast<float>(difficulty) + 0.25f : 0.62f;
+    dmg *= hit.zone;
     // Only the local player's own head hits earn experience; a bot's would fill the profile unplayed.
-    if (box->isHead && index == 0 && o->isPlayer && m && m->localData) m->localData->AddMatchExperience(1);
+    if (hit.head && hit.pellet == 0 && o.isPlayer && m && m->localData) m->localData->AddMatchExperience(1);
     bool kill = false;
     if (!online) {
-        if (victim->health > 0) {
-            NoteShotOn(*victim, *o, m, gunName);
-            victim->health -= dmg;
-            if (victim->health <= 0) {
+        if (hit.health > 0) {
+            NoteShotOn(target, o, m, gunName);
+            hit.health -= dmg;
+            if (hit.health <= 0) {
                 kill = true;
-                if (SoldierData* record = m ? m->FindRecord(o->playerId) : nullptr) record->score += 1;
-                ++o->counters.kills;
-                if (o->isPlayer && m && m->localData) m->localData->AddMatchExperience(difficulty + 1);
+                if (SoldierData* record = m ? m->FindRecord(o.playerId) : nullptr) record->score += 1;
+                ++o.counters.kills;
+                if (o.isPlayer && m && m->localData) m->localData->AddMatchExperience(difficulty + 1);
             }
         }
     } else {
-        o->damagedTargets[victim->playerId] += dmg;
+        o.damagedTargets[target.playerId] += dmg;
     }
-    if (o->isPlayer && m) m->TurnOnMarker();
-    o->NoteHit(box->isHead, kill);
-    restore();
+    if (o.isPlayer && m) m->TurnOnMarker();
+    o.NoteHit(hit.head, kill);
 }
 
 void Gun::LeaveBulletHole(Vector3 point, Vector3 normal) {
@@ -409,7 +392,7 @@ void Gun::EjectProjectile() {
         o->grenades -= 1;
         ++o->counters.grenadesThrown;
     }
-    MatchContext* m = ManagerOf(o);
+    MatchContext* m = MatchOf(o);
     transform().SetParent(m ? &m->transform() : nullptr, true);
     if (o && o->gunAnchor) transform().SetPosition(o->gunAnchor->transform().position());
     StartTask(SyncPos());
@@ -432,7 +415,7 @@ void Gun::LateUpdate() {
     const float dt = engine::Time::deltaTime();
     SoldierAnimator* o = owner.get();
     if (!updatedAttachment && o && !o->isPlayer) {
-        MatchContext* m = ManagerOf(o);
+        MatchContext* m = MatchOf(o);
         if ((m && m->isSinglePlayer) || o->attachmentPrefabId != -1) UpdateAttachments(o->attachmentPrefabId);
     }
 
@@ -447,7 +430,7 @@ void Gun::LateUpdate() {
         }
         cookingTimer -= dt;
         if (cookingTimer < 0) {
-            MatchContext* m = ManagerOf(o);
+            MatchContext* m = MatchOf(o);
             const Vector3 p = transform().position();
             if (firingMapIconPrefab) {
                 engine::GameObject* icon = engine::Instantiate(firingMapIconPrefab, m ? &m->transform() : nullptr);

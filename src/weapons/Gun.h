@@ -10,6 +10,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/World.h"
 #include "engine/task/Task.h"
+#include "src/profile/Perks.h"
 
 namespace engine {
 class GameObject;
@@ -21,14 +22,15 @@ class BoxCollider;
 
 namespace kestrune {
 
+class MatchContext;
+class SoldierAnimator;
+
 class SoldierAnimator;
 
 // Zone factors of a hit on a soldier.
 inline constexpr float kHeadFactor = 1.97f;
 inline constexpr float kBodyFactor = 1.25f;
 inline constexpr float kLimbFactor = 0.85f;
-// Renderers of the local player's own weapon, hidden while looking through a scope.
-inline constexpr int kOwnWeaponLayer = 12;
 
 // A hand-held weapon: rifles, pistols, the shotgun, the knife, the grenade and the mounted gun. It
 // fires instant rays (pellets), deals or reports the damage, keeps its magazine counts, applies its
@@ -96,12 +98,22 @@ public:
 private:
     // The perk and the bot difficulty: stored by screens that never run during a match, so they are
     // read once when the weapon is drawn rather than from the settings file on every shot.
-    int perk = 0;
+    Perks perk = Perks::None;
     int difficulty = 0;
     bool settingsRead = false;
 
     void ReadSettings();
     void FirePellet(int index, bool localShot);
+    // One of this weapon's shots lands on `target`, whose `health` is his own or his vehicle's.
+    struct Hit {
+        SoldierAnimator& target;
+        float& health;
+        float zone = 1;            // the hit zone's factor; a vehicle's hull has none
+        bool head = false;         // a head: the first pellet earns experience, the hit mark differs
+        int pellet = 0;            // which pellet of the shot
+        bool listedFirst = false;  // online, the target is in the damage report before its damage
+    };
+    void Strike(SoldierAnimator& shooter, MatchContext* m, const Hit& hit);
     void LeaveBulletHole(engine::Vector3 point, engine::Vector3 normal);
 };
 

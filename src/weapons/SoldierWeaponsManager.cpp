@@ -10,8 +10,8 @@
 #include "engine/render/ModelKit.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "src/models/Layers.h"
 #include "src/models/WeaponModels.h"
-#include "src/soldier/SoldierLayers.h"
 #include "src/weapons/Explosion.h"
 #include "src/weapons/Gun.h"
 #include "src/weapons/WeaponPoses.h"
@@ -105,7 +105,7 @@ GameObject* BuildWeapon(engine::World& world, const WeaponSpec& s) {
         box->SetSize({0.08f, 0.1f, 0.08f});
         box->SetIsTrigger(true);
         // Never in the way of shots, and never a bullet hole.
-        o->SetLayer(2);
+        o->SetLayer(engine::Physics::IgnoreRaycastLayerIndex);
     }
     auto* sound = o->AddComponent<engine::AudioSource>();
     sound->clip = s.clip;

@@ -69,20 +69,14 @@ int main(int argc, char** argv) {
     const Vector3 spot{static_cast<float>(std::atof(argv[5])), 0.05f, static_cast<float>(std::atof(argv[6]))};
     std::vector<std::string> lookFor(argv + 7, argv + argc);
     kestrune::playthrough::UseFreshDataFolder(out + "/" + name);
-    if (!engine::DisplayAvailable()) {
-        std::puts("SKIPPED: no display");
-        return 77;
-    }
-    engine::Random::InitState(3);
-    engine::Audio::SetHeadless(true);
+    if (!kestrune::playthrough::Prepare(3)) return 77;
     engine::World world;
     kestrune::LaunchOptions options;
     options.connect = address;
     options.name = name;
     options.alliance = alliance;
-    if (kestrune::playthrough::Launch(world, options) < 0) return 1;
-    auto window = kestrune::playthrough::OpenWindow(world);
-    if (!window) return 77;
+    std::unique_ptr<engine::Window> window;
+    if (const int status = kestrune::playthrough::LaunchInWindow(world, options, window)) return status;
     kestrune::playthrough::ScriptDriver driver(*window, world);
 
     bool failed = true;

@@ -15,6 +15,7 @@
 #include "src/match/ResultsCard.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
+#include "tests/protocol/WireFixtures.h"
 
 namespace kestrune {
 namespace {
@@ -37,9 +38,7 @@ protected:
 };
 
 // The documented example: Bob (id 10, "a" in a record) is replicated, the receiver takes 25 from him.
-const std::string example =
-    "a=5.5=0.2=7.125=-3.5=90=0=1=2|41=1=17=1=0|Ann|2=0=0=0=Bob=0=0+"
-    "2=0=0=0=0=0=0=0=0=0=00=0=25|Bob|10=0=0=0=Ann=0=0+Bob killed Cid|Ann: hi+-1=4|-2=6|2=4|10=6+95";
+const std::string example = ReadFixture("wire/example-snapshot.txt");
 const std::string withoutBob = "2=0=0=0=0=0=0=0=0=0=00=0=0=0=0=0=Ann=0=0+|+-1=4|-2=6|2=4+94";
 
 TEST_F(OnlineSnapshot, TheFirstSnapshotStartsThePlayerAndCreatesRemoteSoldiers) {

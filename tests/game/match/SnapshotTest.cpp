@@ -7,6 +7,7 @@
 
 #include "engine/log/Log.h"
 #include "src/match/SnapshotPlan.h"
+#include "tests/protocol/WireFixtures.h"
 
 namespace kestrune {
 namespace {
@@ -15,10 +16,7 @@ using Riding = MatchModel::Riding;
 using Kind = VehicleAction::Kind;
 
 // The documented example: the receiver is id 2, Bob (id 10, "a") is replicated.
-constexpr const char* example =
-    "a=5.5=0.2=7.125=-3.5=90=0=1=2|41=1=17=1=0|Ann|2=0=0=0=Bob=0=0+"
-    "2=0=0=0=0=0=0=0=0=0=00=0=25|Bob|10=0=0=0=Ann=0=0+"
-    "Bob killed Cid|Ann: hi+-1=4|-2=6|2=4|10=6+95";
+const std::string example = ReadFixture("wire/example-snapshot.txt");
 
 // A record of player `key` (hex) on foot, every field well formed; fields can be swapped in by number.
 std::string Record(const std::string& key, std::map<int, std::string> changes = {}) {

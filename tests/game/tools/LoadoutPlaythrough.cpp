@@ -61,20 +61,14 @@ int main(int argc, char** argv) {
     profile.weaponsUnlocked.Add(3, kestrune::ShopWeapon(3, {1}, {}));
     kestrune::BinaryPlayerSave::SaveData(profile);
     kestrune::MyPlayerPrefs::SetString("language", "English");
-    if (!engine::DisplayAvailable()) {
-        std::puts("SKIPPED: no display");
-        return 77;
-    }
-    engine::Random::InitState(5);
-    engine::Audio::SetHeadless(true);
+    if (!kestrune::playthrough::Prepare(5)) return 77;
     engine::World world;
     kestrune::LaunchOptions options;
     options.loadout = true;
     options.bots = 3;
     options.seed = 5;
-    if (kestrune::playthrough::Launch(world, options) != 3) return 1;
-    auto window = kestrune::playthrough::OpenWindow(world);
-    if (!window) return 77;
+    std::unique_ptr<engine::Window> window;
+    if (const int status = kestrune::playthrough::LaunchInWindow(world, options, window, 3)) return status;
     kestrune::playthrough::ScriptDriver driver(*window, world);
     engine::ScriptedInput& in = driver.script;
 

@@ -306,12 +306,7 @@ int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : ".";
     const std::string mode = argc > 2 ? argv[2] : "classic";
     kestrune::playthrough::UseFreshDataFolder(out + "/" + mode);
-    if (!engine::DisplayAvailable()) {
-        std::puts("SKIPPED: no display");
-        return 77;
-    }
-    engine::Random::InitState(5);
-    engine::Audio::SetHeadless(true);
+    if (!kestrune::playthrough::Prepare(5)) return 77;
     engine::World world;
     if (mode == "match") {
         kestrune::LaunchOptions options;

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
+#include "engine/math/Random.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Runner.h"
 #include "engine/render/Window.h"
@@ -47,6 +49,18 @@ public:
     engine::ScriptedInput script;
 };
 
+// Every playthrough's start once its data folder is set: false (having said so, and the program then
+// exits 77: skipped) without a display; else the randomness seeded with `seed` and the sound off.
+inline bool Prepare(int seed) {
+    if (!engine::DisplayAvailable()) {
+        std::puts("SKIPPED: no display");
+        return false;
+    }
+    engine::Random::InitState(seed);
+    engine::Audio::SetHeadless(true);
+    return true;
+}
+
 // A window with `options` that draws `world`, or none, having said why (the program then exits 77:
 // skipped).
 inline std::unique_ptr<engine::Window> OpenWindow(engine::World& world, const engine::WindowOptions& options = {}) {
@@ -78,6 +92,16 @@ inline bool Screenshot(engine::Window& window, engine::World& world, const std::
     }
     std::printf("screenshot %s at %.2f s\n", path.c_str(), world.time().time);
     return true;
+}
+
+// The game launched with `options` in `world` and then a window drawing it: 0 when both are up, 77
+// (skipped) without a window, 1 when no scene loaded or not `expectedScene` (any when -1).
+inline int LaunchInWindow(engine::World& world, const LaunchOptions& options, std::unique_ptr<engine::Window>& window,
+                          int expectedScene = -1) {
+    const int scene = Launch(world, options);
+    if (scene < 0 || (expectedScene >= 0 && scene != expectedScene)) return 1;
+    window = OpenWindow(world);
+    return window ? 0 : 77;
 }
 
 }  // namespace kestrune::playthrough

@@ -60,13 +60,8 @@ int main(int argc, char** argv) {
     const std::string out = std::string(argv[1]) + "/" + size;
     kestrune::playthrough::UseFreshDataFolder(out);
     if (chinese) kestrune::MyPlayerPrefs::SetString("language", "Chinese");
-    if (!engine::DisplayAvailable()) {
-        std::puts("SKIPPED: no display");
-        return 77;
-    }
+    if (!kestrune::playthrough::Prepare(7)) return 77;
     engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
-    engine::Random::InitState(7);
-    engine::Audio::SetHeadless(true);
     engine::World world;
     kestrune::LaunchOptions options;
     options.offline = true;

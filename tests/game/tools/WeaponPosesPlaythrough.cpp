@@ -54,21 +54,15 @@ int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : ".";
     kestrune::playthrough::UseFreshDataFolder(out);
     kestrune::MyPlayerPrefs::SetInt("gun0Attachment", 0);
-    if (!engine::DisplayAvailable()) {
-        std::puts("SKIPPED: no display");
-        return 77;
-    }
-    engine::Random::InitState(5);
-    engine::Audio::SetHeadless(true);
+    if (!kestrune::playthrough::Prepare(5)) return 77;
     engine::World world;
     kestrune::LaunchOptions options;
     options.offline = true;
     options.bots = 2;
     options.map = 0;
     options.seed = 5;
-    if (kestrune::playthrough::Launch(world, options) < 0) return 1;
-    auto window = kestrune::playthrough::OpenWindow(world);
-    if (!window) return 77;
+    std::unique_ptr<engine::Window> window;
+    if (const int status = kestrune::playthrough::LaunchInWindow(world, options, window)) return status;
     kestrune::playthrough::ScriptDriver driver(*window, world);
 
     // Frames: 60 to settle, then 20 per weapon in the player's hands, then 40 per weapon in a

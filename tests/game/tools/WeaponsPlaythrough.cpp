@@ -76,12 +76,7 @@ int main(int argc, char** argv) {
     kestrune::MyPlayerPrefs::SetInt("mainGun", 0);
     kestrune::MyPlayerPrefs::SetInt("pistol", 4);
     kestrune::MyPlayerPrefs::SetInt("gun0Attachment", 0);
-    if (!engine::DisplayAvailable()) {
-        std::puts("SKIPPED: no display");
-        return 77;
-    }
-    engine::Random::InitState(5);
-    engine::Audio::SetHeadless(true);
+    if (!kestrune::playthrough::Prepare(5)) return 77;
     engine::World world;
     kestrune::LaunchOptions options;
     options.offline = true;
@@ -89,9 +84,8 @@ int main(int argc, char** argv) {
     options.map = 0;
     options.seed = 5;
     options.difficulty = 1;
-    if (kestrune::playthrough::Launch(world, options) < 0) return 1;
-    auto window = kestrune::playthrough::OpenWindow(world);
-    if (!window) return 77;
+    std::unique_ptr<engine::Window> window;
+    if (const int status = kestrune::playthrough::LaunchInWindow(world, options, window)) return status;
     kestrune::playthrough::ScriptDriver driver(*window, world);
 
     int frame = 0;

@@ -1,11 +1,9 @@
 #!/bin/sh
-# Plays the weapons of an offline match in a virtual X display and keeps the screenshots.
-# Exit 77 = skipped.
+# Runs one playthrough program (weapons, loadout, weapon poses) in a virtual X display and keeps its
+# screenshots in OUT. Exit 77 = skipped.
 play=$1
 out=$2
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "SKIPPED: xvfb-run is not installed (package xvfb); the windowed playthrough cannot run here"
-  exit 77
-fi
+. "$(dirname "$0")/../../support/window_test.sh"
+require_xvfb "the windowed playthrough cannot run here"
 rm -rf "$out"
-SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1280x720x24" "$play" "$out"
+in_window "$play" "$out"

@@ -14,7 +14,7 @@
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
-#include "tests/game/soldier/SoldierTestWorld.h"
+#include "tests/game/vehicles/VehicleTestWorld.h"
 
 namespace kestrune::test {
 namespace {
@@ -23,46 +23,20 @@ using engine::KeyCode;
 using engine::Quaternion;
 using engine::Vector3;
 
-// The soldier world with one plane from the real build, parked at `at` facing +Z.
-class PlaneWorld : public SoldierTestWorld {
+// The vehicle world with one plane, parked at `at` facing +Z.
+class PlaneWorld : public VehicleTestWorld {
 public:
     PlaneController* plane = nullptr;
 
-    explicit PlaneWorld(Vector3 at = {0, 0.05f, 8}) {
-        plane = BuildPlane(world, nullptr, at, 0, 0);
-        map->airplanes.emplace_back(plane);
-    }
+    explicit PlaneWorld(Vector3 at = {0, 0.05f, 8}) : plane(AddPlane(at)) {}
 
-    void Tap(KeyCode k) {
-        input.Press(k);
-        Step();
-        input.Release(k);
-        Step();
-    }
-    // The local player, standing at the plane's get-out point (inside its detection volume).
-    SoldierAnimator* PlayerBesidePlane() {
-        SoldierAnimator* s = LocalPlayer();
-        s->transform().SetPosition(plane->planeSetUp.getOutPoint->transform().position());
-        Step(2);
-        return s;
-    }
+    SoldierAnimator* PlayerBesidePlane() { return PlayerAt(plane->planeSetUp.getOutPoint); }
     SoldierAnimator* Pilot() {
         SoldierAnimator* s = PlayerBesidePlane();
         Tap(KeyCode::F);
         return s;
     }
-    int Rounds() const { return static_cast<int>(world.FindObjectsOfType<Bullets>().size()); }
-    Explosion* Blast(float damage) const {
-        for (Explosion* e : world.FindObjectsOfType<Explosion>())
-            if (e->damage == damage) return e;
-        return nullptr;
-    }
-    engine::Collision TouchOf(engine::GameObject& other) const {
-        engine::Collision c;
-        c.gameObject = &other;
-        c.collider = other.GetComponent<engine::Collider>();
-        return c;
-    }
+    int Rounds() const { return Shots(); }
 };
 
 TEST(PlaneBoarding, FBoardsWithTheCameraOnAndFAgainBlowsThePlaneUpAndKillsTheRider) {
@@ -310,10 +284,9 @@ TEST(Plane, ShotsAndBlastsLowerARiddenPlanesHealthAndNoHealthBlowsItUp) {
     EXPECT_FALSE(s->isPlane);
     EXPECT_EQ(w.plane->health, w.plane->maxHealth);
 
-    // TakeDamage works on the setup's own health.
-    const float setupHealth = w.plane->planeSetUp.health;
+    // TakeDamage takes from the one health the plane has, the one the HUD shows.
     w.plane->TakeDamage(30);
-    EXPECT_FLOAT_EQ(w.plane->planeSetUp.health, setupHealth - 30);
+    EXPECT_FLOAT_EQ(w.plane->health, w.plane->maxHealth - 30);
 }
 
 // HideCursor, called by nothing in the plane itself: it keeps the cursor locked and hidden until
@@ -357,7 +330,7 @@ TEST(Plane, TakeDamageOnAPlaneWithoutHealthBlowsItUp) {
     ASSERT_TRUE(s->isPlane);
     w.plane->planeSetUp.accelerationSpeed = 0;
     w.plane->planeSetUp.currentSpeed = 0.01f;
-    w.plane->planeSetUp.health = 0;
+    w.plane->health = 0;
     w.plane->TakeDamage(1);
     w.Step();
     EXPECT_FALSE(s->isPlane) << "the rider is still flying";

@@ -14,7 +14,7 @@
 #include "src/vehicles/TankController.h"
 #include "src/weapons/Bullets.h"
 #include "src/weapons/Explosion.h"
-#include "tests/game/soldier/SoldierTestWorld.h"
+#include "tests/game/vehicles/VehicleTestWorld.h"
 
 namespace kestrune::test {
 namespace {
@@ -23,40 +23,15 @@ using engine::KeyCode;
 using engine::Quaternion;
 using engine::Vector3;
 
-// The soldier world with one tank from the real build, parked at `at` facing +Z.
-class TankWorld : public SoldierTestWorld {
+// The vehicle world with one tank, parked at `at` facing +Z.
+class TankWorld : public VehicleTestWorld {
 public:
     TankController* tank = nullptr;
 
-    explicit TankWorld(Vector3 at = {0, 0.05f, 8}) {
-        tank = BuildTank(world, nullptr, at, 0, 0);
-        map->tanks.emplace_back(tank);
-    }
+    explicit TankWorld(Vector3 at = {0, 0.05f, 8}) : tank(AddTank(at)) {}
 
-    void Tap(KeyCode k) {
-        input.Press(k);
-        Step();
-        input.Release(k);
-        Step();
-    }
-    void Click() {
-        input.SetMouseButton(0, true);
-        Step();
-        input.SetMouseButton(0, false);
-        Step();
-    }
-    // The local player, standing at the tank's get-out point (inside its detection volume).
-    SoldierAnimator* PlayerBesideTank() {
-        SoldierAnimator* s = LocalPlayer();
-        s->transform().SetPosition(tank->tankSetUp.getOutPoint->transform().position());
-        Step(2);
-        return s;
-    }
-    int Shells() const { return static_cast<int>(world.FindObjectsOfType<Bullets>().size()); }
-    Explosion* AnyExplosion() const {
-        auto all = world.FindObjectsOfType<Explosion>();
-        return all.empty() ? nullptr : all.front();
-    }
+    SoldierAnimator* PlayerBesideTank() { return PlayerAt(tank->tankSetUp.getOutPoint); }
+    int Shells() const { return Shots(); }
 };
 
 TEST(TankBoarding, FBoardsAndFAgainPutsTheRiderUprightAtTheGetOutPointWithCameraAndEngineOff) {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/RectTransform.h"
+#include "src/models/Layers.h"
 #include "src/profile/PlayerDatas.h"
 #include "src/soldier/SoldierSettings.h"
 #include "src/weapons/Bullets.h"
