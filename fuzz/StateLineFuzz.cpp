@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MatchSettings settings;
     settings.tanks = 4;
     settings.planes = 2;
+    settings.damagePerShot.assign(maxWeaponId + 1, 100.0);  // damage claims reach the checks
     Match match(settings, 0);
     ConnectRequest a{-1, std::string(text.substr(0, 40)), 0, "2.5"};
     ConnectRequest b{-1, "\xE5\x90\x8D\xE5\xAD\x97", 1, "2.5"};

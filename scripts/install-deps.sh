@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 libgl1 mesa-utils xdotool
   dpkg-dev file lintian desktop-file-utils appstream
+  iproute2 nftables vde2
 )
 
 missing=()

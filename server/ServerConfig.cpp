@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <type_traits>
 
 #include "protocol/Snapshot.h"
 
@@ -29,10 +32,23 @@ namespace {
 
 using nlohmann::json;
 
-// Throws json::exception on a wrong type; ParseConfig turns that into an error.
+// Throws json::exception on a wrong type; ParseConfig turns that into an error. A whole-number
+// setting takes only a whole number within its type: converting a fraction or a huge number
+// would be undefined.
 template <typename T>
 void Read(const json& object, const char* key, T& target) {
-    if (object.contains(key)) target = object.at(key).get<T>();
+    if (!object.contains(key)) return;
+    const json& value = object.at(key);
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        if (!value.is_number_integer() ||
+            (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<T>::max())) ||
+            (!value.is_number_unsigned() && (value.get<std::int64_t>() < std::int64_t(std::numeric_limits<T>::min()) ||
+                                             value.get<std::int64_t>() > std::int64_t(std::numeric_limits<T>::max()))))
+            throw std::out_of_range(std::string(key) + " must be a whole number in range");
+        target = static_cast<T>(value.get<std::int64_t>());
+    } else {
+        target = value.get<T>();
+    }
 }
 
 int Port(const json& object, const char* key, int fallback) {
@@ -197,7 +213,9 @@ public:
 void Check(const json& object, const std::vector<Field>& fields, const std::string& where, std::string_view text,
            std::vector<ConfigError>& errors) {
     for (const auto& [key, value] : object.items()) {
-        auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.key == key; });
+        // A plain copy: clang 14 (the fuzz targets' compiler) cannot capture a structured binding.
+        const std::string& name = key;
+        auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.key == name; });
         if (field == fields.end()) {
             std::string message = "unknown key \"" + where + key + "\"";
             std::string_view best;
@@ -248,6 +266,9 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
         std::size_t line = 1 + static_cast<std::size_t>(
                                    std::count(text.begin(), text.begin() + static_cast<long>(at ? at - 1 : 0), '\n'));
         return WithLine("not valid JSON", line);
+    } catch (const json::exception& error) {
+        // A number too large for a double ("1e999") ends the parse with an out-of-range error.
+        return std::string("not valid JSON: ") + error.what();
     }
     if (!root.is_object()) return std::string("not a JSON object");
     std::vector<ConfigError> errors;
@@ -278,7 +299,9 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
         if (root.contains("matches")) {
             const json& list = root.at("matches");
             if (list.is_number_integer()) {
-                SetMatchCount(config, list.get<int>());
+                int count = 0;
+                Read(root, "matches", count);
+                SetMatchCount(config, count);
             } else {
                 config.matches.clear();
                 for (const json& entry : list) {

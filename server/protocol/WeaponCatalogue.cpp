@@ -24,6 +24,9 @@ DamageCeilings ReadDamagePerShot(std::string_view text) {
             long long id = weapon["id"].get<long long>();
             if (id < 0 || id > maxWeaponId) return std::string("weapon id out of range");
             double damage = weapon.value("damage", 0.0);
+            // A fraction or a huge number read as an integer would be undefined.
+            if (weapon.contains("extraBurstBullets") && !weapon["extraBurstBullets"].is_number_integer())
+                return std::string("weapon " + std::to_string(id) + ": extraBurstBullets must be a whole number");
             long long extra = weapon.value("extraBurstBullets", 0LL);
             if (!std::isfinite(damage) || damage < 0 || extra < 0 || extra > 64)
                 return std::string("weapon " + std::to_string(id) + ": bad damage or pellets");

@@ -18,7 +18,8 @@ TEST(WeaponCatalogue, TheGamesCatalogueGivesEachWeaponItsCeilingPerShot) {
 
 TEST(WeaponCatalogue, AnUnreadableCatalogueIsAnError) {
     for (const char* text : {"", "[]", R"({"weapons": [{"damage": 3}]})", R"({"weapons": [{"id": 40}]})",
-                             R"({"weapons": [{"id": 1, "damage": "x"}]})", R"({"weapons": [{"id": 1, "damage": -1}]})"})
+                             R"({"weapons": [{"id": 1, "damage": "x"}]})", R"({"weapons": [{"id": 1, "damage": -1}]})",
+                             R"({"weapons": [{"id": 1, "extraBurstBullets": 1e80}]})"})
         EXPECT_FALSE(ReadDamagePerShot(text)) << text;
     EXPECT_FALSE(LoadDamagePerShot("/nonexistent/weapons.json"));
 }
