@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace engine {
@@ -112,10 +115,21 @@ std::shared_ptr<const AudioClip> GeneratedSounds::Gunshot() {
 std::shared_ptr<const AudioClip> GeneratedSounds::Shot(float seconds, unsigned seed, float cutoffHz, float decay,
                                                        float thumpHz, float thumpLevel) {
     seconds = std::clamp(seconds, 0.05f, 3.0f);
-    return Finish("shot",
-                  Blast(seconds, seed, std::clamp(cutoffHz, 100.0f, 10000.0f), std::max(decay, 0.005f),
-                        std::clamp(thumpHz, 20.0f, 400.0f), std::max(decay, 0.01f), thumpLevel),
-                  true);
+    // Every gun of every soldier (respawns included) asks for its weapon's shot: each character is
+    // made once. The values are the key as given, so equal arguments share one clip.
+    using Key = std::tuple<float, unsigned, float, float, float, float>;
+    static std::mutex mutex;
+    static std::map<Key, std::shared_ptr<const AudioClip>> made;
+    const Key key{seconds, seed, cutoffHz, decay, thumpHz, thumpLevel};
+    std::lock_guard lock(mutex);
+    auto it = made.find(key);
+    if (it != made.end()) return it->second;
+    auto clip = Finish("shot",
+                       Blast(seconds, seed, std::clamp(cutoffHz, 100.0f, 10000.0f), std::max(decay, 0.005f),
+                             std::clamp(thumpHz, 20.0f, 400.0f), std::max(decay, 0.01f), thumpLevel),
+                       true);
+    made.emplace(key, clip);
+    return clip;
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::Cannon() {

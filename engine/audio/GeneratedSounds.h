@@ -28,7 +28,8 @@ struct GeneratedSounds {
     static std::shared_ptr<const AudioClip> PinPull();       // a grenade's pin and lever
 
     // A shot of its own character: `seconds` long, noise low-passed at `cutoffHz` and decaying over
-    // `decay` seconds, with a thump at `thumpHz`. Made anew on every call: keep the clip.
+    // `decay` seconds, with a thump at `thumpHz`. Made on the first call with these values and
+    // shared after it, as the others are.
     static std::shared_ptr<const AudioClip> Shot(float seconds, unsigned seed, float cutoffHz, float decay,
                                                  float thumpHz, float thumpLevel);
 };

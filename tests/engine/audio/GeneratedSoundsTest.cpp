@@ -71,3 +71,12 @@ INSTANTIATE_TEST_SUITE_P(AllSounds, GeneratedSoundsTest, testing::ValuesIn(sound
                                  if (c == ' ') c = '_';
                              return n;
                          });
+
+// Every soldier's guns ask for their weapon's shot: one clip per character, another for others.
+TEST(GeneratedShot, EqualValuesShareOneClipOthersDiffer) {
+    auto rifle = GeneratedSounds::Shot(0.4f, 7, 2000, 0.05f, 100, 0.5f);
+    EXPECT_EQ(GeneratedSounds::Shot(0.4f, 7, 2000, 0.05f, 100, 0.5f), rifle);
+    auto other = GeneratedSounds::Shot(0.4f, 8, 2000, 0.05f, 100, 0.5f);
+    EXPECT_NE(other, rifle);
+    EXPECT_NE(other->GetData(), rifle->GetData());
+}
