@@ -214,10 +214,15 @@ int main(int argc, char** argv) {
     };
     kestrune::MatchTracker tracker;
     long frames = 0;
+    // When the first frame ended, on the steady clock: start-up measurements compare it with the
+    // time they launched the process at.
+    double firstFrameClock = 0;
     // Finding the match every frame costs a search of the scene: only runs that report pay it.
     auto afterFrame = [&, track = !options.summary.empty()] {
         if (track) tracker.Sample(world);
-        ++frames;
+        if (++frames == 1)
+            firstFrameClock =
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
     const auto wallStart = std::chrono::steady_clock::now();
 
@@ -285,6 +290,7 @@ int main(int argc, char** argv) {
         facts.matchSeed = kestrune::LastMatchSeed().value_or(0);
         facts.wallSeconds = wallSeconds;
         facts.frames = frames;
+        facts.firstFrameClock = firstFrameClock;
         std::string why;
         if (!kestrune::WriteMatchSummary(options.summary, kestrune::MatchSummaryJson(world, tracker, facts), why)) {
             std::fprintf(stderr, "kestrune: %s\n", why.c_str());

@@ -37,11 +37,12 @@ struct LowPass {
     float operator()(float x) { return y += a * (x - y); }
 };
 
-std::vector<float> Samples(float seconds) { return std::vector<float>(static_cast<std::size_t>(seconds * rate)); }
+std::size_t SampleCount(float seconds) { return static_cast<std::size_t>(seconds * rate); }
+std::vector<float> Samples(float seconds) { return std::vector<float>(SampleCount(seconds)); }
 float TimeOf(std::size_t i) { return static_cast<float>(i) / rate; }
 
 // Peak at `peak`; a one-shot also fades out over its last few milliseconds so its end cannot click.
-std::shared_ptr<const AudioClip> Finish(const char* name, std::vector<float> s, bool oneShot, float peak = 0.9f) {
+std::vector<float> Finish(std::vector<float> s, bool oneShot, float peak = 0.9f) {
     float top = 0;
     for (float v : s) top = std::max(top, std::fabs(v));
     if (top > 0)
@@ -50,7 +51,7 @@ std::shared_ptr<const AudioClip> Finish(const char* name, std::vector<float> s, 
         std::size_t fade = std::min<std::size_t>(s.size(), static_cast<std::size_t>(0.004f * rate));
         for (std::size_t i = 0; i < fade; ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
     }
-    return AudioClip::Create(name, std::move(s), GeneratedSounds::sampleRate);
+    return s;
 }
 
 // A burst: filtered noise under an exponential decay, plus a falling low thump.
@@ -100,16 +101,20 @@ void Tick(std::vector<float>& s, float at, float hz, float decay, std::uint32_t 
     }
 }
 
+// One clip per sound for the process, `count` samples long, synthesised by `make` the first time
+// its samples are read (a sound device plays it): a run that never plays a sound never makes it.
 template <class Make>
-std::shared_ptr<const AudioClip> Once(Make make) {
-    static const std::shared_ptr<const AudioClip> clip = make();
+std::shared_ptr<const AudioClip> Once(const char* name, std::size_t count, Make make) {
+    static const std::shared_ptr<const AudioClip> clip =
+        AudioClip::Deferred(name, count, GeneratedSounds::sampleRate, std::move(make));
     return clip;
 }
 
 }  // namespace
 
 std::shared_ptr<const AudioClip> GeneratedSounds::Gunshot() {
-    return Once([] { return Finish("gunshot", Blast(0.45f, 11, 2500, 0.055f, 110, 0.04f, 0.8f), true); });
+    return Once("gunshot", SampleCount(0.45f),
+                [] { return Finish(Blast(0.45f, 11, 2500, 0.055f, 110, 0.04f, 0.8f), true); });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::Shot(float seconds, unsigned seed, float cutoffHz, float decay,
@@ -124,20 +129,21 @@ std::shared_ptr<const AudioClip> GeneratedSounds::Shot(float seconds, unsigned s
     std::lock_guard lock(mutex);
     auto it = made.find(key);
     if (it != made.end()) return it->second;
-    auto clip = Finish("shot",
-                       Blast(seconds, seed, std::clamp(cutoffHz, 100.0f, 10000.0f), std::max(decay, 0.005f),
-                             std::clamp(thumpHz, 20.0f, 400.0f), std::max(decay, 0.01f), thumpLevel),
-                       true);
+    auto clip = AudioClip::Deferred("shot", SampleCount(seconds), sampleRate, [=] {
+        return Finish(Blast(seconds, seed, std::clamp(cutoffHz, 100.0f, 10000.0f), std::max(decay, 0.005f),
+                            std::clamp(thumpHz, 20.0f, 400.0f), std::max(decay, 0.01f), thumpLevel),
+                      true);
+    });
     made.emplace(key, clip);
     return clip;
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::Cannon() {
-    return Once([] { return Finish("cannon", Blast(1.3f, 23, 900, 0.16f, 55, 0.18f, 1.4f), true); });
+    return Once("cannon", SampleCount(1.3f), [] { return Finish(Blast(1.3f, 23, 900, 0.16f, 55, 0.18f, 1.4f), true); });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::Explosion() {
-    return Once([] {
+    return Once("explosion", SampleCount(2.2f), [] {
         std::vector<float> s = Blast(2.2f, 37, 400, 0.45f, 38, 0.5f, 1.0f);
         // Debris: a second, softer burst of crackle a moment later.
         Noise noise(41);
@@ -146,25 +152,24 @@ std::shared_ptr<const AudioClip> GeneratedSounds::Explosion() {
             float t = TimeOf(i) - 0.08f;
             s[i] += band(noise()) * 0.8f * std::exp(-t / 0.35f) * (noise() > 0.6f ? 1.0f : 0.3f);
         }
-        return Finish("explosion", std::move(s), true);
+        return Finish(std::move(s), true);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::EngineHum() {
-    return Once([] {
-        return Finish("engine hum", Hum(48, {1.0f, 0.6f, 0.45f, 0.3f, 0.15f, 0.1f}, 8, 0.35f), false, 0.7f);
+    return Once("engine hum", SampleCount(1.0f), [] {
+        return Finish(Hum(48, {1.0f, 0.6f, 0.45f, 0.3f, 0.15f, 0.1f}, 8, 0.35f), false, 0.7f);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::PropellerHum() {
-    return Once([] {
-        return Finish("propeller hum", Hum(90, {1.0f, 0.7f, 0.5f, 0.4f, 0.3f, 0.2f, 0.15f, 0.1f}, 24, 0.6f), false,
-                      0.7f);
+    return Once("propeller hum", SampleCount(1.0f), [] {
+        return Finish(Hum(90, {1.0f, 0.7f, 0.5f, 0.4f, 0.3f, 0.2f, 0.15f, 0.1f}, 24, 0.6f), false, 0.7f);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::Wind() {
-    return Once([] {
+    return Once("wind", SampleCount(2.2f) - SampleCount(0.2f), [] {
         // Low-passed noise with a slow flutter; the tail is faded into the head so the loop has no seam.
         std::vector<float> s = Samples(2.2f);
         Noise noise(89);
@@ -182,63 +187,63 @@ std::shared_ptr<const AudioClip> GeneratedSounds::Wind() {
             s[i] = s[i] * w + s[length + i] * (1 - w);
         }
         s.resize(length);
-        return Finish("wind", std::move(s), false, 0.5f);
+        return Finish(std::move(s), false, 0.5f);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::Click() {
-    return Once([] {
+    return Once("click", SampleCount(0.04f), [] {
         std::vector<float> s = Samples(0.04f);
         Tick(s, 0, 2200, 0.004f, 53);
-        return Finish("click", std::move(s), true, 0.6f);
+        return Finish(std::move(s), true, 0.6f);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::ReloadClick() {
-    return Once([] {
+    return Once("reload click", SampleCount(0.45f), [] {
         std::vector<float> s = Samples(0.45f);
         Tick(s, 0.0f, 1400, 0.012f, 61);   // magazine out
         Tick(s, 0.22f, 1900, 0.015f, 67);  // magazine in
         Tick(s, 0.30f, 2600, 0.008f, 71);  // catch
-        return Finish("reload click", std::move(s), true, 0.7f);
+        return Finish(std::move(s), true, 0.7f);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::EmptyClick() {
-    return Once([] {
+    return Once("empty click", SampleCount(0.08f), [] {
         std::vector<float> s = Samples(0.08f);
         Tick(s, 0, 900, 0.006f, 73);
-        return Finish("empty click", std::move(s), true, 0.6f);
+        return Finish(std::move(s), true, 0.6f);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::HitMarker() {
-    return Once([] {
+    return Once("hit marker", SampleCount(0.09f), [] {
         std::vector<float> s = Samples(0.09f);
         Tick(s, 0, 1800, 0.015f, 79);
-        return Finish("hit marker", std::move(s), true, 0.6f);
+        return Finish(std::move(s), true, 0.6f);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::HeadHit() {
-    return Once([] {
+    return Once("head hit", SampleCount(0.12f), [] {
         std::vector<float> s = Samples(0.12f);
         Tick(s, 0, 2600, 0.02f, 89);
-        return Finish("head hit", std::move(s), true, 0.6f);
+        return Finish(std::move(s), true, 0.6f);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::KillConfirm() {
-    return Once([] {
+    return Once("kill confirm", SampleCount(0.22f), [] {
         std::vector<float> s = Samples(0.22f);
         Tick(s, 0, 1500, 0.02f, 97);
         Tick(s, 0.09f, 2100, 0.03f, 101);
-        return Finish("kill confirm", std::move(s), true, 0.6f);
+        return Finish(std::move(s), true, 0.6f);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::Swish() {
-    return Once([] {
+    return Once("swish", SampleCount(0.3f), [] {
         std::vector<float> s = Samples(0.3f);
         Noise noise(83);
         LowPass low(700), high(3500);
@@ -248,12 +253,12 @@ std::shared_ptr<const AudioClip> GeneratedSounds::Swish() {
             float band = high(n) - low(n);
             s[i] = band * std::sin(3.14159265f * t) * std::sin(3.14159265f * t);
         }
-        return Finish("swish", std::move(s), true, 0.5f);
+        return Finish(std::move(s), true, 0.5f);
     });
 }
 
 std::shared_ptr<const AudioClip> GeneratedSounds::PinPull() {
-    return Once([] {
+    return Once("pin pull", SampleCount(0.35f), [] {
         std::vector<float> s = Samples(0.35f);
         Noise noise(97);
         LowPass low(2500);
@@ -264,7 +269,7 @@ std::shared_ptr<const AudioClip> GeneratedSounds::PinPull() {
             if (t > 0.12f) v += std::sin(twoPi * 2900 * t) * 0.5f * std::exp(-(t - 0.12f) / 0.05f);
             s[i] = v;
         }
-        return Finish("pin pull", std::move(s), true, 0.6f);
+        return Finish(std::move(s), true, 0.6f);
     });
 }
 

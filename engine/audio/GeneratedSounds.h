@@ -6,9 +6,10 @@
 
 namespace engine {
 
-// The game's sounds, synthesised on first use (no sound files are shipped). Each is made once per
-// process and shared; every call returns the same clip. One-shots fade to silence at their end; the
-// loops repeat without a click.
+// The game's sounds, synthesised when first played (no sound files are shipped): a clip knows its
+// length at once, and its samples are made the first time a sound device reads them, so headless
+// runs never make any. Each is made once per process and shared; every call returns the same
+// clip. One-shots fade to silence at their end; the loops repeat without a click.
 struct GeneratedSounds {
     static constexpr int sampleRate = 22050;
 
@@ -28,8 +29,8 @@ struct GeneratedSounds {
     static std::shared_ptr<const AudioClip> PinPull();       // a grenade's pin and lever
 
     // A shot of its own character: `seconds` long, noise low-passed at `cutoffHz` and decaying over
-    // `decay` seconds, with a thump at `thumpHz`. Made on the first call with these values and
-    // shared after it, as the others are.
+    // `decay` seconds, with a thump at `thumpHz`. One clip per set of values, shared as the others
+    // are.
     static std::shared_ptr<const AudioClip> Shot(float seconds, unsigned seed, float cutoffHz, float decay,
                                                  float thumpHz, float thumpLevel);
 };

@@ -64,13 +64,19 @@ std::uint32_t Font::NextCodepoint(std::string_view s, std::size_t& i) {
 }
 
 std::shared_ptr<Font> Font::Load(const std::string& path, int index, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         error = "cannot open the font file " + path;
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
-    impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the whole file: the CJK font is megabytes, too many to take a byte at a time.
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size > 0) {
+        impl->data.resize(static_cast<std::size_t>(size));
+        if (!in.read(reinterpret_cast<char*>(impl->data.data()), size)) impl->data.clear();
+    }
     int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), index);
     if (impl->data.size() < 12 || offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset)) {
         error = "not a usable TrueType font: " + path;
@@ -84,7 +90,8 @@ std::shared_ptr<Font> Font::Load(const std::string& path, int index, std::string
         std::max(1, static_cast<int>(std::lround(1.0f / stbtt_ScaleForMappingEmToPixels(&impl->info, 1))));
     std::shared_ptr<Font> font(new Font());
     font->impl = std::move(impl);
-    font->ResetAtlas(initialAtlasSize);
+    // The atlas (megabytes of pixels) is made with the first glyph drawn: headless runs and fonts
+    // that only measure never need one.
     return font;
 }
 
@@ -106,10 +113,18 @@ CachedFont LoadNamed(const char* path, const char* package) {
 }
 }  // namespace
 
+namespace {
+std::mutex fontsMutex;
+std::map<std::pair<std::string, int>, CachedFont> fonts;
+}  // namespace
+
+bool Font::Loaded(const std::string& path, int index) {
+    std::lock_guard lock(fontsMutex);
+    return fonts.count({path, index}) > 0;
+}
+
 std::shared_ptr<Font> Font::Get(const std::string& path, int index, std::string* error) {
-    static std::mutex mutex;
-    static std::map<std::pair<std::string, int>, CachedFont> fonts;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(fontsMutex);
     auto key = std::make_pair(path, index);
     auto it = fonts.find(key);
     if (it == fonts.end()) {
@@ -130,21 +145,44 @@ std::shared_ptr<Font> Font::Cjk(std::string* error) {
 std::shared_ptr<Font> Font::Default(std::string* error) {
     static const CachedFont font = [] {
         CachedFont latin = LoadNamed(latinPath, latinPackage);
-        std::string cjkError;
-        std::shared_ptr<Font> cjk = Cjk(&cjkError);
-        if (!latin.font) return CachedFont{cjk, cjk ? latin.error : latin.error + "; " + cjkError};
-        latin.font->SetFallback(cjk);
-        latin.error = cjkError;
+        if (!latin.font) {
+            std::string cjkError;
+            std::shared_ptr<Font> cjk = Cjk(&cjkError);
+            return CachedFont{cjk, cjk ? latin.error : latin.error + "; " + cjkError};
+        }
+        latin.font->SetFallbackLoader([] { return Cjk(); });
         return latin;
     }();
-    if (error) *error = font.error;
+    if (error) {
+        *error = font.error;
+        // The CJK font's absence counts once something asked for it and it could not be read.
+        if (font.font && !font.font->fallbackLoader && !font.font->fallbackFont) Cjk(error);
+    }
     return font.font;
 }
 
 void Font::SetFallback(std::shared_ptr<Font> font) {
     if (font.get() == this) font = nullptr;
     fallbackFont = std::move(font);
+    fallbackLoader = nullptr;
     metrics.clear();
+}
+
+void Font::SetFallbackLoader(std::function<std::shared_ptr<Font>()> load) {
+    fallbackFont = nullptr;
+    fallbackLoader = std::move(load);
+    metrics.clear();
+}
+
+const std::shared_ptr<Font>& Font::fallback() const {
+    if (fallbackLoader) {
+        // Taken out first: the loader runs once, whatever it returns.
+        auto load = std::move(fallbackLoader);
+        fallbackLoader = nullptr;
+        std::shared_ptr<Font> font = load();
+        if (font.get() != this) fallbackFont = std::move(font);
+    }
+    return fallbackFont;
 }
 
 bool Font::HasGlyph(std::uint32_t codepoint) const { return OwnMetricsOf(codepoint).glyph != 0; }
@@ -170,7 +208,7 @@ const Font::Metrics& Font::MetricsOf(std::uint32_t cp) const {
     auto it = metrics.find(cp);
     if (it != metrics.end()) return it->second;
     Metrics m = OwnMetricsOf(cp);
-    if (m.glyph == 0 && fallbackFont) {
+    if (m.glyph == 0 && fallback()) {
         const Metrics& other = fallbackFont->OwnMetricsOf(cp);
         if (other.glyph != 0) m = other;
     }
@@ -271,6 +309,7 @@ Font::GlyphImage Font::OwnGlyph(std::uint32_t cp, float fontSize, bool bold) {
     std::uint64_t key =
         (static_cast<std::uint64_t>(cp) << 10) | (static_cast<std::uint64_t>(pixels) << 1) | (bold ? 1u : 0u);
     if (auto it = glyphs.find(key); it != glyphs.end()) return it->second;
+    if (atlasTexture.rgba.empty()) ResetAtlas(initialAtlasSize);
 
     const float scale = Scale(static_cast<float>(pixels));
     int glyph = OwnMetricsOf(cp).glyph;

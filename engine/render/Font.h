@@ -6,6 +6,7 @@
 #include "engine/render/Texture.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,12 +28,16 @@ public:
     static constexpr const char* cjkPackage = "fonts-wqy-microhei";
 
     // The font a label has unless told otherwise: the Latin font, falling back to the CJK font for
-    // the characters it lacks, so a Chinese name in an English label still shows. Without the Latin
-    // font it is the CJK font alone; null when neither can be read. Each missing file is reported
-    // once on the console, naming its path and package; `error` receives the reasons.
+    // the characters it lacks, so a Chinese name in an English label still shows. The CJK font is
+    // read only when the first such character is measured or drawn: English texts never load it.
+    // Without the Latin font it is the CJK font alone; null when neither can be read. Each missing
+    // file is reported once on the console, naming its path and package; `error` receives the
+    // reasons (the CJK font's only once it was needed).
     static std::shared_ptr<Font> Default(std::string* error = nullptr);
-    // The CJK font; null (reported once) when its file is missing.
+    // The CJK font, loaded on the first call; null (reported once) when its file is missing.
     static std::shared_ptr<Font> Cjk(std::string* error = nullptr);
+    // Whether the shared font of that file and face index was loaded (or tried) by now.
+    static bool Loaded(const std::string& path, int index = 0);
     // The shared font of a file and face index, loaded on first use. A file that cannot be read
     // is tried once: later calls return null with the same error, without touching the disk.
     static std::shared_ptr<Font> Get(const std::string& path, int index, std::string* error = nullptr);
@@ -42,7 +47,10 @@ public:
     // Characters this font has no glyph for are measured and drawn from `font` (one level deep:
     // the fallback's own fallback is not asked). Null: draw the missing-glyph box.
     void SetFallback(std::shared_ptr<Font> font);
-    const std::shared_ptr<Font>& fallback() const { return fallbackFont; }
+    // The same with the fallback made by `load` the first time a character this font lacks is
+    // measured or drawn (or fallback() is asked), so a font that is never needed is never read.
+    void SetFallbackLoader(std::function<std::shared_ptr<Font>()> load);
+    const std::shared_ptr<Font>& fallback() const;
     bool HasGlyph(std::uint32_t codepoint) const;
 
     ~Font();
@@ -104,7 +112,8 @@ private:
     std::unique_ptr<Impl> impl;
     mutable std::unordered_map<std::uint32_t, Metrics> metrics;     // with the fallback's glyphs
     mutable std::unordered_map<std::uint32_t, Metrics> ownMetrics;  // this face's alone
-    std::shared_ptr<Font> fallbackFont;
+    mutable std::shared_ptr<Font> fallbackFont;
+    mutable std::function<std::shared_ptr<Font>()> fallbackLoader;
     std::unordered_map<std::uint64_t, GlyphImage> glyphs;
     Texture atlasTexture;
     int shelfX = 0, shelfY = 0, shelfHeight = 0;

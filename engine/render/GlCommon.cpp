@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace engine::gl {
 namespace {
@@ -91,9 +92,34 @@ void DeleteReleased() {
 
 GLuint Program(const char* vs, const char* fs) { return LinkProgram(vs, {fs}); }
 
+namespace {
+// The next smaller mipmap level of RGBA8 pixels: each texel the mean of the 2 × 2 below it (an odd
+// edge repeats its last row or column), as glGenerateMipmap's box filter makes it. Made here
+// because software OpenGL compiles a shader for its first glGenerateMipmap: tens of milliseconds
+// of start-up for a few small textures.
+std::vector<std::uint8_t> HalveRgba(const std::vector<std::uint8_t>& src, int w, int h, int& outW, int& outH) {
+    outW = std::max(1, w / 2);
+    outH = std::max(1, h / 2);
+    std::vector<std::uint8_t> dst(static_cast<std::size_t>(outW) * outH * 4);
+    for (int y = 0; y < outH; ++y) {
+        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+        for (int x = 0; x < outW; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            for (int c = 0; c < 4; ++c) {
+                auto at = [&](int px, int py) { return src[(static_cast<std::size_t>(py) * w + px) * 4 + c]; };
+                const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+                dst[(static_cast<std::size_t>(y) * outW + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return dst;
+}
+}  // namespace
+
 GLuint TextureHandle(const Texture& constTexture) {
     auto& t = const_cast<Texture&>(constTexture);
     if (t.isRenderTarget) return t.gpuHandle;
+    t.MakePixels();
     const std::size_t needed = static_cast<std::size_t>(std::max(t.width, 0)) * std::max(t.height, 0) * 4;
     if (t.width <= 0 || t.height <= 0 || t.rgba.size() < needed) return 0;
     if (t.gpuHandle && t.uploadedVersion == t.version) return t.gpuHandle;
@@ -108,7 +134,17 @@ GLuint TextureHandle(const Texture& constTexture) {
     GLint wrap = t.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     if (t.repeat && !t.filterNearest) {
         // Tiled ground seen at a grazing angle shimmers without mipmaps.
-        glGenerateMipmap(GL_TEXTURE_2D);
+        std::vector<std::uint8_t> level;
+        const std::vector<std::uint8_t>* from = &t.rgba;
+        int w = t.width, h = t.height;
+        for (int n = 1; w > 1 || h > 1; ++n) {
+            int nw = 0, nh = 0;
+            level = HalveRgba(*from, w, h, nw, nh);
+            w = nw;
+            h = nh;
+            glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+            from = &level;
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);

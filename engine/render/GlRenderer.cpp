@@ -584,11 +584,10 @@ private:
         glDisable(GL_CULL_FACE);
     }
 
-    // All texts in one draw from the font atlas, far to near so their edges blend over each other.
+    // All texts far to near, so their edges blend over each other: one draw per run of glyphs from
+    // one atlas (the Latin font's, or the CJK font's for the characters only it has).
     void DrawTextMeshes(const Camera& camera, Renderer& renderer, const Matrix4x4& viewProj) {
         if (renderer.textMeshes().empty()) return;
-        std::shared_ptr<Font> font = Font::Cjk();
-        if (!font) return;
         const Vector3 eye = camera.transform().position();
         const Vector3 forward = camera.transform().forward();
         shownTexts.clear();
@@ -598,7 +597,11 @@ private:
         if (shownTexts.empty()) return;
         std::sort(shownTexts.begin(), shownTexts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         quadVertices.clear();
-        auto quad = [&](const Matrix4x4& m, const Rect& r, const Rect& uv, Color c) {
+        textRuns.clear();
+        // A background (no atlas) joins whatever run it falls in; the first run starts at vertex 0.
+        auto quad = [&](const Matrix4x4& m, const Rect& r, const Rect& uv, Color c, const Texture* atlas) {
+            if (atlas && (textRuns.empty() || textRuns.back().first != atlas))
+                textRuns.push_back({atlas, textRuns.empty() ? 0 : quadVertices.size()});
             const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
             QuadVertex v[4];
             for (int i = 0; i < 4; ++i) {
@@ -611,23 +614,32 @@ private:
         for (const auto& [depth, t] : shownTexts) {
             TextMesh::Layout layout = t->LayOut();
             const Matrix4x4 m = t->LocalToWorldFor(camera);
-            if (t->backgroundColor.a > 0) quad(m, layout.background, {-1, -1, 0, 0}, t->backgroundColor);
+            if (t->backgroundColor.a > 0) quad(m, layout.background, {-1, -1, 0, 0}, t->backgroundColor, nullptr);
             if (t->color.a > 0)
-                for (const TextMesh::Glyph& g : layout.glyphs) quad(m, g.quad, g.uv, t->color);
+                for (const TextMesh::Glyph& g : layout.glyphs) quad(m, g.quad, g.uv, t->color, g.atlas);
         }
-        // After every layout: adding glyphs changes the atlas, which uploads here.
-        GLuint atlas = gl::TextureHandle(font->atlas());
-        if (!atlas || quadVertices.empty()) return;
+        if (quadVertices.empty()) return;
+        if (textRuns.empty()) textRuns.push_back({nullptr, 0});  // backgrounds alone
         glUseProgram(worldTextProgram);
         glUniformMatrix4fv(glGetUniformLocation(worldTextProgram, "uViewProj"), 1, GL_FALSE, viewProj.m);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, atlas);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        DrawQuadVertices();
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVertices.size() * sizeof(QuadVertex)),
+                     quadVertices.data(), GL_STREAM_DRAW);
+        for (std::size_t k = 0; k < textRuns.size(); ++k) {
+            const std::size_t first = textRuns[k].second;
+            const std::size_t end = k + 1 < textRuns.size() ? textRuns[k + 1].second : quadVertices.size();
+            // After every layout: adding glyphs changes the atlas, which uploads here.
+            glBindTexture(GL_TEXTURE_2D, textRuns[k].first ? gl::TextureHandle(*textRuns[k].first) : 0);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
+        }
+        glBindVertexArray(0);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
@@ -750,6 +762,7 @@ private:
     std::vector<QuadVertex> quadVertices;
     std::vector<ContactShadowPart> shadowParts;
     std::vector<std::pair<float, TextMesh*>> shownTexts;
+    std::vector<std::pair<const Texture*, std::size_t>> textRuns;  // atlas, first vertex
     std::string glRendererName;
     ShadowMode mode = ShadowMode::Off;
     GLuint program = 0;  // the mesh variant in use; U() looks uniforms up in it

@@ -44,7 +44,7 @@ Rect Padded(const Rect& r, Vector2 padding) {
 
 TextMesh::Layout TextMesh::LayOut() const {
     Layout out;
-    std::shared_ptr<Font> font = Font::Cjk();
+    std::shared_ptr<Font> font = Font::Default();
     Block b;
     if (!font || !Laid(*this, *font, b)) return out;
     out.bounds = b.bounds;
@@ -58,7 +58,7 @@ TextMesh::Layout TextMesh::LayOut() const {
         const float lineLeft = b.left + (b.layout.size.x - lineWidth) * 0.5f * static_cast<float>(column);
         const float x = lineLeft + g.x + image.quad.x, y = b.top + g.baseline + image.quad.y;
         const float k = b.unitsPerPixel;
-        out.glyphs.push_back({{x * k, y * k, image.quad.width * k, image.quad.height * k}, image.uv});
+        out.glyphs.push_back({{x * k, y * k, image.quad.width * k, image.quad.height * k}, image.uv, image.atlas});
     }
     return out;
 }
@@ -73,7 +73,7 @@ Matrix4x4 TextMesh::LocalToWorldFor(const Camera& camera) const {
 bool TextMesh::IsVisibleTo(const Camera& camera) const {
     if (!isActiveAndEnabled() || !camera.SeesLayer(gameObject().layer())) return false;
     if (color.a <= 0 && backgroundColor.a <= 0) return false;
-    std::shared_ptr<Font> font = Font::Cjk();
+    std::shared_ptr<Font> font = Font::Default();
     Block b;
     if (!font || !Laid(*this, *font, b)) return false;
     const Rect r = backgroundColor.a > 0 ? Padded(b.bounds, backgroundPadding) : b.bounds;

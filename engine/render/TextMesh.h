@@ -3,6 +3,7 @@
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Rect.h"
 #include "engine/render/Painter2D.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
 
 #include <string>
@@ -13,8 +14,8 @@ namespace engine {
 class Camera;
 
 // Text in the world (name tags over heads): laid out in its object's XY plane and read from the
-// object's -Z side, like a sprite, in the shared CJK font (it draws Latin letters too, so every
-// world text comes from one atlas in one draw). Drawn after the opaque scene, hidden by
+// object's -Z side, like a sprite, in the default font (Latin, with the CJK font for the
+// characters it lacks, loaded only when a text has one). Drawn after the opaque scene, hidden by
 // whatever stands in front of it, on its object's layer.
 class TextMesh final : public Component {
 public:
@@ -36,6 +37,7 @@ public:
     struct Glyph {
         Rect quad;  // in the text's plane: world units at scale 1, x right, y up, from the anchor point
         Rect uv;    // in the font atlas
+        const Texture* atlas = nullptr;  // the Latin font's, or the CJK font's for the glyphs it draws
     };
     struct Layout {
         std::vector<Glyph> glyphs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,18 @@ struct Texture {
     bool isRenderTarget = false;        // drawn by a camera; its pixels live only on the GPU
     // Renderer-owned: frees the GPU copy once the last texture holding it is gone.
     std::shared_ptr<void> gpuRelease;
+
+    // Pixels made on first use: a texture may be handed out with its size and this set instead of
+    // its pixels (pictures drawn in code that a run may never show). Whoever reads `rgba` (the
+    // renderer's upload, a test) calls MakePixels() first, which runs it once.
+    std::function<void(Texture&)> drawPixels;
+    void MakePixels() {
+        if (!drawPixels) return;
+        auto draw = std::move(drawPixels);
+        drawPixels = nullptr;
+        draw(*this);
+        ++version;
+    }
 };
 
 // A texture a camera draws into (overhead maps). Headless it stays blank.

@@ -41,9 +41,10 @@ void DropdownTranslator::TranslatePass() {
     };
 
     if (deltaLanguage == CustomFunctions::chineseLanguage) {
-        setFont(GetComponentsInChildren<engine::Text>(), chineseFontDat);
+        const std::shared_ptr<engine::Font> chineseFont = ChineseFont();
+        setFont(GetComponentsInChildren<engine::Text>(), chineseFont);
         if (dropdown->templateRect)
-            setFont(dropdown->templateRect->GetComponentsInChildren<engine::Text>(true), chineseFontDat);
+            setFont(dropdown->templateRect->GetComponentsInChildren<engine::Text>(true), chineseFont);
         if (englishTranslation.empty())
             for (const auto& o : options) englishTranslation.push_back(o.text);
         if (!chineseTranslation.empty() && !chineseTranslation[0].empty()) {

@@ -20,8 +20,10 @@ public:
     std::vector<std::string> chineseTranslation;
     // Filled from the options at the first Chinese pass when left empty, to switch back later.
     std::vector<std::string> englishTranslation;
-    // Dropdowns built without a font of their own for Chinese get the engine's CJK font.
-    std::shared_ptr<engine::Font> chineseFontDat = engine::Font::Cjk();
+    // Dropdowns built without a font of their own for Chinese (null) get the engine's CJK font, read
+    // only when Chinese is shown: an English player never loads it.
+    std::shared_ptr<engine::Font> chineseFontDat;
+    std::shared_ptr<engine::Font> ChineseFont() const { return chineseFontDat ? chineseFontDat : engine::Font::Cjk(); }
     // Taken from the caption at the first pass when not set.
     std::shared_ptr<engine::Font> englishFontDat;
     bool constantUpdate = false;

@@ -16,7 +16,7 @@ void Translator::Start() {
     englishTranslation = label->text;
     if (constantUpdate) return;
     if (CustomFunctions::IsChinese()) {
-        label->font = chineseFontDat;
+        label->font = ChineseFont();
         if (!chineseTranslation.empty()) label->text = chineseTranslation;
         if (thickChinese) label->fontStyle = engine::FontStyle::Bold;
     } else {
@@ -30,7 +30,7 @@ void Translator::Update() {
     engine::Text* label = Label();
     if (!label) return;
     if (CustomFunctions::IsChinese()) {
-        label->font = chineseFontDat;
+        label->font = ChineseFont();
         if (thickChinese) label->fontStyle = engine::FontStyle::Bold;
         label->text = chineseTranslation;
     } else {

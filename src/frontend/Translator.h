@@ -20,8 +20,10 @@ public:
     std::string englishTranslation;
     bool constantUpdate = false;
     bool thickChinese = false;
-    // Labels built without a font of their own for Chinese get the engine's CJK font.
-    std::shared_ptr<engine::Font> chineseFontDat = engine::Font::Cjk();
+    // Labels built without a font of their own for Chinese (null) get the engine's CJK font, read
+    // only when Chinese is shown: an English player never loads it.
+    std::shared_ptr<engine::Font> chineseFontDat;
+    std::shared_ptr<engine::Font> ChineseFont() const { return chineseFontDat ? chineseFontDat : engine::Font::Cjk(); }
     std::shared_ptr<engine::Font> englishFontDat;
 
     void Start() override;

@@ -64,6 +64,7 @@ std::string MatchSummaryJson(engine::World& world, const MatchTracker& tracker, 
     out["gameSeconds"] = world.time().unscaledTime;
     out["wallSeconds"] = facts.wallSeconds;
     out["frames"] = facts.frames;
+    if (facts.firstFrameClock > 0) out["firstFrameClock"] = facts.firstFrameClock;
 
     NetworkManager* nm = FindNetworkManager(world);
     if (!nm) {

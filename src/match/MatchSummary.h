@@ -37,6 +37,8 @@ struct RunFacts {
     std::uint32_t matchSeed = 0;
     double wallSeconds = 0;
     long frames = 0;
+    // Steady-clock seconds (CLOCK_MONOTONIC) at the end of the first frame; 0: none ran.
+    double firstFrameClock = 0;
 };
 
 // One JSON document: build, seed, the scene the run ended in, map and mode, game and wall time,

@@ -53,9 +53,13 @@ void Lean(ShapeCanvas& c, float side) {
     c.Fill(Head({end.x + d.x * 0.13f, end.y + d.y * 0.13f}, d, 0.22f, 0.14f), white);
 }
 
-engine::Sprite Draw(std::string_view name) {
+int SizeOf(std::string_view name) {
     const bool pad = name == "pad" || name == "firepad" || name == "knob";
-    ShapeCanvas c(name == "stickbase" ? baseSize : pad ? padSize : iconSize);
+    return name == "stickbase" ? baseSize : pad ? padSize : iconSize;
+}
+
+engine::Sprite Draw(std::string_view name) {
+    ShapeCanvas c(SizeOf(name));
     if (name == "pad") {
         Pad(c, {0.05f, 0.06f, 0.08f, 0.5f});
     } else if (name == "firepad") {
@@ -182,9 +186,21 @@ bool IsTouchSprite(std::string_view name) {
 
 engine::Sprite TouchSprite(std::string_view name) {
     if (!IsTouchSprite(name)) return {};
-    static std::map<std::string, engine::Sprite, std::less<>> drawn;
-    auto it = drawn.find(name);
-    if (it == drawn.end()) it = drawn.emplace(std::string(name), Draw(name)).first;
+    static std::map<std::string, engine::Sprite, std::less<>> made;
+    auto it = made.find(name);
+    if (it == made.end()) {
+        // Drawn when first shown: a desktop, which drops the phone's controls, never draws them.
+        auto texture = std::make_shared<engine::Texture>();
+        texture->width = texture->height = SizeOf(name);
+        texture->drawPixels = [name = std::string(name)](engine::Texture& t) {
+            const engine::Sprite drawn = Draw(name);
+            if (!drawn.texture) return;
+            t.rgba = std::move(drawn.texture->rgba);
+            t.filterNearest = drawn.texture->filterNearest;
+            t.repeat = drawn.texture->repeat;
+        };
+        it = made.emplace(std::string(name), engine::Sprite{texture}).first;
+    }
     return it->second;
 }
 

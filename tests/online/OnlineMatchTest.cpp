@@ -466,8 +466,10 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAgreeOnTheScoresAndOneRecordin
     ASSERT_EQ(WaitForExit(replay, 60s), 0);
     nlohmann::json recorded = ann, replayed = ReadJson(dir / "replay.json");
     ASSERT_TRUE(replayed.is_object());
-    recorded.erase("wallSeconds");
-    replayed.erase("wallSeconds");
+    for (const char* timing : {"wallSeconds", "firstFrameClock"}) {
+        recorded.erase(timing);
+        replayed.erase(timing);
+    }
     EXPECT_EQ(recorded, replayed) << nlohmann::json::diff(recorded, replayed).dump();
     EXPECT_EQ(ReadFile(dir / "replay.log"), ReadFile(dir / "Ann.log"));
 }

@@ -43,7 +43,11 @@ TEST_P(GeneratedSoundsTest, AudibleCleanAndMadeOnce) {
     EXPECT_GE(clip->length(), s.minLength);
     EXPECT_LE(clip->length(), s.maxLength);
 
+    // The length is told before the samples are made (on first play); they then have that length.
+    const int told = clip->samples();
     const std::vector<float>& d = clip->GetData();
+    EXPECT_TRUE(clip->made());
+    EXPECT_EQ(static_cast<int>(d.size()), told);
     float peak = 0;
     double energy = 0;
     for (float v : d) {
@@ -72,11 +76,17 @@ INSTANTIATE_TEST_SUITE_P(AllSounds, GeneratedSoundsTest, testing::ValuesIn(sound
                              return n;
                          });
 
-// Every soldier's guns ask for their weapon's shot: one clip per character, another for others.
-TEST(GeneratedShot, EqualValuesShareOneClipOthersDiffer) {
+// Every soldier's guns ask for their weapon's shot: one clip per character, another for others,
+// each synthesised only when first played (its samples read).
+TEST(GeneratedShot, EqualValuesShareOneClipOthersDifferAndNothingIsMadeBeforePlaying) {
     auto rifle = GeneratedSounds::Shot(0.4f, 7, 2000, 0.05f, 100, 0.5f);
     EXPECT_EQ(GeneratedSounds::Shot(0.4f, 7, 2000, 0.05f, 100, 0.5f), rifle);
     auto other = GeneratedSounds::Shot(0.4f, 8, 2000, 0.05f, 100, 0.5f);
     EXPECT_NE(other, rifle);
+    EXPECT_FALSE(rifle->made());
+    EXPECT_EQ(rifle->samples(), static_cast<int>(0.4f * GeneratedSounds::sampleRate));
+    EXPECT_NEAR(rifle->length(), 0.4f, 1e-3f);
     EXPECT_NE(other->GetData(), rifle->GetData());
+    EXPECT_TRUE(rifle->made());
+    EXPECT_EQ(rifle->GetData().size(), static_cast<std::size_t>(rifle->samples()));
 }

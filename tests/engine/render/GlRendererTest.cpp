@@ -302,7 +302,7 @@ TEST_F(GlRenderer, WorldTextIsDepthTestedCulledByLayerAndFacesTheCamera) {
     }
     text->backgroundColor = dark;
     Frame();
-    Vector3 corner = cam->WorldToScreenPoint(tag->transform().position() + Vector3{0.03f, 0, 0});
+    Vector3 corner = cam->WorldToScreenPoint(tag->transform().position() + Vector3{-0.04f, 0, 0});
     EXPECT_TRUE(At(int(corner.x), int(corner.y)).Near(dark, 8)) << "in the padding left of the first glyph";
     EXPECT_GT(CountNear(right, yellow), 150) << "glyphs over their background";
 }

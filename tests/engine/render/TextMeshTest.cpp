@@ -16,7 +16,7 @@ namespace {
 class TextMeshTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!Font::Cjk()) GTEST_SKIP() << "no default font";
+        if (!Font::Default()) GTEST_SKIP() << "no default font";
         Screen::SetSize(320, 240);
     }
     TextMesh* Add(std::string text, Vector3 at = {}) {
@@ -32,7 +32,7 @@ protected:
 TEST_F(TextMeshTest, LaysOutAroundTheAnchorAtTheCharacterSizeWhateverTheFontSize) {
     TextMesh* t = Add("名字 Name");
     t->characterSize = 0.5f;
-    const float lineHeight = Font::Cjk()->LineHeight(32) / 32 * 0.5f;
+    const float lineHeight = Font::Default()->LineHeight(32) / 32 * 0.5f;
     struct Case {
         TextAnchor anchor;
         Vector2 expected;  // where the anchor point lies in the block: 0 left/bottom … 1 right/top
@@ -69,7 +69,7 @@ TEST_F(TextMeshTest, LaysOutAroundTheAnchorAtTheCharacterSizeWhateverTheFontSize
     t->anchor = TextAnchor::UpperCenter;
     TextMesh::Layout l = t->LayOut();
     ASSERT_EQ(l.glyphs.size(), 11u);
-    EXPECT_NEAR(l.bounds.height, 2 * Font::Cjk()->LineHeight(64) / 64, 1e-3f);
+    EXPECT_NEAR(l.bounds.height, 2 * Font::Default()->LineHeight(64) / 64, 1e-3f);
     float left = l.glyphs[9].quad.x, right = l.glyphs[10].quad.xMax();
     EXPECT_NEAR((left + right) * 0.5f, 0, 0.08f);
     EXPECT_LT(l.glyphs[9].quad.y, l.glyphs[0].quad.y - 0.5f) << "below the first line";

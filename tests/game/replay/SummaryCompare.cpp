@@ -30,8 +30,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the run ended outside a match\n", argv[1]);
         return 1;
     }
-    a.erase("wallSeconds");
-    b.erase("wallSeconds");
+    for (const char* timing : {"wallSeconds", "firstFrameClock"}) {
+        a.erase(timing);
+        b.erase(timing);
+    }
     if (a == b) return 0;
     // Every difference, with both values: a replay that drifts shows where.
     for (const auto& op : nlohmann::json::diff(a, b)) {

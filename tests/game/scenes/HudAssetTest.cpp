@@ -106,7 +106,8 @@ TEST(HudAsset, EveryPictureTheHudNamesIsDrawn) {
         const engine::Sprite sprite = TouchSprite(e.sprite);
         ASSERT_NE(sprite.texture, nullptr);
         EXPECT_EQ(TouchSprite(e.sprite).texture, sprite.texture);
-        const engine::Texture& t = *sprite.texture;
+        engine::Texture& t = *sprite.texture;
+        t.MakePixels();
         int solid = 0;
         for (std::size_t i = 3; i < t.rgba.size(); i += 4) solid += t.rgba[i] > 100;
         EXPECT_GT(solid, t.width * t.height / 40) << "hardly anything drawn";

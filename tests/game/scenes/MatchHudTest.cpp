@@ -1,6 +1,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Font.h"
@@ -10,6 +11,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "src/scenes/TouchSprites.h"
 #include "src/soldier/SoldierAnimator.h"
 #include "src/vehicles/TankController.h"
 #include "tests/game/scenes/MatchSceneFixture.h"
@@ -41,6 +43,32 @@ int TexturesOfSize(const uitest::RecordingPainter& frame, float size) {
     for (const Op& op : frame.ops)
         if (op.kind == Op::Texture && Visible(op) && std::abs(op.rect.width - size) < 1) ++n;
     return n;
+}
+
+// Start-up pays only for what the run shows: a desktop match in English reads no CJK font, draws
+// none of the phone's pictures and synthesises no sound (a headless run plays none). In a fresh
+// process, so that no other test has loaded or drawn them first.
+TEST_F(MatchScene, AnEnglishDesktopMatchLoadsNoCjkFontDrawsNoTouchPictureAndMakesNoSound) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Load(Offline(9));
+            Step(5);
+            std::string why;
+            if (engine::Font::Loaded(engine::Font::cjkPath)) why += "the CJK font was read; ";
+            for (const char* name : {"pad", "firepad", "stickbase", "knob", "fire", "jump", "getin", "getout"})
+                if (!TouchSprite(name).texture->rgba.empty())
+                    why += std::string("the picture ") + name + " was drawn; ";
+            for (engine::AudioSource* source : world.FindObjectsOfType<engine::AudioSource>(true))
+                if (source->clip && source->clip->made()) why += "the sound " + source->clip->name + " was made; ";
+            // Chinese shown: the font is read then, and draws it.
+            const engine::Vector2 chinese = engine::Font::Default()->Measure("中文", 20, false);
+            if (!engine::Font::Loaded(engine::Font::cjkPath) || !(chinese.x > 30))
+                why += "Chinese text did not load the CJK font; ";
+            std::fputs(why.c_str(), stderr);
+            std::exit(why.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST_F(MatchScene, KeyMShowsTheBigOverheadMapAndBringsTheSmallOneBack) {
