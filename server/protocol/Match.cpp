@@ -376,8 +376,8 @@ void Match::BuildFor(Player& receiver, long long timer, std::string& reply) {
         // Others' records carry only their last attacker, with no amount: the damage is the receiver's.
         entry.attackerBytes = 0;
         if (other.attackerId >= 0)
-            entry.attackerBytes =
-                static_cast<std::size_t>(WriteInteger(entry.attacker, static_cast<int>(other.attackerId)) - entry.attacker);
+            entry.attackerBytes = static_cast<std::size_t>(
+                WriteInteger(entry.attacker, static_cast<int>(other.attackerId)) - entry.attacker);
     }
 
     // The own record always has the attacker's two parts, empty while no damage is reported.
