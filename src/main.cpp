@@ -244,6 +244,9 @@ int main(int argc, char** argv) {
         // bring their own frame times) and the setting "uncappedFrames" 1 go without it.
         run.capFrames =
             !run.reportFrameTimes && options.replay.empty() && kestrune::MyPlayerPrefs::GetInt("uncappedFrames") != 1;
+        // A player's run keeps the picture of an unchanged frame (an idle menu) instead of drawing it
+        // again; runs whose pictures are read (screenshots, scripts) or timed draw every frame.
+        run.skipUnchangedFrames = run.capFrames && options.screenshot.empty() && options.input.empty();
         run.wrapDriver = [&](engine::FrameDriver& base, engine::Window& window) -> engine::FrameDriver& {
             return stackDrivers(base, &window);
         };

@@ -68,7 +68,12 @@ void Renderer::Render() {
         windowFrames = 0;
     }
     if (world.input().GetKeyDown(KeyCode::F3)) showFrameRate = !showFrameRate;
-    if (renderDevice) renderDevice->DrawFrame(world, *this);
+    drew = false;
+    if (!renderDevice) return;
+    if (skipUnchangedFrames && SkipThisFrame()) return;
+    redraw = false;
+    renderDevice->DrawFrame(world, *this);
+    drew = true;
 }
 
 void Renderer::PaintFrameRate(Painter2D& painter) const {

@@ -68,6 +68,22 @@ public:
     RenderSettings settings;
     // F3 toggles a frame-rate readout in the top right corner.
     bool showFrameRate = false;
+    // A window that keeps its last picture: a frame that would draw just what the frames before it
+    // drew (an idle menu) is not drawn, and the window keeps showing it. Off: every frame is drawn.
+    bool skipUnchangedFrames = false;
+    // Whether the last Render() drew (false: it skipped an unchanged frame; nothing to present).
+    bool drewLastFrame() const { return drew; }
+    // The next frame is drawn whatever it shows (the window was uncovered or resized).
+    void RequestRedraw() { redraw = true; }
+    // What the device would draw now as hashes: `view` of what the main camera may show and the
+    // 2D layer, `offscreen` of the rest (cameras drawing into textures and what only they see).
+    // Equal signatures, equal pictures.
+    struct Signatures {
+        std::uint64_t view = 0, offscreen = 0;
+    };
+    Signatures FrameSignatures();
+    // A view that is kept while only off-screen pictures change draws them again at this interval.
+    double offscreenInterval = 0.4;
 
     Camera* LookedThrough() const;
     const std::vector<Camera*>& cameras() const { return cameraList; }
@@ -99,8 +115,15 @@ private:
     std::vector<MeshRenderer*> meshList;
     std::vector<SpriteRenderer*> spriteList;
     std::vector<TextMesh*> textList;
+    bool SkipThisFrame();
+
     std::unique_ptr<RenderDevice> renderDevice;
     std::uint64_t serial = 0;
+    bool drew = false, redraw = true, sampledLastFrame = false;
+    Signatures last;
+    std::uint64_t drawnOffscreen = 0;
+    double lastDrawnAt = 0;
+    int sameFrames = 0, changedFrames = 0, sinceSampled = 0;
     float meanFrameMs = 0;
     float windowSeconds = 0;
     int windowFrames = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/platform/Screen.h"
 #include "engine/render/Png.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/World.h"
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace engine {
 
@@ -17,6 +19,7 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool fullScreen = false;
+    bool exposed = true;
     WindowSize windowed;
     ~Impl() {
         if (context) SDL_GL_DeleteContext(context);
@@ -136,6 +139,17 @@ bool Window::PollEvents(SdlInput& input) {
         if (e.type == SDL_WINDOWEVENT) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateSize();
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    impl->exposed = true;
+                    break;
+                default:
+                    break;
+            }
         }
         input.HandleEvent(e);
     }
@@ -143,9 +157,12 @@ bool Window::PollEvents(SdlInput& input) {
         impl->fullScreen = Screen::fullScreen();
         SDL_SetWindowFullscreen(impl->window, impl->fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
         updateSize();
+        impl->exposed = true;
     }
     return open;
 }
+
+bool Window::TakeExposed() { return std::exchange(impl->exposed, false); }
 
 void Window::Present() { SDL_GL_SwapWindow(impl->window); }
 
@@ -191,8 +208,10 @@ WindowFrameDriver::WindowFrameDriver(Window& window, World& world)
     : pacer(DisplayRate(window.handle())), window(window), world(world) {}
 
 bool WindowFrameDriver::NextFrame(RawInput& raw, float& frameTime) {
+    Renderer* renderer = world.FindService<Renderer>();
     if (!first) {
-        window.Present();
+        // A frame the renderer skipped as unchanged leaves the last picture on screen.
+        if (!renderer || renderer->drewLastFrame()) window.Present();
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         const double busy = static_cast<double>(SDL_GetPerformanceCounter() - busySince) / frequency;
         if (const double wait = pacer.WaitAfter(busy); wait > 0)
@@ -207,6 +226,7 @@ bool WindowFrameDriver::NextFrame(RawInput& raw, float& frameTime) {
     else
         input.ApplyCursor(state.cursorLock, state.cursorVisible, window.handle());
     if (!window.PollEvents(input)) return false;
+    if (window.TakeExposed() && renderer) renderer->RequestRedraw();
     raw = input.NextFrame();
     std::uint64_t now = SDL_GetPerformanceCounter();
     if (first) {

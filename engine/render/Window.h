@@ -42,6 +42,9 @@ public:
     // Feeds the pending events to `input`; false once the window was asked to close. Keeps Screen's
     // size in step with the drawable and applies Screen::SetFullScreen requests.
     bool PollEvents(SdlInput& input);
+    // Whether the window was uncovered, shown or resized since the last call: its picture must be
+    // drawn again.
+    bool TakeExposed();
     void Present();
     // Blocks until the GPU has drawn everything asked of it (measuring frame times).
     void WaitForGpu();

@@ -17,6 +17,7 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
         return 1;
     }
     AttachRenderer(world, *window);
+    world.Service<Renderer>().skipUnchangedFrames = o.skipUnchangedFrames;
     WindowFrameDriver windowDriver(*window, world);
     windowDriver.pacer.enabled = o.capFrames;
     FrameDriver& driver = o.wrapDriver ? o.wrapDriver(windowDriver, *window) : windowDriver;

@@ -21,6 +21,10 @@ struct WindowRunOptions {
     bool reportFrameTimes = false;
     // Frames are capped at the display's rate (else 60) where vertical sync is not honoured.
     bool capFrames = true;
+    // A frame that would draw what the window already shows is not drawn (Renderer::
+    // skipUnchangedFrames): an idle menu costs next to nothing. Off where every frame's picture
+    // is read (screenshots, scripts) or timed.
+    bool skipUnchangedFrames = false;
     // Told the window's last windowed size in screen points when the run ends, to open the next
     // run at it (WindowOptions::remembered).
     std::function<void(WindowSize)> onEnd;
