@@ -242,6 +242,11 @@ Renderer::Signatures Renderer::FrameSignatures() {
 }
 
 bool Renderer::SkipThisFrame() {
+    // The frame-rate and pass readout changes as it measures: every frame is drawn while it shows.
+    if (showFrameRate) {
+        sampledLastFrame = false;
+        return false;
+    }
     // While frames keep changing (a match), the signatures are taken on every 16th frame only.
     if (changedFrames >= 60 && ++sinceSampled < 16) {
         sampledLastFrame = false;
