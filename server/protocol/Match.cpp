@@ -152,12 +152,11 @@ void Match::Receive(int handle, std::string_view message, double now, std::strin
         reply = invalidFormatMessage;
         return;
     }
-    WireResult<ClientState> parsed = ParseStateLine(message);
-    if (!parsed) {
+    ClientState& state = incoming;
+    if (ParseStateLine(message, state, lineFields)) {
         reply = invalidFormatMessage;
         return;
     }
-    ClientState& state = *parsed;
     // A vehicle number outside the map's lists would stop every client reading this record.
     if ((state.vehicleState == VehicleState::Tank && state.vehicleId >= settings.tanks) ||
         (state.vehicleState == VehicleState::Plane && state.vehicleId >= settings.planes)) {
@@ -201,7 +200,8 @@ void Match::Apply(Player& player, ClientState& state, double now) {
     if (state.killerId < 0 || newDeath) ApplyMessage(player, state);
     state.damage.clear();
     state.message.clear();
-    player.state = std::move(state);
+    // The line read replaces the player's; the old one's storage takes the next line.
+    std::swap(player.state, state);
     player.ready = true;
     for (auto& written : player.written) written.valid = false;
 }

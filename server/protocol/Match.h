@@ -182,7 +182,9 @@ private:
     double drainStart = 0;
     double drainGameEnd = 0;
     RefusalCounts refusals;
-    // Reused so a snapshot costs no allocation once warmed up.
+    // Reused so a message costs no allocation once warmed up.
+    ClientState incoming;
+    std::vector<Field> lineFields;
     std::vector<Outgoing> outgoing;
     SnapshotRecord recordScratch;
     SnapshotRecord ownRecord;
