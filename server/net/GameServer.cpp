@@ -369,7 +369,8 @@ private:
         {
             std::lock_guard lock(slot.mutex);
             auto begun = std::chrono::steady_clock::now();
-            slot.match.Receive(handle, message, server.Now(), reply);
+            const double now = std::chrono::duration<double>(begun - server.started).count();
+            slot.match.Receive(handle, message, now, reply);
             server.metrics.snapshotSeconds.Observe(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
             if (ticket->Current() != Stage::Playing) stage = slot.match.Stage(handle);
