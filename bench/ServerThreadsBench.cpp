@@ -22,7 +22,6 @@ namespace {
 
 using namespace kestrune::server;
 
-constexpr int matchesPerThread = 4;
 constexpr int playersPerMatch = 8;
 constexpr int linesPerPlayer = 50;  // distinct lines, cycled
 constexpr double lineRate = 20;     // per player, the game's send rate
@@ -47,14 +46,17 @@ struct BenchMatch {
     std::vector<int> handles;
 };
 
+// The argument is the matches each thread serves: 4 stay in the core's caches, 125 (1,000 players,
+// compare-load's saturation) do not, as in a loaded server.
 void MatchReceive(benchmark::State& state) {
+    const auto matchesPerThread = static_cast<std::size_t>(state.range(0));
     MatchSettings settings;
     settings.map = 1;
     settings.tanks = 1;
     settings.damagePerShot = std::vector<double>(17, 25.0);
     std::vector<std::unique_ptr<BenchMatch>> matches;
     std::string reply;
-    for (int m = 0; m < matchesPerThread; ++m) {
+    for (std::size_t m = 0; m < matchesPerThread; ++m) {
         auto bench = std::make_unique<BenchMatch>();
         bench->match = std::make_unique<Match>(settings, 0);
         for (int p = 0; p < playersPerMatch; ++p) {
@@ -69,7 +71,7 @@ void MatchReceive(benchmark::State& state) {
         for (int n = 0; n < linesPerPlayer; ++n) lines.push_back(Line(p, n));
 
     // Every player of every match sends at the game's rate, in turn; the game runs after the countdown.
-    const double step = 1.0 / (lineRate * matchesPerThread * playersPerMatch);
+    const double step = 1.0 / (lineRate * static_cast<double>(matchesPerThread) * playersPerMatch);
     double now = 20;
     std::size_t turn = 0;
     for (auto _ : state) {
@@ -97,7 +99,7 @@ void MatchReceive(benchmark::State& state) {
     state.counters["replyBytes"] =
         benchmark::Counter(static_cast<double>(reply.size()), benchmark::Counter::kAvgThreads);
 }
-BENCHMARK(MatchReceive)->Threads(1)->Threads(2)->Threads(4)->UseRealTime()->MinTime(2);
+BENCHMARK(MatchReceive)->Arg(4)->Arg(125)->Threads(1)->Threads(2)->Threads(4)->UseRealTime()->MinTime(2);
 
 }  // namespace
 
