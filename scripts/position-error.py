@@ -27,7 +27,12 @@ TELEPORT = 3.0  # units in one frame of the mover's own client: a placement, not
 
 def read(path):
     rows = []
-    with open(path) as f:
+    try:
+        f = open(path)
+    except OSError as e:
+        print("position-error:", e)
+        return rows
+    with f:
         for line in f:
             part = line.split()
             if len(part) == 8 and part[0] == "p":
