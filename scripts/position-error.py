@@ -7,8 +7,8 @@ Both files are `kestrune --trace-positions` traces: TRUE_TRACE from the moving p
 (its "local" lines), SHOWN_TRACE from another client of the same match (its lines for that player).
 The clocks are the same machine's, so the shown place at time T is compared with the true place at
 T, interpolated between the mover's frames. Left out: the mover's deaths, from the frame it dies to
-one second after it stands again (a respawn is shown as a jump), and frames where the showing
-client has the soldier dying.
+one second after it stands again (a respawn is shown as a jump), as its own client and as the
+showing client saw them.
 
 Printed: the error's median, 95th percentile and largest value (in map units), the same after
 removing the best constant delay (what smoothing adds beyond the network's lag), the soldier's top
@@ -106,6 +106,16 @@ def main():
             top = max(top, dist(places[i], places[j]) / (times[i] - times[j]))
 
     shown = [r for r in read(a.shown_trace) if r[1] == mover and not r[6]]
+    # The showing client's own view of those deaths: a respawn it learns late is still a respawn.
+    start = None
+    for r in shown:
+        if r[5] and start is None:
+            start = r[0]
+        if not r[5] and start is not None:
+            excluded.append((start, r[0] + RESPAWN_MARGIN))
+            start = None
+    if start is not None:
+        excluded.append((start, math.inf))
     errors, kept = [], []
     for r in shown:
         if r[5] or left_out(r[0]):
