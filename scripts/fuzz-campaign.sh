@@ -9,7 +9,8 @@
 #            could not reach N before then is reported short and the script fails).
 # --only a,b runs only the named targets.
 # --fork J   runs each target as J parallel workers (libFuzzer's fork mode; J of the CORES).
-# --merge    folds what the run found into fuzz/corpus/<target> (minimised: only inputs with new coverage).
+# --merge    folds what the run found into fuzz/corpus/<target>, minimised: only inputs that reach
+#            edges the kept corpus does not, the smallest of them.
 # --report   runs nothing: prints the table of the last run's logs (and merges with --merge).
 # Working corpora (kept from run to run, so a campaign can go on), logs and failing inputs go to
 # BUILD_DIR/fuzz-campaign/<target>.
@@ -21,7 +22,7 @@ main() {
 cd "$(dirname "$0")/.."
 
 if [[ $# -lt 2 ]]; then
-    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 seconds=$1
@@ -154,7 +155,9 @@ for entry in "${chosen[@]}"; do
     printf '%-13s %12s %8s %7s %7s %8s %10s %8s %9s%s\n' "$name" "${execs:-0}" "${rate:-0}" "${cov:-0}" "${ft:-0}" \
         "$files" "$kb" "${slowest:--}s" "$findings" "$note"
     if (( merge )); then
-        "$build/fuzz/$name-fuzzer" -merge=1 -max_len="${entry##*:}" -timeout=60 -rss_limit_mb=2048 \
+        # New edges only (-use_counters=0), each by the smallest input that reaches it: the kept corpus
+        # holds every edge the run reached and stays small; the working corpus keeps the rest.
+        "$build/fuzz/$name-fuzzer" -merge=1 -use_counters=0 -max_len="${entry##*:}" -timeout=60 -rss_limit_mb=2048 \
             -malloc_limit_mb=512 "fuzz/corpus/$name" "$dir/corpus" >"$dir/merge.txt" 2>&1 || true
         echo "  merged into fuzz/corpus/$name: $(find "fuzz/corpus/$name" -type f | wc -l) files," \
             "$(find "fuzz/corpus/$name" -type f -printf '%s\n' | awk '{s += $1} END {print int(s / 1024)}') kB"
@@ -171,5 +174,5 @@ if (( short > 0 )); then
 fi
 }
 
-main "$@"
-exit
+# On one line: bash reads it whole before main runs, and nothing after it.
+main "$@"; exit
