@@ -66,6 +66,10 @@ public:
     int deltaPlayerScore = 0;
     float deltaLatency = 0;
     int deltaGameTimer = 0;
+    // Online, a game has run (the timer counted down from its length) since this client joined: only
+    // a countdown that follows such a game has a result to show. The first countdown after joining
+    // a server follows a game this player never saw.
+    bool playedAGame = false;
     // Online, for the run's summary: snapshots applied, and those dropped at a grammar error.
     long snapshotsReceived = 0, snapshotsDropped = 0;
 
@@ -135,6 +139,9 @@ private:
     void CreateRemoteSoldier(int key, int soldierCountry, int playerTeam, engine::Vector3 position);
     // Remote soldiers seen walking, so that the console says once per soldier that it moves.
     std::map<int, bool> seenMoving;
+    // The feed as the console last showed it.
+    std::string feedLogged;
+    void LogNewFeedLines(const std::string& text);
 };
 
 // The match manager on "NetworkMaster" of the running scene, or null outside a match.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -87,7 +88,7 @@ void ApplyVehicleAction(SoldierAnimator& s, const VehicleAction& action, Map* ma
 void NetworkManager::UpdateResultBanner() {
     if (!Hud().gameFinishedImage) return;
     auto& banner = Hud().gameFinishedImage->transform();
-    if (gameTimer < 0) {
+    if (gameTimer < 0 && playedAGame) {
         banner.SetPosition({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f, 0});
         const bool ownTeamOne = playerId % 2 == 0;
         const int own = ownTeamOne ? totalScore1 : totalScore2;
@@ -321,6 +322,7 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
 
     if (plan.gameTimer) {
         gameTimer = *plan.gameTimer;
+        if (gameTimer > 0) playedAGame = true;
         if (plan.startDelayedRespawn) {
             awaitingNewGameRespawn = true;
             StartTask(DelayedRespawn());
@@ -331,7 +333,10 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     if (plan.teamB) IterateKeyValuePair(*plan.teamB);
     if (plan.teamA || plan.teamB)
         onlineScores = {plan.teamA.value_or(ScoreBlocks::value_type{}), plan.teamB.value_or(ScoreBlocks::value_type{})};
-    if (plan.messageBoxText && Hud().messageBox) Hud().messageBox->text = *plan.messageBoxText;
+    if (plan.messageBoxText) {
+        if (Hud().messageBox) Hud().messageBox->text = *plan.messageBoxText;
+        LogNewFeedLines(*plan.messageBoxText);
+    }
     if (plan.clearOnlineFlags)
         for (auto& [key, record] : playerInformation) record.online = false;
 
@@ -390,6 +395,29 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
         engine::Log::Write("remote soldier " + std::to_string(key) + " left");
         StartTask(RemoveKey(key));
     }
+}
+
+// The console shows each line as it joins the feed, once: the feed keeps its last few lines, so the
+// lines still there from the previous text are skipped.
+void NetworkManager::LogNewFeedLines(const std::string& text) {
+    if (text == feedLogged) return;
+    std::vector<std::string_view> now, before;
+    auto split = [](std::string_view t, std::vector<std::string_view>& lines) {
+        while (!t.empty()) {
+            const std::size_t end = t.find('\n');
+            lines.push_back(t.substr(0, end));
+            if (end == std::string_view::npos) break;
+            t.remove_prefix(end + 1);
+        }
+    };
+    split(text, now);
+    split(feedLogged, before);
+    // The longest run at the end of the old feed that starts the new one.
+    std::size_t kept = std::min(before.size(), now.size());
+    while (kept > 0 && !std::equal(before.end() - static_cast<std::ptrdiff_t>(kept), before.end(), now.begin())) --kept;
+    for (std::size_t i = kept; i < now.size(); ++i)
+        if (!now[i].empty()) engine::Log::Write("feed: " + std::string(now[i]));
+    feedLogged = text;
 }
 
 }  // namespace kestrune

@@ -518,8 +518,8 @@ void SoldierAnimator::LateUpdate() {
         AutomaticReload();
         if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) BeginDeath();
         if (isPlayer) {
-            if (m && m->Hud().ammoTex && !(instantiatedGun && (instantiatedGun->isMelee || instantiatedGun->isGrenade)))
-                m->Hud().ammoTex->SetEnabled(true);
+            if (m && !(instantiatedGun && (instantiatedGun->isMelee || instantiatedGun->isGrenade)))
+                m->Hud().ShowAmmo(true);
             if (m && m->isMobile)
                 MobileControls();
             else
@@ -533,6 +533,14 @@ void SoldierAnimator::LateUpdate() {
     }
 
     DyingStep();
+}
+
+void SoldierAnimator::CountShot() {
+    if (counters.shotsFired++ > 0) return;
+    if (isPlayer)
+        engine::Log::Write("local player fires");
+    else if (!isLocalBot)
+        engine::Log::Write("remote soldier " + std::to_string(playerId) + " fires");
 }
 
 void SoldierAnimator::BeginDeath() {
