@@ -156,7 +156,9 @@ rtt() {
 rtts() { local out=; for _ in 1 2 3 4 5; do out+="$(rtt) "; done; echo "$out"; }
 
 link 0 0
-in_srv "$server_bin" --listen 0.0.0.0 --port 0 --web-port 0 --matches 10 --threads 2 >"$work/server.log" 2>&1 &
+# Not through in_srv: a backgrounded function is a subshell, and killing it would leave the
+# server running.
+ip netns exec "$srv" "$server_bin" --listen 0.0.0.0 --port 0 --web-port 0 --matches 10 --threads 2 >"$work/server.log" 2>&1 &
 server_pid=$!
 pids+=($server_pid)
 for _ in $(seq 50); do grep -q "web port" "$work/server.log" && break; sleep 0.1; done

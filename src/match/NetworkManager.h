@@ -142,6 +142,9 @@ private:
     void CreateRemoteSoldier(int key, int soldierCountry, int playerTeam, engine::Vector3 position);
     // Remote soldiers seen walking, so that the console says once per soldier that it moves.
     std::map<int, bool> seenMoving;
+    // The feed as the console last showed it.
+    std::string feedLogged;
+    void LogNewFeedLines(const std::string& text);
 };
 
 // The match manager on "NetworkMaster" of the running scene, or null outside a match.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -334,7 +335,10 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     if (plan.teamB) IterateKeyValuePair(*plan.teamB);
     if (plan.teamA || plan.teamB)
         onlineScores = {plan.teamA.value_or(ScoreBlocks::value_type{}), plan.teamB.value_or(ScoreBlocks::value_type{})};
-    if (plan.messageBoxText && Hud().messageBox) Hud().messageBox->text = *plan.messageBoxText;
+    if (plan.messageBoxText) {
+        if (Hud().messageBox) Hud().messageBox->text = *plan.messageBoxText;
+        LogNewFeedLines(*plan.messageBoxText);
+    }
     if (plan.clearOnlineFlags)
         for (auto& [key, record] : playerInformation) record.online = false;
 
@@ -393,6 +397,29 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
         engine::Log::Write("remote soldier " + std::to_string(key) + " left");
         StartTask(RemoveKey(key));
     }
+}
+
+// The console shows each line as it joins the feed, once: the feed keeps its last few lines, so the
+// lines still there from the previous text are skipped.
+void NetworkManager::LogNewFeedLines(const std::string& text) {
+    if (text == feedLogged) return;
+    std::vector<std::string_view> now, before;
+    auto split = [](std::string_view t, std::vector<std::string_view>& lines) {
+        while (!t.empty()) {
+            const std::size_t end = t.find('\n');
+            lines.push_back(t.substr(0, end));
+            if (end == std::string_view::npos) break;
+            t.remove_prefix(end + 1);
+        }
+    };
+    split(text, now);
+    split(feedLogged, before);
+    // The longest run at the end of the old feed that starts the new one.
+    std::size_t kept = std::min(before.size(), now.size());
+    while (kept > 0 && !std::equal(before.end() - static_cast<std::ptrdiff_t>(kept), before.end(), now.begin())) --kept;
+    for (std::size_t i = kept; i < now.size(); ++i)
+        if (!now[i].empty()) engine::Log::Write("feed: " + std::string(now[i]));
+    feedLogged = text;
 }
 
 }  // namespace kestrune

@@ -161,6 +161,9 @@ public:
     bool spawnDrawById = false;
     // Health has run out: the death begins (the dying steps play it, the respawn follows).
     void BeginDeath();
+    // One shot fired, by hand, replayed from the server's report, or from a ridden vehicle. The
+    // console says when the local player and each remote soldier fire for the first time.
+    void CountShot();
     void PickRandomWeapon();
     engine::Task RespawnTimer();
     engine::Task RespawnPlayerTimer(float delay);
