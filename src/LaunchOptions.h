@@ -12,6 +12,7 @@ struct LaunchOptions {
     float frameTime = 1.0f / 60.0f;
     std::optional<double> seconds;
     std::optional<long> frames;
+    bool passTimes = false;  // --pass-times: print the time of each render pass at the end
     std::optional<unsigned> seed;
     std::string dataDir;
     std::string assetsDir;  // --assets: where the game's data are (see FindGameAssets)
@@ -36,6 +37,7 @@ struct LaunchOptions {
     std::string replay;
     std::string input;
     std::string summary;
+    std::string tracePositions;  // --trace-positions: every frame's soldier places (PositionTrace)
 };
 
 struct ParseOutcome {
