@@ -293,6 +293,57 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// The quiet set's candidates along a ray (or a sweep, with the swept shape's bounds) go to the same
+// callbacks as the simulation's, set up the way Bullet sets up its own ray callbacks.
+void AimAlong(btBroadphaseRayCallback& cb, const btVector3& from, const btVector3& to) {
+    const btVector3 way = to - from;
+    const btVector3 dir = way.fuzzyZero() ? btVector3(0, 0, 0) : way.normalized();
+    for (int i = 0; i < 3; ++i) {
+        cb.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+        cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0;
+    }
+    cb.m_lambda_max = dir.dot(way);
+}
+
+struct QuietRay final : btBroadphaseRayCallback {
+    QuietRay(const btVector3& from, const btVector3& to, const RayCollector& c) : rays(c) { AimAlong(*this, from, to); }
+    bool process(const btBroadphaseProxy* proxy) override {
+        rays.needsCollision(const_cast<btBroadphaseProxy*>(proxy));  // tests the shape itself
+        return true;
+    }
+    const RayCollector& rays;
+};
+
+struct QuietSweep final : btBroadphaseRayCallback {
+    QuietSweep(const btConvexShape& s, const btTransform& f, const btTransform& t, SweepCollector& c)
+        : shape(s), from(f), to(t), sweeps(c) {
+        AimAlong(*this, from.getOrigin(), to.getOrigin());
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (sweeps.m_closestHitFraction == 0) return false;
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (sweeps.needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
+            btCollisionWorld::objectQuerySingle(&shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(),
+                                                sweeps, 0);
+        return true;
+    }
+    const btConvexShape& shape;
+    btTransform from, to;
+    SweepCollector& sweeps;
+};
+
+struct QuietOverlap final : btBroadphaseAabbCallback {
+    QuietOverlap(btCollisionWorld& w, btCollisionObject& q, OverlapCollector& c) : world(w), query(q), overlaps(c) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (overlaps.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) world.contactPairTest(&query, o, overlaps);
+        return true;
+    }
+    btCollisionWorld& world;
+    btCollisionObject& query;
+    OverlapCollector& overlaps;
+};
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
@@ -303,6 +354,10 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, false);
     impl->dynamics->rayTest(from, to, cb);
+    if (impl->QuietWanted(layerMask)) {
+        QuietRay quiet(from, to, cb);
+        impl->quiet.rayTest(from, to, quiet);
+    }
     if (cb.hits.empty()) return false;
     hit = cb.hits[0];
     return true;
@@ -316,6 +371,10 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, true);
     impl->dynamics->rayTest(from, to, cb);
+    if (impl->QuietWanted(layerMask)) {
+        QuietRay quiet(from, to, cb);
+        impl->quiet.rayTest(from, to, quiet);
+    }
     std::stable_sort(cb.hits.begin(), cb.hits.end(),
                      [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return cb.hits;
@@ -331,20 +390,31 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
     btTransform to = ToBt(origin + dir * length, Quaternion::identity());
     SweepCollector cb(*impl, layerMask, triggers, length);
     impl->dynamics->convexSweepTest(&sphere, from, to, cb);
+    if (impl->QuietWanted(layerMask)) {
+        btVector3 lo, hi;
+        sphere.getAabb(btTransform::getIdentity(), lo, hi);
+        QuietSweep quiet(sphere, from, to, cb);
+        impl->quiet.rayTest(from.getOrigin(), to.getOrigin(), quiet, lo, hi);
+    }
     if (!cb.best) return false;
     hit = *cb.best;
     return true;
 }
 
 namespace {
-void Overlap(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& dynamics, btCollisionShape& shape,
-             const btTransform& where, int layerMask, QueryTriggerInteraction triggers, const ColliderFilter* wanted,
-             std::vector<Collider*>& found) {
+void Overlap(PhysicsWorld::Impl& impl, btCollisionShape& shape, const btTransform& where, int layerMask,
+             QueryTriggerInteraction triggers, const ColliderFilter* wanted, std::vector<Collider*>& found) {
     btCollisionObject query;
     query.setCollisionShape(&shape);
     query.setWorldTransform(where);
     OverlapCollector cb(impl, query, layerMask, triggers, wanted, found);
-    dynamics.contactTest(&query, cb);
+    impl.dynamics->contactTest(&query, cb);
+    if (impl.QuietWanted(layerMask)) {
+        btVector3 lo, hi;
+        shape.getAabb(where, lo, hi);
+        QuietOverlap quiet(*impl.dynamics, query, cb);
+        impl.quiet.aabbTest(lo, hi, quiet);
+    }
 }
 }  // namespace
 
@@ -353,7 +423,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     std::vector<Collider*> found;
     if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return found;
     btSphereShape sphere(radius);
-    Overlap(*impl, *impl->dynamics, sphere, ToBt(center, Quaternion::identity()), layerMask, triggers, nullptr, found);
+    Overlap(*impl, sphere, ToBt(center, Quaternion::identity()), layerMask, triggers, nullptr, found);
     return found;
 }
 
@@ -372,7 +442,7 @@ void PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion or
     if (!Finite(center) || !Finite(half)) return;
     half = Vector3::Max(half, Vector3(1e-4f, 1e-4f, 1e-4f));
     btBoxShape box(ToBt(half));
-    Overlap(*impl, *impl->dynamics, box, ToBt(center, orientation.normalized()), layerMask, triggers, wanted, found);
+    Overlap(*impl, box, ToBt(center, orientation.normalized()), layerMask, triggers, wanted, found);
 }
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +47,8 @@ public:
     // Layers are 0…31; other values are clamped.
     void SetLayer(int layer);
     void SetLayerRecursively(int layer);
+    // Counts layer changes of every object, so that a cache keyed on layers knows when to look again.
+    static std::uint64_t layerChanges() { return layerChangeCount.load(std::memory_order_relaxed); }
     bool CompareTag(std::string_view t) const { return tag == t; }
 
     bool activeSelf() const { return selfActive; }
@@ -122,6 +126,7 @@ private:
     Transform trans{*this};
     std::vector<std::unique_ptr<Component>> parts;
     int layerIndex = 0;
+    static inline std::atomic<std::uint64_t> layerChangeCount{0};
     bool selfActive = true;
     bool hierarchyActive = true;
     bool persistent = false;  // survives scene loads

@@ -47,6 +47,8 @@ struct ColliderNode {
     // Static colliders and every trigger have an object of their own; solid colliders of a body
     // are children of its compound.
     std::unique_ptr<btCollisionObject> object;
+    // Set while the object sits in the world's quiet set instead of the simulation (see Impl::quiet).
+    btBroadphaseProxy* quietProxy = nullptr;
     btTransform childLocal = btTransform::getIdentity();  // placement within the body
     Vector3 lastPosition;
     Quaternion lastRotation;
@@ -90,6 +92,11 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
     std::unique_ptr<btOverlapFilterCallback> filter;
+    // Colliders with an object of their own on a layer that meets no layer (hit zones) never take
+    // part in a step, so they are kept out of the simulation's broadphase: moving them costs no pair
+    // search and no pair bookkeeping. Queries look here as well, through the same tests.
+    btNullPairCache quietPairs;
+    btDbvtBroadphase quiet{&quietPairs};
 
     std::vector<std::unique_ptr<detail::ColliderNode>> colliders;  // in order of joining
     std::vector<std::unique_ptr<detail::BodyNode>> bodies;
@@ -121,6 +128,15 @@ struct PhysicsWorld::Impl {
     static detail::ColliderNode* NodeOfShape(const btCollisionShape* shape);
 
     bool LayersCollide(int a, int b) const { return (ignoreMatrix[a & 31] & (1u << (b & 31))) == 0; }
+    // Whether nothing on the layer ever meets anything.
+    bool QuietLayer(int layer) const { return ignoreMatrix[layer & 31] == ~0u; }
+    // Whether a query with this mask may find something in the quiet set: the layers its objects
+    // are on now (an object may have changed layer since it was placed).
+    bool QuietWanted(int layerMask) const;
+    int quietMembers = 0;
+    mutable bool quietMoved = true;  // members came or went since quietHeld was counted
+    mutable std::uint64_t quietLayerChanges = 0;
+    mutable std::uint32_t quietHeld = 0;
     // Whether some layer of set a collides with some layer of set b.
     bool LayerSetsMeet(std::uint32_t a, std::uint32_t b) const;
     // Whole-object test used before Bullet looks at shapes (compound children are checked again
@@ -136,6 +152,12 @@ struct PhysicsWorld::Impl {
     void SyncSettings(detail::BodyNode& b);  // mass, kinematic, constraints from the fields
     void SetBodyMode(detail::BodyNode& b);   // kinematic or dynamic, in and out of the world
     void Refilter(btCollisionObject* object);
+    // An own object into the simulation or the quiet set, as its layer says, and out again.
+    void Enter(detail::ColliderNode& n);
+    void Leave(detail::ColliderNode& n);
+    // After a layer or the layer matrix changed: the right set, with fresh pairs.
+    void Replace(detail::ColliderNode& n);
+    void UpdateBounds(detail::ColliderNode& n);  // the own object moved
     void SyncCollider(detail::ColliderNode& n);
     void SyncBody(detail::BodyNode& b);
     void SyncAll();
