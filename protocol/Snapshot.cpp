@@ -290,16 +290,47 @@ void CopyStateToRecord(const ClientState& s, SnapshotRecord& r) {
     r.vehicleValue2 = s.vehicleState == VehicleState::Tank ? s.vehicleValue2 : 0;
 }
 
+void AppendSnapshotRecord(std::string& out, const SnapshotRecord& record, int cap, bool attackers) {
+    AppendRecord(out, record, cap, attackers);
+}
+
+void AppendSnapshotTail(std::string& out, const std::vector<ScoreItem>& scores, long long timer) {
+    out.push_back('+');
+    AppendScores(out, scores);
+    out.push_back('+');
+    AppendInteger(out, timer);
+}
+
+void AppendFeedAndTail(std::string& out, std::span<const std::string_view> feed, std::string_view tail,
+                       std::size_t maxBytes) {
+    // Newest feed lines first, as many as the room allows, then written oldest first.
+    const std::size_t room = maxBytes > out.size() + tail.size() ? maxBytes - out.size() - tail.size() : 0;
+    std::size_t used = 0;
+    std::size_t firstKept = feed.size();
+    while (firstKept > 0) {
+        const std::size_t cost = feed[firstKept - 1].size() + (used > 0 ? 1 : 0);
+        if (used + cost > room) break;
+        used += cost;
+        --firstKept;
+    }
+    if (firstKept == feed.size() && !feed.empty()) {
+        // Not even the newest line fits whole: show as much of it as there is room for.
+        out += CutUtf8(feed.back(), room);
+    }
+    for (std::size_t i = firstKept; i < feed.size(); ++i) {
+        if (i > firstKept) out.push_back('|');
+        out += feed[i];
+    }
+    out += tail;
+}
+
 int BuildSnapshot(const SnapshotInput& input, std::string& out, std::size_t maxBytes) {
-    std::string tail;  // "+" scores "+" timer
-    tail.push_back('+');
-    AppendScores(tail, input.scores);
-    tail.push_back('+');
-    AppendInteger(tail, input.timer);
+    std::string tail;
+    AppendSnapshotTail(tail, input.scores, input.timer);
 
     int form = 0;
     for (; form <= 4; ++form) {
-        const int cap = form <= 1 ? 3 : 4 - form;
+        const int cap = SnapshotCap(form);
         out.clear();
         for (const SnapshotRecord& record : input.others) {
             AppendRecord(out, record, cap, form == 0);
@@ -312,26 +343,7 @@ int BuildSnapshot(const SnapshotInput& input, std::string& out, std::size_t maxB
         if (out.size() + tail.size() <= maxBytes) break;
     }
     if (form > 4) form = 4;
-
-    // Newest feed lines first, as many as the room allows, then written oldest first.
-    const std::size_t room = maxBytes > out.size() + tail.size() ? maxBytes - out.size() - tail.size() : 0;
-    std::size_t used = 0;
-    std::size_t firstKept = input.feed.size();
-    while (firstKept > 0) {
-        const std::size_t cost = input.feed[firstKept - 1].size() + (used > 0 ? 1 : 0);
-        if (used + cost > room) break;
-        used += cost;
-        --firstKept;
-    }
-    if (firstKept == input.feed.size() && !input.feed.empty()) {
-        // Not even the newest line fits whole: show as much of it as there is room for.
-        out += CutUtf8(input.feed.back(), room);
-    }
-    for (std::size_t i = firstKept; i < input.feed.size(); ++i) {
-        if (i > firstKept) out.push_back('|');
-        out += input.feed[i];
-    }
-    out += tail;
+    AppendFeedAndTail(out, input.feed, tail, maxBytes);
     return form;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,6 +129,19 @@ void CopyStateToRecord(const ClientState& state, SnapshotRecord& record);
 // decimals, every record's damage field with its last attacker), 1 drops the attackers from other
 // players' records (only the receiver's own is read), 2, 3 and 4 keep two, one and no decimals.
 int BuildSnapshot(const SnapshotInput& input, std::string& out, std::size_t maxBytes = maxMessageBytesOnWire);
+
+// The pieces BuildSnapshot is made of, for a builder that writes each player's record once and
+// copies it into every receiver's snapshot. `cap` is the decimals a form keeps (3 for forms 0 and
+// 1, then 2, 1, 0: SnapshotCap) and `attackers` whether other players' attackers are written (form
+// 0 only; the receiver's own record always has them).
+inline constexpr int SnapshotCap(int form) { return form <= 1 ? 3 : 4 - form; }
+void AppendSnapshotRecord(std::string& out, const SnapshotRecord& record, int cap, bool attackers);
+// "+" score list "+" timer: how every snapshot ends.
+void AppendSnapshotTail(std::string& out, const std::vector<ScoreItem>& scores, long long timer);
+// After the records (each followed by "+"): the newest feed lines that fit within maxBytes
+// together with `tail`, written oldest first, then the tail.
+void AppendFeedAndTail(std::string& out, std::span<const std::string_view> feed, std::string_view tail,
+                       std::size_t maxBytes = maxMessageBytesOnWire);
 
 // What was read, in the order the client applies it: timer, scores, feed, then the records. After
 // an error the parts from that point on are missing.

@@ -59,6 +59,7 @@ void Match::Advance(double now) {
         lastGameStarted = game;
         teamScores[0] = teamScores[1] = 0;
         for (auto& [id, player] : players) player.score = 0;
+        tailValid = false;
     }
 }
 
@@ -132,6 +133,7 @@ void Match::RequestId(Connection& connection, int handle, std::string& reply) {
         ", team " + std::to_string(team));
     AddFeed(player.name + " joined the game");
     players.emplace(id, std::move(player));
+    tailValid = false;
     IdReply(reply, static_cast<int>(id), settings);
 }
 
@@ -201,6 +203,7 @@ void Match::Apply(Player& player, ClientState& state, double now) {
     state.message.clear();
     player.state = std::move(state);
     player.ready = true;
+    for (auto& written : player.written) written.valid = false;
 }
 
 void Match::CreditShots(Player& shooter, const ClientState& state, double now) {
@@ -265,6 +268,7 @@ bool Match::ApplyKill(Player& victim, const ClientState& state, double now) {
     killer.score = std::min(killer.score + 1, maxPlayerScore);
     long long& total = teamScores[killer.team == 2 ? 1 : 0];
     total = std::min(total + 1, maxTeamScore);
+    tailValid = false;
     return true;
 }
 
@@ -316,20 +320,38 @@ void Match::AddFeed(std::string line) {
     while (feed.size() > feedLength) feed.pop_front();
 }
 
+const Match::Player::WrittenRecord& Match::Written(Player& player, int cap) {
+    Player::WrittenRecord& written = player.written[cap];
+    if (written.valid) return written;
+    SnapshotRecord& record = recordScratch;
+    CopyStateToRecord(player.state, record);
+    record.id = static_cast<int>(player.id);
+    record.name = player.name;
+    record.hasShots = false;
+    record.damage = 0;
+    record.hasAttacker = false;
+    written.text.clear();
+    AppendSnapshotRecord(written.text, record, cap, false);
+    // Fields 0 to 12 are numbers, so the separators before them are the record's first ones.
+    int separators = 0;
+    for (std::size_t i = 0; i < written.text.size(); ++i) {
+        if (written.text[i] != '=') continue;
+        ++separators;
+        if (separators == 8) written.shotAt = i + 1;
+        if (separators == 13) {
+            written.attackerAt = i;
+            break;
+        }
+    }
+    written.valid = true;
+    return written;
+}
+
 void Match::BuildFor(Player& receiver, long long timer, std::string& reply) {
-    SnapshotInput& input = scratch;
-    input.feed.clear();
-    input.scores.clear();
-    // The records are overwritten in place, so their names keep their storage from tick to tick.
-    std::size_t count = 0;
+    outgoing.clear();
     for (auto& [key, other] : players) {
         if (&other == &receiver || !other.ready) continue;
         const unsigned id = key;  // a plain copy: lambdas below cannot capture a structured binding in C++20
-        if (count == input.others.size()) input.others.emplace_back();
-        SnapshotRecord& record = input.others[count++];
-        CopyStateToRecord(other.state, record);
-        record.id = static_cast<int>(id);
-        record.name = other.name;
         long long shots = 0;
         auto seen = std::find_if(receiver.shotsSeen.begin(), receiver.shotsSeen.end(),
                                  [&](const auto& entry) { return entry.first == id; });
@@ -340,35 +362,94 @@ void Match::BuildFor(Player& receiver, long long timer, std::string& reply) {
             shots = std::max(0LL, other.shotsTotal - seen->second);
             seen->second = other.shotsTotal;
         }
-        record.hasShots = shots > 0;
-        record.shotCount = static_cast<int>(std::min(shots, maxShotCount));
-        record.shotCode = static_cast<int>(other.reportCount % shotCodeRange);
+        Outgoing& entry = outgoing.emplace_back();
+        entry.player = &other;
+        char* end = entry.shot;
+        if (shots > 0) {
+            end = WriteInteger(end, std::min(shots, maxShotCount));
+            *end++ = '|';
+            end = WriteInteger(end, other.reportCount % shotCodeRange);
+        } else {
+            *end++ = '0';
+        }
+        entry.shotBytes = static_cast<std::size_t>(end - entry.shot);
         // Others' records carry only their last attacker, with no amount: the damage is the receiver's.
-        record.damage = 0;
-        record.hasAttacker = other.attackerId >= 0;
-        record.attackerName = other.attackerName;
-        record.attackerId = static_cast<int>(other.attackerId);
+        entry.attackerBytes = 0;
+        if (other.attackerId >= 0)
+            entry.attackerBytes = static_cast<std::size_t>(
+                WriteInteger(entry.attacker, static_cast<int>(other.attackerId)) - entry.attacker);
     }
-    input.others.resize(count);
-    input.hasOwn = true;
-    SnapshotRecord& own = input.own;
-    own.id = static_cast<int>(receiver.id);
-    own.name = receiver.name;
+
     // The own record always has the attacker's two parts, empty while no damage is reported.
+    SnapshotRecord& ownInput = ownRecord;
+    ownInput.id = static_cast<int>(receiver.id);
+    ownInput.name = receiver.name;
     const bool damaged = receiver.pendingDamage > 0;
-    own.damage = damaged ? receiver.pendingDamage : 0;
-    own.hasAttacker = true;
+    ownInput.damage = damaged ? receiver.pendingDamage : 0;
+    ownInput.hasAttacker = true;
     if (damaged)
-        own.attackerName = receiver.attackerName;
+        ownInput.attackerName = receiver.attackerName;
     else
-        own.attackerName.clear();
-    own.attackerId = damaged ? static_cast<int>(receiver.attackerId) : -1;
-    for (const std::string& line : feed) input.feed.push_back(line);
-    input.scores.push_back({-1, teamScores[0]});
-    input.scores.push_back({-2, teamScores[1]});
-    for (const auto& [id, player] : players) input.scores.push_back({static_cast<long long>(id), player.score});
-    input.timer = timer;
-    BuildSnapshot(input, reply);
+        ownInput.attackerName.clear();
+    ownInput.attackerId = damaged ? static_cast<int>(receiver.attackerId) : -1;
+
+    if (!tailValid || tailTimer != timer) {
+        scoreItems.clear();
+        scoreItems.push_back({-1, teamScores[0]});
+        scoreItems.push_back({-2, teamScores[1]});
+        for (const auto& [id, player] : players) scoreItems.push_back({static_cast<long long>(id), player.score});
+        tail.clear();
+        AppendSnapshotTail(tail, scoreItems, timer);
+        tailTimer = timer;
+        tailValid = true;
+    }
+
+    // The fullest form whose records fit with the tail, as BuildSnapshot chooses it.
+    auto recordBytes = [this](const Outgoing& entry, int cap, bool attackers) {
+        const Player::WrittenRecord& written = Written(*entry.player, cap);
+        std::size_t bytes = written.text.size() - 1 + entry.shotBytes;
+        if (attackers && entry.player->attackerId >= 0)
+            bytes += 2 + entry.player->attackerName.size() + entry.attackerBytes;
+        return bytes;
+    };
+    int form = 0;
+    int ownCap = -1;
+    for (; form <= 4; ++form) {
+        const int cap = SnapshotCap(form);
+        std::size_t size = 0;
+        for (const Outgoing& entry : outgoing) size += recordBytes(entry, cap, form == 0) + 1;
+        if (cap != ownCap) {
+            own.clear();
+            AppendSnapshotRecord(own, ownInput, cap, true);
+            ownCap = cap;
+        }
+        size += own.size() + 1;
+        if (size + tail.size() <= maxMessageBytesOnWire) break;
+    }
+    if (form > 4) form = 4;
+
+    const int cap = SnapshotCap(form);
+    const bool attackers = form == 0;
+    reply.clear();
+    for (const Outgoing& entry : outgoing) {
+        const Player::WrittenRecord& written = Written(*entry.player, cap);
+        const std::string_view text = written.text;
+        reply.append(text.substr(0, written.shotAt));
+        reply.append(entry.shot, entry.shotBytes);
+        reply.append(text.substr(written.shotAt + 1, written.attackerAt - written.shotAt - 1));
+        if (attackers && entry.player->attackerId >= 0) {
+            reply.push_back('|');
+            reply.append(entry.player->attackerName);
+            reply.push_back('|');
+            reply.append(entry.attacker, entry.attackerBytes);
+        }
+        reply.append(text.substr(written.attackerAt));
+        reply.push_back('+');
+    }
+    reply.append(own);
+    reply.push_back('+');
+    feedViews.assign(feed.begin(), feed.end());
+    AppendFeedAndTail(reply, feedViews, tail);
     receiver.pendingDamage = 0;
     if (draining) receiver.drainSeen = true;
 }
@@ -385,6 +466,7 @@ void Match::Close(int handle, double now) {
                 std::to_string(id));
             AddFeed(player->second.name + " left the game");
             players.erase(player);
+            tailValid = false;
             for (auto& [otherId, other] : players)
                 std::erase_if(other.shotsSeen, [&](const auto& entry) { return entry.first == id; });
         }

@@ -12,6 +12,7 @@
 #include "protocol/Messages.h"
 #include "protocol/Snapshot.h"
 #include "protocol/StateLine.h"
+#include "protocol/WireNumbers.h"
 #include "server/protocol/ConnectPath.h"
 
 // One match: ids and teams, the last state of every player, the damage it relays, scores, the
@@ -132,6 +133,25 @@ private:
         double lineTokens = lineBurst;
         double lastLine = -1e18;
         bool drainSeen = false;  // sent a snapshot since the drain began
+        // This player's record as other players' snapshots carry it, written once per state
+        // change for each decimal cap a snapshot needed (index: the cap) and copied into every
+        // receiver's snapshot. The receiver's parts go in at two places: its shot report replaces
+        // field 8 (written "0" here) and, in the fullest form, the attacker follows field 12.
+        struct WrittenRecord {
+            std::string text;
+            std::size_t shotAt = 0;      // where field 8 starts
+            std::size_t attackerAt = 0;  // where field 12 ends
+            bool valid = false;
+        };
+        WrittenRecord written[4];
+    };
+    // One other player in the snapshot being built: its record and this receiver's shot report.
+    struct Outgoing {
+        Player* player = nullptr;
+        std::size_t shotBytes = 0;
+        std::size_t attackerBytes = 0;  // of the attacker's id
+        char shot[2 * maxNumberChars + 1];
+        char attacker[maxNumberChars];
     };
 
     void Advance(double now);
@@ -144,6 +164,7 @@ private:
     bool ApplyKill(Player& victim, const ClientState& state, double now);  // true for a new death
     void ApplyMessage(Player& sender, const ClientState& state);
     void BuildFor(Player& receiver, long long timer, std::string& reply);
+    const Player::WrittenRecord& Written(Player& player, int cap);
     void AddFeed(std::string line);
     void Log(const std::string& line) const;
 
@@ -161,7 +182,17 @@ private:
     double drainStart = 0;
     double drainGameEnd = 0;
     RefusalCounts refusals;
-    SnapshotInput scratch;  // reused so a snapshot costs no allocation once warmed up
+    // Reused so a snapshot costs no allocation once warmed up.
+    std::vector<Outgoing> outgoing;
+    SnapshotRecord recordScratch;
+    SnapshotRecord ownRecord;
+    std::string own;
+    std::vector<std::string_view> feedViews;
+    std::vector<ScoreItem> scoreItems;
+    // "+" scores "+" timer, shared by every receiver until a score, the players or the timer change.
+    std::string tail;
+    long long tailTimer = 0;
+    bool tailValid = false;
 };
 
 }  // namespace kestrune::server
