@@ -90,6 +90,12 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int 
     return Raycast(origin, direction, ignored, maxDistance, layerMask, triggers);
 }
 
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
+                      QueryTriggerInteraction triggers, const ColliderFilter& wanted) {
+    PhysicsWorld* p = Current();
+    return p && p->Raycast(origin, direction, hit, maxDistance, layerMask, triggers, &wanted);
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
                                             QueryTriggerInteraction triggers) {
     PhysicsWorld* p = Current();

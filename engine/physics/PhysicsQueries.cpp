@@ -2,6 +2,8 @@
 
 #include "engine/scene/GameObject.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -121,9 +123,15 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
     bool all;
     mutable std::vector<RaycastHit> hits;
 
+    const ColliderFilter* wanted = nullptr;  // nearest hit only: what it refuses is passed through
+
     RayCollector(const PhysicsWorld::Impl& w, int m, QueryTriggerInteraction t, btVector3 f, btVector3 d, float l,
                  bool a)
         : world(w), mask(m), triggers(t), from(f), dir(d), length(l), all(a) {}
+
+    // Beyond this no hit can count: the nearest so far (a hit at the same distance found later
+    // loses to it).
+    btScalar reach(btScalar walkLength) const { return all || hits.empty() ? walkLength : hits[0].distance; }
 
     // Bullet's broad phase finds the candidates; the shapes are tested here, exactly and faster
     // than its general convex cast, so Bullet's own narrow phase is never asked.
@@ -167,6 +175,7 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
         }
         if (t > length) return;
         if (!all && !hits.empty() && t >= hits[0].distance) return;
+        if (wanted && !(*wanted)(*n.collider)) return;
         RaycastHit hit = MakeHit(n, FromBt(from + dir * t), FromBt(w.getBasis() * normal), t);
         if (all || hits.empty())
             hits.push_back(hit);
@@ -293,6 +302,35 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// A ray through both trees of a broadphase, leaf by leaf in the order Bullet's own ray test takes
+// (its first set, then its second, the second child of a node first), with one difference: a
+// nearest-hit ray does not enter boxes that start beyond the nearest hit found so far, which
+// cannot hold a nearer one. The result is the same as Bullet's walk would give.
+void WalkRay(const btDbvtBroadphase& broadphase, const btBroadphaseRayCallback& aim, const btVector3& from,
+             const RayCollector& rays) {
+    boost::container::small_vector<const btDbvtNode*, 128> stack;
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (!tree.m_root) continue;
+        stack.push_back(tree.m_root);
+        while (!stack.empty()) {
+            const btDbvtNode* node = stack.back();
+            stack.pop_back();
+            const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+            btScalar enter = 1;
+            if (!btRayAabb2(from, aim.m_rayDirectionInverse, aim.m_signs, bounds, enter, 0,
+                            rays.reach(aim.m_lambda_max)))
+                continue;
+            if (node->isinternal()) {
+                stack.push_back(node->childs[0]);
+                stack.push_back(node->childs[1]);
+                continue;
+            }
+            auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
+            rays.needsCollision(proxy);  // tests the shape itself
+        }
+    }
+}
+
 // The quiet set's candidates along a ray (or a sweep, with the swept shape's bounds) go to the same
 // callbacks as the simulation's, set up the way Bullet sets up its own ray callbacks.
 void AimAlong(btBroadphaseRayCallback& cb, const btVector3& from, const btVector3& to) {
@@ -305,14 +343,18 @@ void AimAlong(btBroadphaseRayCallback& cb, const btVector3& from, const btVector
     cb.m_lambda_max = dir.dot(way);
 }
 
-struct QuietRay final : btBroadphaseRayCallback {
-    QuietRay(const btVector3& from, const btVector3& to, const RayCollector& c) : rays(c) { AimAlong(*this, from, to); }
-    bool process(const btBroadphaseProxy* proxy) override {
-        rays.needsCollision(const_cast<btBroadphaseProxy*>(proxy));  // tests the shape itself
-        return true;
-    }
-    const RayCollector& rays;
+struct Aim final : btBroadphaseRayCallback {
+    Aim(const btVector3& from, const btVector3& to) { AimAlong(*this, from, to); }
+    bool process(const btBroadphaseProxy*) override { return true; }
 };
+
+// Every collider along the ray into the collector, the simulation's first, then the quiet set's.
+void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to, int layerMask,
+             const RayCollector& rays) {
+    const Aim aim(from, to);
+    WalkRay(impl.broadphase, aim, from, rays);
+    if (impl.QuietWanted(layerMask)) WalkRay(impl.quiet, aim, from, rays);
+}
 
 struct QuietSweep final : btBroadphaseRayCallback {
     QuietSweep(const btConvexShape& s, const btTransform& f, const btTransform& t, SweepCollector& c)
@@ -347,17 +389,14 @@ struct QuietOverlap final : btBroadphaseAabbCallback {
 }  // namespace
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
-                           QueryTriggerInteraction triggers) {
+                           QueryTriggerInteraction triggers, const ColliderFilter* wanted) {
     Vector3 dir = direction.normalized();
     if (!Finite(origin) || !Finite(dir) || dir == Vector3::zero() || !(maxDistance > 0)) return false;
     float length = std::min(maxDistance, kLongestRay);
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, false);
-    impl->dynamics->rayTest(from, to, cb);
-    if (impl->QuietWanted(layerMask)) {
-        QuietRay quiet(from, to, cb);
-        impl->quiet.rayTest(from, to, quiet);
-    }
+    cb.wanted = wanted;
+    CastRay(*impl, from, to, layerMask, cb);
     if (cb.hits.empty()) return false;
     hit = cb.hits[0];
     return true;
@@ -370,11 +409,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     float length = std::min(maxDistance, kLongestRay);
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, true);
-    impl->dynamics->rayTest(from, to, cb);
-    if (impl->QuietWanted(layerMask)) {
-        QuietRay quiet(from, to, cb);
-        impl->quiet.rayTest(from, to, quiet);
-    }
+    CastRay(*impl, from, to, layerMask, cb);
     std::stable_sort(cb.hits.begin(), cb.hits.end(),
                      [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return cb.hits;

@@ -497,7 +497,7 @@ void PhysicsWorld::RemoveCollider(Collider& c, bool sendExits) {
     if (sendExits)
         impl->EndPairsOf(&c);
     else
-        std::erase_if(impl->pairs, [&c](const auto& kv) { return kv.second.a == &c || kv.second.b == &c; });
+        std::erase_if(impl->touching.pairs, [&c](const Impl::Pair& p) { return p.a == &c || p.b == &c; });
 }
 
 void PhysicsWorld::RebuildCollider(Collider& c) {
@@ -722,9 +722,8 @@ void PhysicsWorld::FixedStep(float dt) {
     // The quiet set is never searched for pairs, which is where Bullet would keep its tree in shape.
     if (m.quiet.m_sets[0].m_leaves > 0) m.quiet.m_sets[0].optimizeIncremental(1);
 
-    std::unordered_map<std::uint64_t, Impl::Pair> next;
-    m.GatherContacts(next);
-    m.SendCallbacks(next);
+    m.GatherContacts();
+    m.SendCallbacks();
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {

@@ -105,18 +105,45 @@ struct PhysicsWorld::Impl {
     bool refilterAll = false;  // the matrix changed since the last step
 
     struct Pair {
+        std::uint64_t key = 0;  // of the two ids
         Collider* a = nullptr;  // the lower id
         Collider* b = nullptr;
         bool trigger = false;
-        std::vector<ContactPoint> points;  // seen from a: on b's surface
-        std::vector<Vector3> pointsOnA;    // the same contacts on a's surface
-        Vector3 relativeVelocity;          // b's minus a's
+        // Its contacts in the step's point lists: seen from a, on b's surface, and the same on a's.
+        std::uint32_t firstPoint = 0, pointCount = 0;
+        Vector3 relativeVelocity;  // b's minus a's
     };
-    std::unordered_map<std::uint64_t, Pair> pairs;  // touching after the last step
+    // Each step builds its lists into the storage of the lists before last, so a steady match
+    // allocates nothing for its contacts.
+    struct Contacts {
+        std::vector<Pair> pairs;  // by key
+        std::vector<ContactPoint> points;
+        std::vector<Vector3> pointsOnA;
+    };
+    Contacts touching;  // after the last step
+    Contacts nextTouching;
+    Pair* FindPair(std::uint64_t key);
     // Relative velocity of pairs that Bullet sees close by, from the step they first came near:
     // its contact solver already slows bodies that are about to touch, so the velocity at the
-    // step of touching would understate the impact.
-    std::unordered_map<std::uint64_t, Vector3> approach;
+    // step of touching would understate the impact. By key.
+    std::vector<std::pair<std::uint64_t, Vector3>> approach, nextApproach;
+    // A contact point of the step, in the order Bullet lists them, before they are sorted by pair.
+    struct Seen {
+        std::uint64_t key;
+        std::uint32_t order;
+        const btManifoldPoint* point;
+        detail::ColliderNode* a;  // the lower id
+        detail::ColliderNode* b;
+        bool swapped;  // a is Bullet's second body
+    };
+    std::vector<Seen> seen;
+    enum class EventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+    struct Event {
+        EventKind kind;
+        std::uint64_t key;
+        Ref<Collider> a, b;
+    };
+    std::vector<Event> exits, enters, stays;
 
     // Placement of a collider in world space from its transform (centre applied).
     static btTransform ColliderWorld(const Collider& c);
@@ -163,8 +190,8 @@ struct PhysicsWorld::Impl {
     void SyncAll();
     void WriteBack(detail::BodyNode& b);
     btTransform BodyFrame(const detail::BodyNode& b) const;  // object placement + centre of mass
-    void GatherContacts(std::unordered_map<std::uint64_t, Pair>& out);
-    void SendCallbacks(std::unordered_map<std::uint64_t, Pair>& next);
+    void GatherContacts();                                   // into nextTouching
+    void SendCallbacks();  // from touching to nextTouching, which then becomes touching
     void EndPairsOf(Collider* c);
 };
 
