@@ -99,6 +99,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     // Gravity and drag are applied by hand so that drag follows v / (1 + drag · dt).
     dynamics->setGravity(btVector3(0, 0, 0));
     dynamics->setForceUpdateAllAabbs(false);
+    quiet.m_deferedcollide = true;  // its pairs are never wanted: moving a member only updates the tree
     filter = std::make_unique<PairFilter>();
     dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
     gContactAddedCallback = &ContactAdded;
