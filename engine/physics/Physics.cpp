@@ -114,6 +114,12 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int 
     return p ? p->OverlapSphere(center, radius, layerMask, triggers) : std::vector<Collider*>{};
 }
 
+void Physics::OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers,
+                            const ColliderFilter& wanted, std::vector<Collider*>& found) {
+    found.clear();
+    if (PhysicsWorld* p = Current()) p->OverlapSphere(center, radius, layerMask, triggers, &wanted, found);
+}
+
 std::vector<Collider*> Physics::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,
                                            QueryTriggerInteraction triggers) {
     PhysicsWorld* p = Current();

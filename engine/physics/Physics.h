@@ -83,6 +83,9 @@ struct Physics {
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask = AllLayers,
                                                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The same into `found`, with only what `wanted` takes, as the OverlapBox below.
+    static void OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers,
+                              const ColliderFilter& wanted, std::vector<Collider*>& found);
     static std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents,
                                              Quaternion orientation = Quaternion::identity(), int layerMask = AllLayers,
                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);

@@ -121,7 +121,8 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
     btVector3 from, dir;
     float length;
     bool all;
-    mutable std::vector<RaycastHit> hits;
+    mutable std::vector<RaycastHit> hits;         // every hit, when all
+    mutable std::optional<RaycastHit> nearest;  // else the nearest
 
     const ColliderFilter* wanted = nullptr;  // nearest hit only: what it refuses is passed through
 
@@ -131,7 +132,7 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
 
     // Beyond this no hit can count: the nearest so far (a hit at the same distance found later
     // loses to it).
-    btScalar reach(btScalar walkLength) const { return all || hits.empty() ? walkLength : hits[0].distance; }
+    btScalar reach(btScalar walkLength) const { return all || !nearest ? walkLength : nearest->distance; }
 
     // Bullet's broad phase finds the candidates; the shapes are tested here, exactly and faster
     // than its general convex cast, so Bullet's own narrow phase is never asked.
@@ -174,13 +175,13 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
             }
         }
         if (t > length) return;
-        if (!all && !hits.empty() && t >= hits[0].distance) return;
+        if (!all && nearest && t >= nearest->distance) return;
         if (wanted && !(*wanted)(*n.collider)) return;
         RaycastHit hit = MakeHit(n, FromBt(from + dir * t), FromBt(w.getBasis() * normal), t);
-        if (all || hits.empty())
+        if (all)
             hits.push_back(hit);
         else
-            hits[0] = hit;
+            nearest = hit;
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return m_closestHitFraction; }
@@ -271,19 +272,21 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (o->getUserIndex() == detail::kColliderObject) {
             ColliderNode& n = *static_cast<ColliderNode*>(o->getUserPointer());
-            if (!Takes(n)) return false;
-            // Box against box (a probe against a wall or a crate): answered here.
+            if (!world.Accepts(n, mask, triggers)) return false;
+            // Box against box (a probe against a wall or a crate): answered here, and the caller's
+            // filter asked only about boxes that overlap.
             if (query.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
                 o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
                 const auto* mine = static_cast<const btBoxShape*>(query.getCollisionShape());
                 const auto* theirs = static_cast<const btBoxShape*>(o->getCollisionShape());
                 if (BoxesOverlap(query.getWorldTransform(), mine->getHalfExtentsWithMargin(), o->getWorldTransform(),
                                  theirs->getHalfExtentsWithMargin()) &&
+                    (!wanted || (*wanted)(*n.collider)) &&
                     std::find(found.begin(), found.end(), n.collider) == found.end())
                     found.push_back(n.collider);
                 return false;
             }
-            return true;
+            return !wanted || (*wanted)(*n.collider);
         }
         if (o->getUserIndex() != detail::kBodyObject) return false;
         const auto& body = *static_cast<const detail::BodyNode*>(o->getUserPointer());
@@ -397,8 +400,8 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, false);
     cb.wanted = wanted;
     CastRay(*impl, from, to, layerMask, cb);
-    if (cb.hits.empty()) return false;
-    hit = cb.hits[0];
+    if (!cb.nearest) return false;
+    hit = *cb.nearest;
     return true;
 }
 
@@ -456,10 +459,16 @@ void Overlap(PhysicsWorld::Impl& impl, btCollisionShape& shape, const btTransfor
 std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask,
                                                    QueryTriggerInteraction triggers) {
     std::vector<Collider*> found;
-    if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return found;
-    btSphereShape sphere(radius);
-    Overlap(*impl, sphere, ToBt(center, Quaternion::identity()), layerMask, triggers, nullptr, found);
+    OverlapSphere(center, radius, layerMask, triggers, nullptr, found);
     return found;
+}
+
+void PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers,
+                                 const ColliderFilter* wanted, std::vector<Collider*>& found) {
+    found.clear();
+    if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return;
+    btSphereShape sphere(radius);
+    Overlap(*impl, sphere, ToBt(center, Quaternion::identity()), layerMask, triggers, wanted, found);
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation,

@@ -30,6 +30,8 @@ public:
     bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
                     QueryTriggerInteraction triggers);
     std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers);
+    void OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers,
+                       const ColliderFilter* wanted, std::vector<Collider*>& found);
     std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,
                                       QueryTriggerInteraction triggers);
     void OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,

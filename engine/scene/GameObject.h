@@ -90,6 +90,12 @@ public:
         CollectInChildren(out, includeInactive);
         return out;
     }
+    // The same into `out` (cleared first, its storage kept).
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        CollectInChildren(out, includeInactive);
+    }
     template <class T>
     T* GetComponentInParent() const {
         for (const Transform* t = &trans; t; t = t->parent())
