@@ -1,5 +1,6 @@
 // Frame time of drawing at 1280 × 720 through the OpenGL renderer (Mesa's llvmpipe without a GPU).
 // Run as: LP_NUM_THREADS=2 taskset -c 0,1 build/bench/bench_render --benchmark_min_time=2
+// Each scene also reports the CPU time of every pass per frame (ms_shadow, ms_to_texture, ...).
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 using namespace engine;
 
@@ -39,6 +41,8 @@ Window* SharedWindow() {
     return window.get();
 }
 
+constexpr int passFrames = 60;
+
 void DrawFrames(benchmark::State& state, const std::function<void(World&)>& build) {
     Window* window = SharedWindow();
     if (!window) {
@@ -60,8 +64,27 @@ void DrawFrames(benchmark::State& state, const std::function<void(World&)>& buil
         window->WaitForGpu();
     }
     state.counters["allThreadsCpuMs"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
-    state.counters["objects"] = static_cast<double>(world.Service<Renderer>().meshRenderers().size());
-    world.Service<Renderer>().SetDevice(nullptr);
+    Renderer& renderer = world.Service<Renderer>();
+    state.counters["objects"] = static_cast<double>(renderer.meshRenderers().size());
+    // Then the passes, in frames of their own: timing them waits for the GPU around each pass
+    // (so a software rasteriser's threads count in the pass that made their work), which would
+    // slow the frames timed above. CPU of every thread per pass, and GPU time where the context
+    // has timer queries (llvmpipe's do not measure its threads' work).
+    renderer.measurePasses = true;
+    renderer.passTimingWaitsForGpu = true;
+    renderer.ResetPassTotals();
+    for (int i = 0; i < passFrames; ++i) {
+        world.Step(1.0f / 60);
+        window->Present();
+    }
+    const PassTimes passes = renderer.passTotals();
+    for (int i = 0; i < renderPassCount; ++i) {
+        std::string name = RenderPassName(static_cast<RenderPass>(i));
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        state.counters["ms_" + name] = passes.cpuMs[i];
+    }
+    renderer.SetDevice(nullptr);
 }
 
 // Shadows as the device chooses them (blob shadows under a software renderer).

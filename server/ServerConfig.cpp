@@ -294,6 +294,7 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
         Read(root, "threads", config.threads);
         Read(root, "drainSeconds", config.drainSeconds);
         Read(root, "adminListen", config.adminListen);
+        config.adminListen = AdminListenSetting(config.adminListen);
         Read(root, "registry", config.registry);
         Read(root, "region", config.region);
         if (root.contains("matches")) {
@@ -361,5 +362,7 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
     if (config.threads < 0 || config.threads > 256) return std::string("threads must be 0-256");
     return config;
 }
+
+std::string AdminListenSetting(const std::string& text) { return text == "off" ? std::string() : text; }
 
 }  // namespace kestrune::server

@@ -76,5 +76,7 @@ using ConfigResult = engine::Result<ServerConfig, std::string>;
 ConfigResult ParseConfig(std::string_view json, ServerConfig base);
 // Grows or cuts the match list to `count`, new matches cycling through the maps.
 void SetMatchCount(ServerConfig& config, int count);
+// The admin address as `--admin-listen` and the key "adminListen" give it: "off" is none (empty).
+std::string AdminListenSetting(const std::string& text);
 
 }  // namespace kestrune::server

@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     if (!publicAddress.empty()) config.publicAddress = publicAddress;
     if (threads > 0) config.threads = threads;
     if (drainSeconds >= 0) config.drainSeconds = drainSeconds;
-    if (!adminListen.empty()) config.adminListen = adminListen == "off" ? std::string() : adminListen;
+    if (!adminListen.empty()) config.adminListen = AdminListenSetting(adminListen);
     if (!registryUrl.empty()) config.registry = registryUrl;
     if (region >= 0) config.region = region;
     if (!weapons.empty()) config.weapons = weapons;

@@ -73,6 +73,7 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
         ->check(NumberIn(0, 1e9, true, "a number of seconds above 0"));
     app.add_option("--frames", o.frames, "Stop after this many frames")
         ->check(NumberIn(1, 1e15, false, "a whole number of frames, 1 or more"));
+    app.add_flag("--pass-times", o.passTimes, "In a window, print the mean time of each render pass when the run ends");
     app.add_option("--seed", o.seed, "Seed of the shared random generator instead of the wall clock");
     app.add_option("--data-dir", o.dataDir, "Keep the settings and profile files in DIR")
         ->check(NotEmpty("the data folder must not be empty"));

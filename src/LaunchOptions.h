@@ -12,6 +12,7 @@ struct LaunchOptions {
     float frameTime = 1.0f / 60.0f;
     std::optional<double> seconds;
     std::optional<long> frames;
+    bool passTimes = false;  // --pass-times: print the time of each render pass at the end
     std::optional<unsigned> seed;
     std::string dataDir;
     std::string assetsDir;  // --assets: where the game's data are (see FindGameAssets)

@@ -38,6 +38,7 @@ engine::WindowRunOptions WindowRunFrom(const kestrune::LaunchOptions& options) {
     run.screenshot = options.screenshot;
     run.screenshotAt = options.screenshotAt;
     run.reportFrameTimes = options.frames.has_value();
+    run.reportPassTimes = options.passTimes;
     // The window fits the display and reopens at the size it was left at.
     run.window.sizeToDisplay = true;
     run.window.remembered = kestrune::StoredWindowSize();

@@ -28,6 +28,17 @@ public:
     Color backgroundColor = {0.19f, 0.3f, 0.47f, 1};
     bool orthographic = false;
     float orthographicSize = 5;  // half the height of the view, in units
+    // A camera with a target texture draws every frame, or with drawOnRequest only in frames after
+    // RequestDraw(); its texture keeps the last picture in between (what owns it decides when the
+    // picture is stale). The first frame is always drawn.
+    bool drawOnRequest = false;
+    void RequestDraw() { drawRequested = true; }
+    // True when the camera is to draw this frame; clears the request.
+    bool TakeDrawRequest() {
+        const bool draw = !drawOnRequest || drawRequested;
+        drawRequested = false;
+        return draw;
+    }
 
     // The camera looked through in the current world, or null.
     static Camera* main();
@@ -50,6 +61,7 @@ public:
 private:
     friend class Renderer;
     std::uint64_t enabledSerial = 0;
+    bool drawRequested = true;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/render/ContactShadows.h"
 #include "engine/render/Font.h"
 #include "engine/render/GlCommon.h"
+#include "engine/render/GlPassTimer.h"
 #include "engine/render/GlShaders.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Painter2D.h"
@@ -113,6 +114,7 @@ public:
     void DrawFrame(World& world, Renderer& renderer) override {
         gl::DeleteReleased();
         if (++frames % 600 == 0) ForgetDeadMeshes();
+        timer.BeginFrame(renderer, renderer.timingPasses(), renderer.passTimingWaitsForGpu);
         CollectItems(renderer);
         Camera* main = renderer.LookedThrough();
         const RenderSettings& settings = renderer.settings;
@@ -129,30 +131,40 @@ public:
         const bool shadowed = mapped && ready.valid;
         sampledShadow = shadowed ? &ready : nullptr;
         if (mapped) {
+            timer.Begin(RenderPass::Shadow);
             DrawShadowMap(*main, settings, drawn);
+            timer.End();
         } else {
             drawn.valid = ready.valid = false;
         }
+        timer.Begin(RenderPass::ToTexture);
         for (Camera* c : renderer.cameras())
             if (c->targetTexture && c->isActiveAndEnabled()) {
                 RenderTexture& rt = *c->targetTexture;
-                GLuint target = PrepareTarget(rt);
-                if (!target) continue;
+                // A camera drawing on request keeps its last picture; the one it drew last time
+                // is shown now (drawing goes into the copy not shown).
+                const bool draw = c->TakeDrawRequest();
+                GLuint target = PrepareTarget(rt, draw);
+                if (!target || !draw) continue;
                 glBindFramebuffer(GL_FRAMEBUFFER, target);
                 glViewport(0, 0, rt.width, rt.height);
-                DrawScene(*c, renderer, false, false);
+                DrawScene(*c, renderer, false, false, false);
             }
+        timer.End();
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         const int width = Screen::width(), height = Screen::height();
         glViewport(0, 0, width, height);
         if (main) {
-            DrawScene(*main, renderer, shadowed, mode == ShadowMode::Blob);
+            DrawScene(*main, renderer, shadowed, mode == ShadowMode::Blob, true);
         } else {
+            timer.Begin(RenderPass::Opaque);
             glClearColor(0.08f, 0.08f, 0.09f, 1);
             glDepthMask(GL_TRUE);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            timer.End();
         }
+        timer.Begin(RenderPass::Ui);
 
         if (!painter) painter = std::make_unique<GlPainter>();
         std::vector<Overlay2D*> overlays;
@@ -164,6 +176,7 @@ public:
         for (Overlay2D* o : overlays) o->Paint(*painter);
         if (renderer.showFrameRate) renderer.PaintFrameRate(*painter);
         painter->End();
+        timer.End();
     }
 
     ShadowMode shadowModeInUse() const override { return mode; }
@@ -371,7 +384,7 @@ private:
     // Render textures are double-buffered like the shadow map: the camera draws into the back
     // copy while the picture shown (gpuHandle) is the one drawn the frame before, so nothing
     // waits for the drawing to finish. Returns the framebuffer to draw into, or 0.
-    GLuint PrepareTarget(RenderTexture& rt) {
+    GLuint PrepareTarget(RenderTexture& rt, bool draw) {
         if (rt.width <= 0 || rt.height <= 0) return 0;
         Target& st = targets[&rt];
         const bool fresh = !rt.framebuffer;  // a new texture, perhaps where a freed one lived
@@ -394,12 +407,15 @@ private:
             if (!st.ok) Log::Write("render texture unavailable: the camera draws nothing");
         }
         if (!st.ok) return 0;
-        if (st.swappedAt != frames) {
+        // Shows what was drawn last time once, whether or not a camera draws into it again now.
+        if (st.drawnUnshown && st.swappedAt != frames) {
             st.swappedAt = frames;
+            st.drawnUnshown = false;
             std::swap(rt.gpuHandle, st.texture);
             std::swap(rt.framebuffer, st.framebuffer);
             std::swap(rt.depthBuffer, st.depth);
         }
+        if (draw) st.drawnUnshown = true;
         return st.framebuffer;
     }
 
@@ -482,7 +498,15 @@ private:
         glUniform4f(U("uUvRect"), 0, 0, 1, 1);
     }
 
-    void DrawScene(const Camera& camera, Renderer& renderer, bool shadowed, bool blobs) {
+    // `timed`: the sections count as passes of the frame (the view's camera).
+    void DrawScene(const Camera& camera, Renderer& renderer, bool shadowed, bool blobs, bool timed) {
+        auto begin = [&](RenderPass p) {
+            if (timed) timer.Begin(p);
+        };
+        auto end = [&] {
+            if (timed) timer.End();
+        };
+        begin(RenderPass::Opaque);
         const RenderSettings& s = renderer.settings;
         Matrix4x4 viewProj = camera.projectionMatrix() * camera.worldToCameraMatrix();
         Vector3 eye = camera.transform().position();
@@ -560,8 +584,13 @@ private:
             DrawInstances(b.mesh, batch);
         }
 
-        if (blobs) DrawContactShadows(camera, s, viewProj, planes);
+        end();
 
+        begin(RenderPass::Transparent);
+        if (blobs) DrawContactShadows(camera, s, viewProj, planes);
+        end();
+
+        begin(RenderPass::Sky);
         if (sky) {
             // Last, at the far plane: only the pixels nothing covered are shaded.
             glDepthMask(GL_FALSE);
@@ -578,10 +607,13 @@ private:
             glBindVertexArray(0);
             glDepthMask(GL_TRUE);
         }
+        end();
 
+        begin(RenderPass::Transparent);
         DrawSprites(camera, renderer, viewProj, shadowed);
         DrawTextMeshes(camera, renderer, viewProj);
         glDisable(GL_CULL_FACE);
+        end();
     }
 
     // All texts in one draw from the font atlas, far to near so their edges blend over each other.
@@ -771,6 +803,7 @@ private:
         int width = 0, height = 0;
         bool ok = false;
         unsigned swappedAt = ~0u;
+        bool drawnUnshown = false;  // the back copy holds a picture the front one does not
     };
     std::unordered_map<const RenderTexture*, Target> targets;
     std::vector<DrawItem> items;
@@ -781,6 +814,7 @@ private:
     std::vector<float> distances;
     Texture whiteTexture;
     std::unique_ptr<GlPainter> painter;
+    gl::PassTimer timer;
 };
 
 }  // namespace

@@ -32,7 +32,56 @@ ShadowMode ChooseShadowMode(ShadowMode requested, std::string_view glRenderer) {
     return ShadowMode::Map;
 }
 
+const char* RenderPassName(RenderPass pass) {
+    switch (pass) {
+        case RenderPass::Shadow:
+            return "shadow";
+        case RenderPass::ToTexture:
+            return "to texture";
+        case RenderPass::Opaque:
+            return "opaque";
+        case RenderPass::Sky:
+            return "sky";
+        case RenderPass::Transparent:
+            return "transparent";
+        case RenderPass::Ui:
+            return "UI";
+    }
+    return "?";
+}
+
 Renderer::~Renderer() = default;
+
+PassTimes Renderer::PassSums::Means() const {
+    PassTimes t;
+    t.frames = frames;
+    for (int i = 0; i < renderPassCount; ++i) {
+        t.cpuMs[i] = frames > 0 ? static_cast<float>(cpu[i] / frames) : 0;
+        // GPU figures arrive a few frames late and only for frames that were timed: a mean of those.
+        t.gpuMs[i] = gpuCount[i] > 0 ? static_cast<float>(gpu[i] / gpuCount[i]) : -1;
+    }
+    return t;
+}
+
+PassTimes Renderer::passTotals() const { return passTotal.Means(); }
+void Renderer::ResetPassTotals() { passTotal = {}; }
+
+void Renderer::AddPassFrame() {
+    ++passWindow.frames;
+    ++passTotal.frames;
+}
+
+void Renderer::AddPassCpu(RenderPass pass, double ms) {
+    passWindow.cpu[static_cast<int>(pass)] += ms;
+    passTotal.cpu[static_cast<int>(pass)] += ms;
+}
+
+void Renderer::AddPassGpu(RenderPass pass, double ms) {
+    for (PassSums* s : {&passWindow, &passTotal}) {
+        s->gpu[static_cast<int>(pass)] += ms;
+        ++s->gpuCount[static_cast<int>(pass)];
+    }
+}
 
 void Renderer::Add(Camera* c) {
     c->enabledSerial = ++serial;
@@ -66,6 +115,8 @@ void Renderer::Render() {
         meanFrameMs = 1000.0f * windowSeconds / static_cast<float>(windowFrames);
         windowSeconds = 0;
         windowFrames = 0;
+        passMeans = passWindow.Means();
+        passWindow = {};
     }
     if (world.input().GetKeyDown(KeyCode::F3)) showFrameRate = !showFrameRate;
     if (renderDevice) renderDevice->DrawFrame(world, *this);
@@ -78,10 +129,31 @@ void Renderer::PaintFrameRate(Painter2D& painter) const {
     else
         std::snprintf(text, sizeof text, "-- FPS");
     Vector2 size = painter.screenSize();
-    Rect box{size.x - 178, size.y - 34, 170, 26};
+    // The pass lines appear once a second of timed frames is in: never headless.
+    const bool passes = passMeans.frames > 0;
+    bool gpu = false;
+    for (float g : passMeans.gpuMs) gpu = gpu || g >= 0;
+    const float lineHeight = 20, width = passes ? 250.0f : 170.0f;
+    const float height = 26 + (passes ? lineHeight * (renderPassCount + 1) + 4 : 0);
+    Rect box{size.x - width - 8, size.y - 8 - height, width, height};
     painter.FillRect(box, {0, 0, 0, 0.55f});
-    painter.DrawText({box.x + 8, box.y, box.width - 8, box.height}, text, 16, false, {1, 1, 0.6f, 1},
-                     TextAnchor::MiddleLeft, false);
+    const Color yellow{1, 1, 0.6f, 1}, grey{0.85f, 0.85f, 0.85f, 1};
+    painter.DrawText({box.x + 8, box.yMax() - 26, box.width - 8, 26}, text, 16, false, yellow, TextAnchor::MiddleLeft,
+                     false);
+    if (!passes) return;
+    auto line = [&](int row, const char* name, const char* cpu, const char* gpuText) {
+        const float y = box.yMax() - 26 - lineHeight * static_cast<float>(row + 1);
+        painter.DrawText({box.x + 8, y, 100, lineHeight}, name, 13, false, grey, TextAnchor::MiddleLeft, false);
+        painter.DrawText({box.x + 108, y, 64, lineHeight}, cpu, 13, false, grey, TextAnchor::MiddleRight, false);
+        painter.DrawText({box.x + 176, y, 64, lineHeight}, gpuText, 13, false, grey, TextAnchor::MiddleRight, false);
+    };
+    line(0, "pass, ms", "CPU", gpu ? "GPU" : "");
+    for (int i = 0; i < renderPassCount; ++i) {
+        char cpu[16], gpuText[16] = "";
+        std::snprintf(cpu, sizeof cpu, "%.2f", passMeans.cpuMs[i]);
+        if (passMeans.gpuMs[i] >= 0) std::snprintf(gpuText, sizeof gpuText, "%.2f", passMeans.gpuMs[i]);
+        line(i + 1, RenderPassName(static_cast<RenderPass>(i)), cpu, gpuText);
+    }
 }
 
 // Registration follows OnEnable/OnDisable, so inactive objects and disabled components are never drawn.

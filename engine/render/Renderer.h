@@ -46,6 +46,23 @@ struct RenderSettings {
     float shadowStrength = 0.6f;
 };
 
+// The parts of a drawn frame, in the order they are drawn. ToTexture is every camera that draws
+// into a texture (an overhead map); Transparent is blended work in the view (ground shadows,
+// sprites, world text); Ui is everything painted over the picture.
+enum class RenderPass { Shadow, ToTexture, Opaque, Sky, Transparent, Ui };
+inline constexpr int renderPassCount = 6;
+const char* RenderPassName(RenderPass pass);
+
+// Time spent in each pass. cpuMs is the drawing thread's CPU time; with
+// Renderer::passTimingWaitsForGpu it is the whole process's, the renderer's own threads (a
+// software rasteriser) included. gpuMs comes from the context's timer queries: negative where
+// the context gave none.
+struct PassTimes {
+    float cpuMs[renderPassCount] = {};
+    float gpuMs[renderPassCount] = {-1, -1, -1, -1, -1, -1};
+    int frames = 0;  // how many frames the figures are the mean of
+};
+
 // What draws a frame when a window exists (OpenGL). Headless runs have none.
 class RenderDevice {
 public:
@@ -66,8 +83,14 @@ public:
     void Render() override;
 
     RenderSettings settings;
-    // F3 toggles a frame-rate readout in the top right corner.
+    // F3 toggles a frame-rate readout in the top right corner, with the time of each pass under it.
     bool showFrameRate = false;
+    // Passes are timed while the readout shows or while this is set (benches).
+    bool measurePasses = false;
+    // Each timed pass waits for the GPU before and after it, so that its CPU time holds the work it
+    // caused on the renderer's own threads. Costs the overlap of CPU and GPU work: benches only.
+    bool passTimingWaitsForGpu = false;
+    bool timingPasses() const { return showFrameRate || measurePasses; }
 
     Camera* LookedThrough() const;
     const std::vector<Camera*>& cameras() const { return cameraList; }
@@ -83,6 +106,15 @@ public:
     // Frame-rate readout (what F3 shows): mean frame time over the last second of real time.
     float meanFrameMilliseconds() const { return meanFrameMs; }
     void PaintFrameRate(Painter2D& painter) const;
+    // Means of each pass over the last second of real time (what F3 shows).
+    const PassTimes& passTimes() const { return passMeans; }
+    // Means since ResetPassTotals (benches).
+    PassTimes passTotals() const;
+    void ResetPassTotals();
+    // The device reports a timed frame: each pass's CPU time now, GPU times once the context has them.
+    void AddPassFrame();
+    void AddPassCpu(RenderPass pass, double ms);
+    void AddPassGpu(RenderPass pass, double ms);
 
     void Add(Camera* c);
     void Remove(Camera* c);
@@ -104,6 +136,15 @@ private:
     float meanFrameMs = 0;
     float windowSeconds = 0;
     int windowFrames = 0;
+    struct PassSums {
+        double cpu[renderPassCount] = {};
+        double gpu[renderPassCount] = {};
+        int gpuCount[renderPassCount] = {};
+        int frames = 0;
+        PassTimes Means() const;
+    };
+    PassSums passWindow, passTotal;
+    PassTimes passMeans;
 };
 
 }  // namespace engine

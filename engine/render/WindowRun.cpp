@@ -5,9 +5,20 @@
 
 #include <algorithm>
 #include <chrono>
+
+#include <sys/resource.h>
 #include <cstdio>
 
 namespace engine {
+namespace {
+// User and system time of every thread of the process (a software rasteriser's included).
+double ProcessCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](timeval t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+}  // namespace
 
 int RunInWindow(World& world, const WindowRunOptions& o) {
     std::string error;
@@ -20,10 +31,12 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
     WindowFrameDriver windowDriver(*window, world);
     windowDriver.pacer.enabled = o.capFrames;
     FrameDriver& driver = o.wrapDriver ? o.wrapDriver(windowDriver, *window) : windowDriver;
+    Renderer& renderer = world.Service<Renderer>();
+    renderer.measurePasses = o.reportPassTimes;
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
-    double total = 0, worst = 0;
+    double total = 0, worst = 0, cpuAtFirstMeasured = 0;
     long measured = 0;
     bool shotFailed = false, shotTaken = false;
 
@@ -35,6 +48,10 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
         double ms = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
         // The first frames upload meshes, textures and glyphs; they would only blur the figure.
+        if (world.time().frameCount == 3) {
+            renderer.ResetPassTotals();
+            cpuAtFirstMeasured = ProcessCpuMs();
+        }
         if (world.time().frameCount > 3) {
             total += ms;
             worst = std::max(worst, ms);
@@ -54,8 +71,20 @@ int RunInWindow(World& world, const WindowRunOptions& o) {
     };
     long frames = RunLoop(world, driver, limits);
     if (o.reportFrameTimes && measured > 0)
-        std::printf("frames: %ld, mean frame time: %.2f ms, slowest: %.2f ms, at %d x %d\n", frames, total / measured,
-                    worst, window->drawableWidth(), window->drawableHeight());
+        std::printf(
+            "frames: %ld, mean frame time: %.2f ms, slowest: %.2f ms, CPU per frame (all threads): %.2f ms, "
+            "at %d x %d\n",
+            frames, total / measured, worst, (ProcessCpuMs() - cpuAtFirstMeasured) / static_cast<double>(measured),
+            window->drawableWidth(), window->drawableHeight());
+    if (o.reportPassTimes) {
+        const PassTimes t = renderer.passTotals();
+        std::printf("passes over %d frames, ms per frame (CPU of the drawing thread / GPU):", t.frames);
+        for (int i = 0; i < renderPassCount; ++i) {
+            std::printf(" %s %.3f", RenderPassName(static_cast<RenderPass>(i)), t.cpuMs[i]);
+            if (t.gpuMs[i] >= 0) std::printf("/%.3f", t.gpuMs[i]);
+            std::printf(i + 1 < renderPassCount ? "," : "\n");
+        }
+    }
     // A screenshot asked for and never taken (the run ended first) is a failure, not a quiet success.
     if (!o.screenshot.empty() && !shotTaken) {
         std::fprintf(stderr, "kestrune: no screenshot taken: the run ended at %.2f s of game time, before %.2f s\n",

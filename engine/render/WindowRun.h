@@ -19,6 +19,8 @@ struct WindowRunOptions {
     double screenshotAt = 0;
     // Prints the mean frame time at the end (measured runs).
     bool reportFrameTimes = false;
+    // Times every render pass and prints the means at the end.
+    bool reportPassTimes = false;
     // Frames are capped at the display's rate (else 60) where vertical sync is not honoured.
     bool capFrames = true;
     // Told the window's last windowed size in screen points when the run ends, to open the next

@@ -18,8 +18,24 @@ void MatchHud::ShowHealth(float fraction) {
 }
 
 void MatchHud::ShowAim(bool shown) {
-    if (crossHair) crossHair->SetActive(shown);
-    if (ammoTex) ammoTex->SetEnabled(shown);
+    aimWanted = ammoWanted = shown;
+    ApplyAim();
+}
+
+void MatchHud::ShowAmmo(bool shown) {
+    ammoWanted = shown;
+    ApplyAim();
+}
+
+void MatchHud::CoverView(Cover by, bool covered) {
+    const auto bit = static_cast<unsigned>(by);
+    covers = covered ? covers | bit : covers & ~bit;
+    ApplyAim();
+}
+
+void MatchHud::ApplyAim() {
+    if (crossHair) crossHair->SetActive(aimWanted && covers == 0);
+    if (ammoTex) ammoTex->SetEnabled(ammoWanted && covers == 0);
 }
 
 void MatchHud::ShowLoading(const std::string& caption) {

@@ -54,10 +54,20 @@ public:
     bool ChatEmpty() const;
     // The damage overlay at `fraction` of full health (none at full health).
     void ShowHealth(float fraction);
-    // The crosshair and the ammunition count, shown or hidden together.
+    // The crosshair and the ammunition count, shown or hidden together. While a card covers the view
+    // they stay hidden and come back, as last asked for, when the last card goes.
     void ShowAim(bool shown);
+    void ShowAmmo(bool shown);
+    enum class Cover : unsigned { DeathCard = 1, ResultsCard = 2 };
+    void CoverView(Cover by, bool covered);
+    bool ViewCovered() const { return covers != 0; }
     // The loading screen over the whole window, above the rest of the HUD, saying what it waits for.
     void ShowLoading(const std::string& caption);
+
+private:
+    unsigned covers = 0;
+    bool aimWanted = true, ammoWanted = true;
+    void ApplyAim();
 };
 
 }  // namespace kestrune

@@ -110,6 +110,7 @@ void MatchFeedback::LateUpdate() {
                  deathCountdown.get(), hitConfirm.get(), damageArc.get(), teamTotals.get(), planeReadout.get(),
                  scoreKills.get(), scoreDeaths.get(), scorePing.get()})
             Show(c, false);
+        if (cardShown) m->Hud().CoverView(MatchHud::Cover::DeathCard, false);
         cardShown = false;
         return;
     }
@@ -131,6 +132,8 @@ void MatchFeedback::UpdateDeathCard(SoldierAnimator& p) {
         Show(deathCard.get(), dead);
         Show(deathText.get(), dead);
         Show(deathCountdown.get(), dead);
+        // The sight and the ammunition would be drawn through the card.
+        if (manager) manager->Hud().CoverView(MatchHud::Cover::DeathCard, dead);
         shownDeathSerial = -1;
         shownSeconds = -1;
     }

@@ -66,6 +66,10 @@ public:
     int deltaPlayerScore = 0;
     float deltaLatency = 0;
     int deltaGameTimer = 0;
+    // Online, a game has run (the timer counted down from its length) since this client joined: only
+    // a countdown that follows such a game has a result to show. The first countdown after joining
+    // a server follows a game this player never saw.
+    bool playedAGame = false;
     // Online, for the run's summary: snapshots applied, and those dropped at a grammar error.
     long snapshotsReceived = 0, snapshotsDropped = 0;
 

@@ -87,7 +87,7 @@ void ApplyVehicleAction(SoldierAnimator& s, const VehicleAction& action, Map* ma
 void NetworkManager::UpdateResultBanner() {
     if (!Hud().gameFinishedImage) return;
     auto& banner = Hud().gameFinishedImage->transform();
-    if (gameTimer < 0) {
+    if (gameTimer < 0 && playedAGame) {
         banner.SetPosition({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f, 0});
         const bool ownTeamOne = playerId % 2 == 0;
         const int own = ownTeamOne ? totalScore1 : totalScore2;
@@ -321,6 +321,7 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
 
     if (plan.gameTimer) {
         gameTimer = *plan.gameTimer;
+        if (gameTimer > 0) playedAGame = true;
         if (plan.startDelayedRespawn) {
             awaitingNewGameRespawn = true;
             StartTask(DelayedRespawn());

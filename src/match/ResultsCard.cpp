@@ -77,6 +77,8 @@ void ResultsCard::MarkGameStart() {
 
 void ResultsCard::Show(bool shown, bool withButton) {
     showing = shown;
+    // The sight and the ammunition would be drawn through the card.
+    if (NetworkManager* m = manager.get()) m->Hud().CoverView(MatchHud::Cover::ResultsCard, shown);
     for (engine::Component* c :
          std::initializer_list<engine::Component*>{card.get(), title.get(), standings.get(), own.get()})
         if (c) c->SetEnabled(shown);
@@ -146,8 +148,7 @@ void ResultsCard::LateUpdate() {
         if (showing) Show(false, false);
         MarkGameStart();
     }
-    if (timer > 0) gameSeen = true;
-    if (timer < 0 && lastTimer >= 0 && gameSeen && !m->gameStopped) {
+    if (timer < 0 && lastTimer >= 0 && m->playedAGame && !m->gameStopped) {
         Fill(false);
         Show(true, false);
     }

@@ -53,7 +53,6 @@ public:
 private:
     bool chinese = false;
     bool showing = false;
-    bool gameSeen = false;  // online, a game was played since the scene started
     int lastTimer = 0;
     // The counters and profile values at the start of the game the card reports.
     int killsAtStart = 0, deathsAtStart = 0, experienceAtStart = 0, moneyAtStart = 0;

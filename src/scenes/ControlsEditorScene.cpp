@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/assets/AssetFile.h"
+#include "src/frontend/BackOnEscape.h"
 #include "src/frontend/CustomizeControlsUI.h"
 #include "src/scenes/HudAsset.h"
 
@@ -70,6 +71,8 @@ void BuildControlsEditor(engine::World& world) {
     };
     bind("ResetButton", [](CustomizeControlsUI& c) { c.ResetDefault(); });
     bind("BackButton", [](CustomizeControlsUI& c) { c.ChangeScene(0); });
+    if (auto it = built.find("BackButton"); it != built.end())
+        GoBackOnEscape(it->second->GetComponent<engine::Button>());
 }
 
 }  // namespace

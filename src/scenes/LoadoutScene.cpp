@@ -15,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/frontend/BackOnEscape.h"
 #include "src/frontend/WeaponsManager.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
@@ -192,6 +193,7 @@ void BuildLoadoutScene(engine::World& world, const LoadoutAssets& assets) {
     click("SecondaryMode", [m] { m->SetGunPS(1); });
     click("PerkMode", [m] { m->SetGunPS(2); });
     click("BackButton", [m] { m->ToScene(0); });
+    GoBackOnEscape(BuiltComponent<engine::Button>(built, "BackButton"));
     click("PlayButton", [m] { m->ToScene(matchSceneIndex); });
     // The open mode's button stands out.
     const char* current = mode == 0 ? "PrimaryMode" : mode == 1 ? "SecondaryMode" : "PerkMode";

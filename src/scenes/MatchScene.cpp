@@ -20,6 +20,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/arena/OverheadMapCamera.h"
 #include "src/frontend/CustomizeControlsUI.h"
 #include "src/frontend/LevelUpNotice.h"
 #include "src/frontend/MyButton.h"
@@ -269,6 +270,7 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
     // carries its own camera, so the maps a match drops take theirs along.
     auto overhead = std::make_shared<engine::RenderTexture>(256, 256);
     std::vector<engine::Ref<Map>> maps;
+    std::vector<OverheadMapCamera*> mapCameras;
     for (const MapData& data : assets.maps) {
         engine::GameObject* root = BuildMapObject(world, data);
         maps.emplace_back(root->GetComponent<Map>());
@@ -284,6 +286,7 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
         camera->depth = -10;
         camera->targetTexture = overhead;
         camera->cullingMask &= ~(1u << kNameTagLayer);
+        mapCameras.push_back(eye->AddComponent<OverheadMapCamera>());
     }
 
     // The local player is made before the match manager so that its own creation runs first.
@@ -322,6 +325,7 @@ void BuildMatchScene(engine::World& world, const MatchAssets& assets) {
     BuildHud(canvas->transform(), *nm, assets.hud);
     if (hud->smallMap) hud->smallMap->texture = overhead;
     if (hud->bigMap) hud->bigMap->texture = overhead;
+    for (OverheadMapCamera* c : mapCameras) c->displays = {hud->smallMap, hud->bigMap};
 }
 
 }  // namespace kestrune

@@ -27,6 +27,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilders.h"
+#include "src/frontend/BackOnEscape.h"
 #include "src/frontend/MenuManager.h"
 #include "src/frontend/ModelSoldier.h"
 #include "src/frontend/RewardedAdsButton.h"
@@ -348,6 +349,7 @@ void BuildOfflineLobbyScene(engine::World& world, const MenuAssets& assets) {
     if (lobby->mapDropdown) lobby->mapDropdown->onValueChanged.AddListener([l](int) { l->UpdatedPhoto(); });
     Click(built, "StartButton", [l] { l->ToScene(matchSceneIndex); });
     Click(built, "BackButton", [l] { l->gameObject().world().LoadScene(mainMenuSceneIndex); });
+    GoBackOnEscape(BuiltComponent<engine::Button>(built, "BackButton"));
 }
 
 void BuildSettingsScene(engine::World& world, const MenuAssets& assets) {
@@ -370,6 +372,7 @@ void BuildSettingsScene(engine::World& world, const MenuAssets& assets) {
         settings->volumeSlider->onValueChanged.AddListener([](float v) { engine::AudioListener::volume = v; });
     SettingsManager* s = settings;
     Click(built, "BackButton", [s] { s->ToScene(mainMenuSceneIndex); });
+    GoBackOnEscape(BuiltComponent<engine::Button>(built, "BackButton"));
     // The screen is rebuilt in the new language; what it shows is kept on the way.
     auto language = [s](const char* name) {
         return [s, name] {
@@ -408,6 +411,7 @@ void BuildServerBrowserScene(engine::World& world, const MenuAssets& assets) {
     ServersSelect* s = select;
     Click(built, "RefreshButton", [s] { s->RefreshServers(); });
     Click(built, "BackButton", [s] { s->ChangeScenes(mainMenuSceneIndex); });
+    GoBackOnEscape(BuiltComponent<engine::Button>(built, "BackButton"));
     if (select->regionLockDropdown)
         select->regionLockDropdown->onValueChanged.AddListener([s](int) { s->RefreshServers(); });
     holder->SetActive(true);

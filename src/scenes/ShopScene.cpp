@@ -16,6 +16,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilders.h"
 #include "src/frontend/AdMobInitializer.h"
+#include "src/frontend/BackOnEscape.h"
 #include "src/frontend/ReviewButton.h"
 #include "src/frontend/RewardedAdsButton.h"
 #include "src/frontend/SceneIndexes.h"
@@ -165,6 +166,7 @@ void BuildShopScene(engine::World& world, const ShopAssets& assets) {
 
     ShopManager* s = shop;
     Click(built, "BackButton", [s] { s->ToScene(mainMenuSceneIndex); });
+    GoBackOnEscape(BuiltComponent<engine::Button>(built, "BackButton"));
     Click(built, "SpinButton", [s] { s->SpinReward(); });
     Click(built, "NoAdsButton", [s] { s->RemoveAds(); });
 }

@@ -518,8 +518,8 @@ void SoldierAnimator::LateUpdate() {
         AutomaticReload();
         if (health <= 0 && !dyingAnimating && !respawningInProgress && immuneTimer <= 0) BeginDeath();
         if (isPlayer) {
-            if (m && m->Hud().ammoTex && !(instantiatedGun && (instantiatedGun->isMelee || instantiatedGun->isGrenade)))
-                m->Hud().ammoTex->SetEnabled(true);
+            if (m && !(instantiatedGun && (instantiatedGun->isMelee || instantiatedGun->isGrenade)))
+                m->Hud().ShowAmmo(true);
             if (m && m->isMobile)
                 MobileControls();
             else

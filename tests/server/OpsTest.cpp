@@ -94,6 +94,18 @@ TEST(StrictConfig, UnknownKeysAndWrongTypesAreNamed) {
     EXPECT_EQ(parsed->region, 2);
     EXPECT_EQ(parsed->matches[0].publicPort, 40000);
     EXPECT_EQ(parsed->matches[0].publicAddress, "play.example.org");
+    // The admin port takes what --admin-listen takes: HOST:PORT, or off for none.
+    struct Admin {
+        const char* json;
+        const char* address;
+    };
+    for (const Admin& a :
+         {Admin{R"({"adminListen": "off"})", ""}, Admin{R"({"adminListen": "[::1]:9100"})", "[::1]:9100"},
+          Admin{R"({"port": 1})", "127.0.0.1:0"}}) {
+        auto admin = ParseConfig(a.json, DefaultConfig());
+        ASSERT_TRUE(admin) << a.json << ": " << admin.error();
+        EXPECT_EQ(admin->adminListen, a.address) << a.json;
+    }
 }
 
 TEST(Cpus, TheCgroupQuotaLowersTheAffinityCount) {

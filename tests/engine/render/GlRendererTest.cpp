@@ -340,6 +340,58 @@ TEST_F(GlRenderer, OverlaysPaintRectanglesClippedTextAndRenderTextures) {
     EXPECT_EQ(Camera::main(), world.FindObjectsOfType<Camera>().front());
 }
 
+// A camera drawing on request keeps its picture between requests; the picture it drew last is the
+// one shown, even when it draws nothing new in the frames after.
+TEST_F(GlRenderer, ACameraDrawingOnRequestKeepsItsLastPicture) {
+    AddCamera({0, 0, 0}, {0, 0, 0});
+    auto map = std::make_shared<RenderTexture>(32, 32);
+    Camera* mapCamera = AddCamera({0, 100, 0}, {90, 0, 0}, 50);
+    mapCamera->targetTexture = map;
+    mapCamera->drawOnRequest = true;
+    const Color cyan{0, 1, 1, 1}, orange{1, 0.5f, 0, 1};
+    mapCamera->backgroundColor = cyan;
+    world.Service<TestOverlay>().paint = [&](Painter2D& p) { p.DrawTexture({250, 150, 40, 40}, *map, Color::white()); };
+    Frame();  // the first frame draws without a request
+    mapCamera->backgroundColor = orange;
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+        EXPECT_TRUE(At(270, 170).Near(cyan, 2)) << "frame " << i << ": the first picture, not redrawn";
+    }
+    mapCamera->RequestDraw();
+    Frame();
+    Frame();
+    EXPECT_TRUE(At(270, 170).Near(orange, 2)) << "drawn on request, shown from the frame after";
+    mapCamera->backgroundColor = cyan;
+    Frame();
+    EXPECT_TRUE(At(270, 170).Near(orange, 2)) << "kept";
+}
+
+// Every pass of a timed frame has a CPU figure; GPU figures come from the context's timer
+// queries a few frames later, or are marked as unknown.
+TEST_F(GlRenderer, TimedFramesReportEveryPass) {
+    Camera* cam = AddCamera({0, 1, -5}, {0, 0, 0});
+    cam->clearFlags = CameraClearFlags::Skybox;
+    renderer->settings.shadowMode = ShadowMode::Blob;
+    world.CreateObject("box")->AddComponent<MeshRenderer>(Mesh::Primitive(PrimitiveType::Box), Color::red());
+    world.Service<TestOverlay>().paint = [](Painter2D& p) { p.FillRect({10, 10, 50, 30}, Color::white()); };
+    Frame();
+    EXPECT_EQ(renderer->passTotals().frames, 0) << "not timed unless asked";
+    renderer->measurePasses = true;
+    renderer->passTimingWaitsForGpu = true;
+    for (int i = 0; i < 8; ++i) Frame();
+    const PassTimes t = renderer->passTotals();
+    EXPECT_EQ(t.frames, 8);
+    for (RenderPass p : {RenderPass::Opaque, RenderPass::Sky, RenderPass::Transparent, RenderPass::Ui}) {
+        SCOPED_TRACE(RenderPassName(p));
+        EXPECT_GT(t.cpuMs[static_cast<int>(p)], 0);
+        const float gpu = t.gpuMs[static_cast<int>(p)];
+        EXPECT_TRUE(gpu == -1 || gpu >= 0) << gpu;
+    }
+    EXPECT_EQ(t.cpuMs[static_cast<int>(RenderPass::Shadow)], 0) << "blob shadows draw no shadow map";
+    renderer->ResetPassTotals();
+    EXPECT_EQ(renderer->passTotals().frames, 0);
+}
+
 TEST_F(GlRenderer, ARotatedQuadTurnsAboutItsPivotAndUprightDrawingFollowsIt) {
     AddCamera({0, 0, 0}, {0, 0, 0});
     const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};

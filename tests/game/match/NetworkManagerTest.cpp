@@ -118,6 +118,11 @@ TEST_F(MatchManager, BannerShowsTheResultSeenFromTheOwnTeam) {
     };
     Make(false);
     Frame();
+    // Before a game of its own, a countdown has no result to show.
+    nm->gameTimer = -3;
+    Frame(0.01f);
+    EXPECT_EQ(nm->Hud().gameFinishedImage->transform().position().x, 9000);
+    nm->playedAGame = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + ": " + std::to_string(c.total1) + "-" + std::to_string(c.total2));
         nm->playerId = c.id;

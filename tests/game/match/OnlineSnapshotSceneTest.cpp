@@ -8,6 +8,7 @@
 #include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Font.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
@@ -205,9 +206,12 @@ TEST_F(OnlineSnapshot, TheResultsOfAGameShowDuringTheCountdownThatFollowsIt) {
     Step(2);
     auto* results = world.FindObjectsOfType<ResultsCard>()[0];
     EXPECT_FALSE(results->shown());
+    EXPECT_TRUE(SightPainted() && AmmoPainted()) << "no crosshair or ammunition in the game";
     nm->UpdatePlayers(countdown);
     Step(2);
     ASSERT_TRUE(results->shown()) << "the end of the game shows no results";
+    EXPECT_FALSE(SightPainted()) << "the crosshair is drawn over the results";
+    EXPECT_FALSE(AmmoPainted()) << "the ammunition is drawn over the results";
     EXPECT_EQ(results->title->text, "Defeat   4 : 6");  // the own team 1 has 4, the other 6
     EXPECT_NE(results->standings->text.find("(You) Ann   4"), std::string::npos) << results->standings->text;
     EXPECT_EQ(results->own->text.find("Coins"), std::string::npos) << "online earns no coins in a game";
@@ -216,6 +220,31 @@ TEST_F(OnlineSnapshot, TheResultsOfAGameShowDuringTheCountdownThatFollowsIt) {
     nm->UpdatePlayers(next);
     Step(2);
     EXPECT_FALSE(results->shown());
+    EXPECT_TRUE(SightPainted() && AmmoPainted()) << "the next game has no crosshair or ammunition";
+}
+
+// Joining a server in its countdown (a fresh server starts with one) shows no result: the game before
+// it was not this player's. The countdown after a game the player took part in shows both the banner
+// and the card.
+TEST_F(OnlineSnapshot, TheCountdownOnJoiningShowsNoResultOnlyTheOneAfterAPlayedGameDoes) {
+    const std::string head = withoutBob.substr(0, withoutBob.rfind('+'));
+    auto* results = world.FindObjectsOfType<ResultsCard>()[0];
+    engine::Transform& banner = nm->Hud().gameFinishedImage->transform();
+    const auto bannerShown = [&] { return banner.position().x < engine::Screen::width(); };
+    for (const char* timer : {"+-8", "+-7", "+-1"}) {
+        nm->UpdatePlayers(head + timer);
+        Step(2);
+        EXPECT_FALSE(results->shown()) << timer;
+        EXPECT_FALSE(bannerShown()) << timer << ": a result for a game this player never saw";
+    }
+    nm->UpdatePlayers(head + "+30");
+    Step(2);
+    EXPECT_FALSE(bannerShown());
+    nm->UpdatePlayers(head + "+-14");
+    Step(2);
+    EXPECT_TRUE(results->shown());
+    EXPECT_TRUE(bannerShown());
+    EXPECT_EQ(results->title->text, "Defeat   4 : 6");
 }
 
 // A hostile server's names and feed lines: drawn without their controls (NUL, BEL, ESC, backspace,

@@ -97,15 +97,7 @@ protected:
         return std::any_of(Frame().ops.begin(), Frame().ops.end(),
                            [&](const Op& op) { return op.kind == Op::Text && Visible(op) && op.text == text; });
     }
-    const Op* DrawnTexture(const engine::Image* image) const {
-        if (!image || !image->isActiveAndEnabled()) return nullptr;
-        const engine::Rect r = engine::RectOf(image->gameObject()).pixelRect();
-        for (const Op& op : Frame().ops)
-            if (op.kind == Op::Texture && Visible(op) && std::abs(op.rect.width - r.width) < 1 &&
-                std::abs(op.rect.x - r.x) < 1 && std::abs(op.rect.y - r.y) < 1)
-                return &op;
-        return nullptr;
-    }
+    const Op* DrawnTexture(const engine::Image* image) const { return Painted(image); }
     void Blasts(const char* language, const std::string& enemyLine, const std::string& ownLine);
     void ScoreboardOverMap(int width, int height, bool bigMap);
     std::string Countdown() const { return feedback->deathCountdown ? feedback->deathCountdown->text : ""; }
@@ -114,6 +106,7 @@ protected:
 TEST_F(MatchFeedbackScene, AShotThatKillsShowsTheKillerItsWeaponAndTheCountdownUntilTheRespawn) {
     Start();
     PlaceEnemy({0, 0, 4});
+    ASSERT_TRUE(SightPainted() && AmmoPainted()) << "no crosshair or ammunition to begin with";
     const std::string weapon = enemy->instantiatedGun->gunName;
     player->health = 1;
     player->immuneTimer = 0;
@@ -122,6 +115,8 @@ TEST_F(MatchFeedbackScene, AShotThatKillsShowsTheKillerItsWeaponAndTheCountdownU
     ASSERT_TRUE(player->dying);
     const std::string line = "Killed by Bot_1 (" + weapon + ")";
     EXPECT_TRUE(Drawn(line)) << feedback->deathText->text;
+    EXPECT_FALSE(SightPainted()) << "the crosshair is drawn over the death card";
+    EXPECT_FALSE(AmmoPainted()) << "the ammunition is drawn over the death card";
     const std::string first = Countdown();
     EXPECT_TRUE(first == "Back in 3" || first == "Back in 4") << first;
     EXPECT_TRUE(Drawn(first));
@@ -132,6 +127,8 @@ TEST_F(MatchFeedbackScene, AShotThatKillsShowsTheKillerItsWeaponAndTheCountdownU
     ASSERT_FALSE(player->dying);
     Step();
     EXPECT_FALSE(Drawn(line)) << "the card outlives the death";
+    EXPECT_TRUE(SightPainted()) << "the crosshair stays away after the respawn";
+    EXPECT_TRUE(AmmoPainted()) << "the ammunition stays away after the respawn";
     EXPECT_EQ(player->counters.killers, std::vector<std::string>{"Bot_1"});
 
     // The run's summary lists the killer of each death for the local player only.
@@ -391,6 +388,8 @@ TEST_F(MatchFeedbackScene, LeavingAnOfflineMatchShowsItsResultsUntilContinue) {
     auto* results = world.FindObjectsOfType<ResultsCard>()[0];
     ASSERT_TRUE(results->shown());
     EXPECT_EQ(engine::GameObject::Find("Leave"), nullptr) << "the pause popup stays over the results";
+    EXPECT_FALSE(SightPainted()) << "the crosshair is drawn over the results";
+    EXPECT_FALSE(AmmoPainted()) << "the ammunition is drawn over the results";
     const std::string ownLine = results->own->text;
     EXPECT_EQ(ownLine.rfind("Kills 1   Deaths 0   Experience +", 0), 0u) << ownLine;
     EXPECT_NE(ownLine.find("Coins +"), std::string::npos) << ownLine;

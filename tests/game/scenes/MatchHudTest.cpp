@@ -56,6 +56,38 @@ TEST_F(MatchScene, KeyMShowsTheBigOverheadMapAndBringsTheSmallOneBack) {
     EXPECT_EQ(TexturesOfSize(Frame(), 200), 1);
 }
 
+// The picture is drawn about ten times a second of game time while a map shows it, never while
+// neither does, and at once when one shows again.
+TEST_F(MatchScene, TheOverheadMapIsRedrawnAtItsOwnRateAndOnlyWhileShown) {
+    Load(Offline(2));
+    Step(3);
+    engine::Camera* camera = nullptr;
+    for (engine::Camera* c : world.FindObjectsOfType<engine::Camera>())
+        if (c->targetTexture && c->isActiveAndEnabled() && c->targetTexture == nm->Hud().smallMap->texture) camera = c;
+    ASSERT_NE(camera, nullptr) << "the camera of the map in play draws the HUD's picture";
+    ASSERT_TRUE(camera->drawOnRequest);
+    auto drawsIn = [&](int frames) {
+        int draws = 0;
+        for (int i = 0; i < frames; ++i) {
+            Step();
+            draws += camera->TakeDrawRequest() ? 1 : 0;
+        }
+        return draws;
+    };
+    drawsIn(10);
+    EXPECT_NEAR(drawsIn(120), 20, 1) << "two seconds with the small map";
+    Tap(engine::KeyCode::M);
+    EXPECT_NEAR(drawsIn(60), 10, 1) << "one second with the big map";
+    nm->Hud().bigMap->SetEnabled(false);
+    nm->Hud().smallMap->SetEnabled(false);
+    Step();
+    camera->TakeDrawRequest();
+    EXPECT_EQ(drawsIn(60), 0) << "no map shows the picture";
+    nm->Hud().smallMap->SetEnabled(true);
+    Step();
+    EXPECT_TRUE(camera->TakeDrawRequest()) << "shown again: redrawn in the same frame";
+}
+
 TEST_F(MatchScene, TheScoreboardOfAFullMatchFitsTheScreenOnABackground) {
     Load(Offline(25));
     Step(3);

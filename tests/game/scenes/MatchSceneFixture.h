@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -12,9 +13,14 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "src/Game.h"
 #include "src/LaunchOptions.h"
+#include "src/arena/MatchHud.h"
 #include "src/assets/AssetFile.h"
 #include "src/match/NetworkManager.h"
 #include "tests/engine/ui/UiTestSupport.h"
@@ -112,6 +118,34 @@ protected:
     }
 
     const uitest::RecordingPainter& Frame() const { return device->frame; }
+    // The paint of `image` in the last frame (a texture, or a fill where it has no sprite), at its
+    // place and width, or null.
+    const uitest::RecordingPainter::Op* Painted(
+        const engine::Image* image,
+        uitest::RecordingPainter::Op::Kind kind = uitest::RecordingPainter::Op::Texture) const {
+        if (!image || !image->isActiveAndEnabled()) return nullptr;
+        const engine::Rect r = engine::RectOf(image->gameObject()).pixelRect();
+        for (const auto& op : Frame().ops)
+            if (op.kind == kind && Visible(op) && std::abs(op.rect.width - r.width) < 1 &&
+                std::abs(op.rect.x - r.x) < 1 && std::abs(op.rect.y - r.y) < 1)
+                return &op;
+        return nullptr;
+    }
+    // The crosshair's lines, and the ammunition count, as painted in the last frame.
+    bool SightPainted() const {
+        engine::GameObject* sight = nm->Hud().crossHair.get();
+        if (!sight) return false;
+        for (const engine::Image* line : sight->GetComponentsInChildren<engine::Image>())
+            if (Painted(line, uitest::RecordingPainter::Op::Fill)) return true;
+        return false;
+    }
+    bool AmmoPainted() const {
+        const engine::Text* ammo = nm->Hud().ammoTex.get();
+        if (!ammo || ammo->text.empty()) return false;
+        return std::any_of(Frame().ops.begin(), Frame().ops.end(), [&](const uitest::RecordingPainter::Op& op) {
+            return op.kind == uitest::RecordingPainter::Op::Text && Visible(op) && op.text == ammo->text;
+        });
+    }
 };
 
 }  // namespace kestrune::test

@@ -383,6 +383,30 @@ TEST_F(Menus, SettingsAreKeptOnlyWhenTheScreenIsLeftThroughBack) {
     engine::AudioListener::volume = 1;
 }
 
+// Escape leaves each screen that has a Back button the way Back does: the settings screen keeps
+// what was chosen on it.
+TEST_F(Menus, EscapeDoesWhatBackDoesOnEveryScreenWithABackButton) {
+    for (const int index : {settingsSceneIndex, offlineLobbySceneIndex, serverBrowserSceneIndex, loadoutSceneIndex}) {
+        SCOPED_TRACE(index);
+        Open(index);
+        if (index == settingsSceneIndex) Settings()->sensitivitySlider->SetValue(0.8f);
+        engine::ScriptedInput input;
+        auto step = [&] {
+            world->input().BeginFrame(input.NextFrame(), 0.02f);
+            world->Step(0.02f);
+        };
+        step();
+        ASSERT_EQ(world->activeSceneIndex(), index);
+        input.Press(engine::KeyCode::Escape);
+        step();
+        input.Release(engine::KeyCode::Escape);
+        step();
+        step();
+        EXPECT_EQ(world->activeSceneIndex(), mainMenuSceneIndex);
+    }
+    EXPECT_FLOAT_EQ(MyPlayerPrefs::GetFloat("sensitivity"), 0.8f);
+}
+
 TEST_F(Menus, OnAPhoneLeavingSettingsAlwaysClearsRejoinAndHidecam) {
     engine::Platform::SetDeviceType(engine::DeviceType::Handheld);
     MyPlayerPrefs::SetInt("rejoin", 1);
