@@ -121,7 +121,7 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
     btVector3 from, dir;
     float length;
     bool all;
-    mutable std::vector<RaycastHit> hits;         // every hit, when all
+    mutable std::vector<RaycastHit> hits;       // every hit, when all
     mutable std::optional<RaycastHit> nearest;  // else the nearest
 
     const ColliderFilter* wanted = nullptr;  // nearest hit only: what it refuses is passed through
