@@ -305,31 +305,41 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
     }
 };
 
-// A ray through both trees of a broadphase, leaf by leaf in the order Bullet's own ray test takes
-// (its first set, then its second, the second child of a node first), with one difference: a
-// nearest-hit ray does not enter boxes that start beyond the nearest hit found so far, which
-// cannot hold a nearer one. The result is the same as Bullet's walk would give.
+// A ray through both trees of a broadphase. Every hit: leaf by leaf in the order Bullet's own ray
+// test takes (its first set, then its second, the second child of a node first), so RaycastAll
+// lists equally near hits as before. The nearest hit: nearer boxes first, and never into a box
+// that starts beyond the nearest hit found so far, which cannot hold a nearer one.
 void WalkRay(const btDbvtBroadphase& broadphase, const btBroadphaseRayCallback& aim, const btVector3& from,
              const RayCollector& rays) {
-    boost::container::small_vector<const btDbvtNode*, 128> stack;
+    struct Entry {
+        const btDbvtNode* node;
+        btScalar enter;
+    };
+    boost::container::small_vector<Entry, 128> stack;
+    auto enterOf = [&](const btDbvtNode* node, btScalar& enter) {
+        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        return btRayAabb2(from, aim.m_rayDirectionInverse, aim.m_signs, bounds, enter, 0,
+                          rays.reach(aim.m_lambda_max));
+    };
     for (const btDbvt& tree : broadphase.m_sets) {
-        if (!tree.m_root) continue;
-        stack.push_back(tree.m_root);
+        btScalar enter = 0;
+        if (!tree.m_root || !enterOf(tree.m_root, enter)) continue;
+        stack.push_back({tree.m_root, enter});
         while (!stack.empty()) {
-            const btDbvtNode* node = stack.back();
+            const Entry e = stack.back();
             stack.pop_back();
-            const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-            btScalar enter = 1;
-            if (!btRayAabb2(from, aim.m_rayDirectionInverse, aim.m_signs, bounds, enter, 0,
-                            rays.reach(aim.m_lambda_max)))
-                continue;
-            if (node->isinternal()) {
-                stack.push_back(node->childs[0]);
-                stack.push_back(node->childs[1]);
+            if (!rays.all && e.enter >= rays.reach(aim.m_lambda_max)) continue;  // a nearer hit came since
+            if (e.node->isleaf()) {
+                rays.needsCollision(static_cast<btBroadphaseProxy*>(e.node->data));  // tests the shape itself
                 continue;
             }
-            auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
-            rays.needsCollision(proxy);  // tests the shape itself
+            Entry kids[2] = {{e.node->childs[0], 0}, {e.node->childs[1], 0}};
+            const bool in0 = enterOf(kids[0].node, kids[0].enter);
+            const bool in1 = enterOf(kids[1].node, kids[1].enter);
+            if (!rays.all && in0 && in1 && kids[0].enter < kids[1].enter) std::swap(kids[0], kids[1]);
+            // The one pushed last is taken first.
+            if (in0) stack.push_back(kids[0]);
+            if (in1) stack.push_back(kids[1]);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace engine {
@@ -26,6 +27,16 @@ constexpr unsigned PhasesOf() {
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) mask |= PhaseLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) mask |= PhaseFixedUpdate;
     return mask;
+}
+
+// dynamic_cast, with an exact type test for a final class, whose objects are of that class and no
+// other: several times cheaper, and component look-ups run on every frame's hot paths.
+template <class T>
+T* ComponentAs(Component* c) {
+    if constexpr (std::is_final_v<T>)
+        return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
 }
 }  // namespace detail
 
@@ -66,14 +77,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : parts)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) return t;
+            if (auto* t = detail::ComponentAs<T>(c.get()); t && !c->isDestroying()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : parts)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get()); t && !c->isDestroying()) out.push_back(t);
         return out;
     }
     template <class T>
@@ -120,7 +131,7 @@ private:
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !hierarchyActive) return;
         for (const auto& c : parts)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get()); t && !c->isDestroying()) out.push_back(t);
         for (Transform* child : trans.Children()) child->gameObject().CollectInChildren(out, includeInactive);
     }
 
