@@ -377,7 +377,17 @@ void PhysicsWorld::Impl::UpdateBounds(ColliderNode& n) {
     }
     btVector3 lo, hi;
     BoundsOf(*n.object, lo, hi);
-    quiet.setAabb(n.quietProxy, lo, hi, nullptr);
+    // Members move every step (hit zones on running soldiers): their boxes in the tree are kept a
+    // good deal larger than the bounds, so most steps leave the tree as it is. Queries test the
+    // shapes exactly after the tree.
+    constexpr btScalar kQuietMargin = 0.3f;
+    auto* proxy = static_cast<btDbvtProxy*>(n.quietProxy);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
+    btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    if (proxy->leaf->volume.Contain(box)) return;
+    box.Expand(btVector3(kQuietMargin, kQuietMargin, kQuietMargin));
+    quiet.m_sets[0].update(proxy->leaf, box);
 }
 
 // Rebuilds the compound from the solid colliders: centre of mass, mass spread by volume, inertia.
