@@ -20,9 +20,9 @@ HalfTurn HalfTurnOf(float degrees) {
         bool used = false;
         HalfTurn value;
     };
-    thread_local Slot slots[256];
+    thread_local Slot slots[1024];
     const std::uint32_t key = std::bit_cast<std::uint32_t>(degrees);
-    Slot& slot = slots[(key * 2654435761u) >> 24];
+    Slot& slot = slots[(key * 2654435761u) >> 22];
     if (slot.used && slot.key == key) return slot.value;
     const double half = static_cast<double>(degrees) * 0.5 * (3.14159265358979323846 / 180.0);
     slot.key = key;
@@ -46,8 +46,22 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
 }
 
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
-    return AboutUnitAxis(yDeg, Vector3::up()) * AboutUnitAxis(xDeg, Vector3::right()) *
-           AboutUnitAxis(zDeg, Vector3::forward());
+    // Kept like HalfTurnOf, whole: a crowd of soldiers holds many poses of its own.
+    struct Slot {
+        std::uint32_t key[3] = {};
+        bool used = false;
+        Quaternion value;
+    };
+    thread_local Slot slots[1024];
+    const std::uint32_t key[3] = {std::bit_cast<std::uint32_t>(xDeg), std::bit_cast<std::uint32_t>(yDeg),
+                                  std::bit_cast<std::uint32_t>(zDeg)};
+    Slot& slot = slots[((key[0] ^ key[1] * 3u ^ key[2] * 5u) * 2654435761u) >> 22];
+    if (slot.used && slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return slot.value;
+    slot.value = AboutUnitAxis(yDeg, Vector3::up()) * AboutUnitAxis(xDeg, Vector3::right()) *
+                 AboutUnitAxis(zDeg, Vector3::forward());
+    slot.used = true;
+    for (int i = 0; i < 3; ++i) slot.key[i] = key[i];
+    return slot.value;
 }
 
 Quaternion Quaternion::Normalize(Quaternion q) {
@@ -158,10 +172,10 @@ Vector3 Quaternion::eulerAngles() const {
         bool used = false;
         Vector3 value;
     };
-    thread_local Slot slots[64];
+    thread_local Slot slots[256];
     const std::uint32_t key[4] = {std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y),
                                   std::bit_cast<std::uint32_t>(z), std::bit_cast<std::uint32_t>(w)};
-    Slot& slot = slots[((key[0] ^ key[1] * 3u ^ key[2] * 5u ^ key[3] * 7u) * 2654435761u) >> 26];
+    Slot& slot = slots[((key[0] ^ key[1] * 3u ^ key[2] * 5u ^ key[3] * 7u) * 2654435761u) >> 24];
     if (slot.used && slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2] && slot.key[3] == key[3])
         return slot.value;
     slot.value = EulerOf(*this);
