@@ -318,8 +318,7 @@ void WalkRay(const btDbvtBroadphase& broadphase, const btBroadphaseRayCallback& 
     boost::container::small_vector<Entry, 128> stack;
     auto enterOf = [&](const btDbvtNode* node, btScalar& enter) {
         const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-        return btRayAabb2(from, aim.m_rayDirectionInverse, aim.m_signs, bounds, enter, 0,
-                          rays.reach(aim.m_lambda_max));
+        return btRayAabb2(from, aim.m_rayDirectionInverse, aim.m_signs, bounds, enter, 0, rays.reach(aim.m_lambda_max));
     };
     for (const btDbvt& tree : broadphase.m_sets) {
         btScalar enter = 0;

@@ -103,12 +103,24 @@ TEST(Transform, KeptWorldPlacementFollowsEveryChangeAboveWhateverIsReadFirst) {
         Transform& t = *chain[static_cast<std::size_t>(next(5))];
         const float a = static_cast<float>(next(360));
         switch (next(6)) {
-            case 0: t.SetLocalPosition({a / 100, 1 - a / 200, 0.5f}); break;
-            case 1: t.SetLocalRotation(Quaternion::Euler(a, a / 2, 0)); break;
-            case 2: t.SetLocalScale(Vector3::one() * (1 + a / 720)); break;
-            case 3: t.Rotate(Vector3::up(), a, true); break;
-            case 4: t.SetRotation(Quaternion::Euler(0, a, a / 3)); break;
-            default: t.SetPosition({a / 50, 2, -a / 90}); break;
+            case 0:
+                t.SetLocalPosition({a / 100, 1 - a / 200, 0.5f});
+                break;
+            case 1:
+                t.SetLocalRotation(Quaternion::Euler(a, a / 2, 0));
+                break;
+            case 2:
+                t.SetLocalScale(Vector3::one() * (1 + a / 720));
+                break;
+            case 3:
+                t.Rotate(Vector3::up(), a, true);
+                break;
+            case 4:
+                t.SetRotation(Quaternion::Euler(0, a, a / 3));
+                break;
+            default:
+                t.SetPosition({a / 50, 2, -a / 90});
+                break;
         }
         const int level = next(5);
         const Transform& r = *chain[static_cast<std::size_t>(level)];
@@ -117,9 +129,15 @@ TEST(Transform, KeptWorldPlacementFollowsEveryChangeAboveWhateverIsReadFirst) {
         fresh(level, position, rotation, scale);
         SCOPED_TRACE(step);
         switch (next(3)) {
-            case 0: EXPECT_TRUE(r.rotation() == rotation); break;
-            case 1: ExpectNear(r.position(), position, 2e-3f); break;
-            default: ExpectNear(r.lossyScale(), scale); break;
+            case 0:
+                EXPECT_TRUE(r.rotation() == rotation);
+                break;
+            case 1:
+                ExpectNear(r.position(), position, 2e-3f);
+                break;
+            default:
+                ExpectNear(r.lossyScale(), scale);
+                break;
         }
     }
 }
