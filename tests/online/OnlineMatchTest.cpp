@@ -309,9 +309,11 @@ TEST_F(OnlineMatch, AKillThroughTheServerReachesTheVictimTheFeedTheScoresAndTheK
     // Bob's client: the damage came through his own record, his soldier died, the feed and the
     // scores show Ann's kill, and Ann's shots were replayed on her remote soldier.
     const int shotsByAnn = nm->player->counters.shotsFired;
-    ASSERT_TRUE(StepUntil([&] { return ::waitpid(bob.pid, nullptr, WNOHANG) == bob.pid; }, 40s))
+    int bobStatus = -1;
+    ASSERT_TRUE(StepUntil([&] { return ::waitpid(bob.pid, &bobStatus, WNOHANG) == bob.pid; }, 40s))
         << "Bob's client did not stop by itself";
     bob.pid = -1;
+    EXPECT_TRUE(WIFEXITED(bobStatus) && WEXITSTATUS(bobStatus) == 0) << "Bob's client ended with status " << bobStatus;
     const std::string bobConsole = ReadFile(bobLog);
     EXPECT_NE(bobConsole.find("damaged: "), std::string::npos);
     EXPECT_NE(bobConsole.find(" by Ann"), std::string::npos);
