@@ -11,7 +11,30 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace engine {
+
+namespace {
+
+// LeakSanitizer reports at exit, after the video system has unloaded the GL driver it loaded; the
+// driver's frames would then have no library name for the suppressions to match. Under the
+// sanitizers, everything loaded once the context exists stays loaded until the process ends.
+void KeepLoadedLibrariesForLeakReports() {
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
+
+}  // namespace
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
@@ -78,6 +101,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->impl->window, w->impl->context);
+    KeepLoadedLibrariesForLeakReports();
     w->SetVSync(o.vsync);
     Screen::SetSize(w->drawableWidth(), w->drawableHeight());
     // The window starts windowed; a full-screen wish made before it existed is applied on the first poll.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -254,12 +255,14 @@ void NetworkManager::CreateRemoteSoldier(int key, int soldierCountry, int player
     first.position[0] = position.x;
     first.position[1] = position.y;
     first.position[2] = position.z;
-    record.UpdatePlayer(first, callTime * 2.5f, firstTime);
+    record.UpdatePlayer(first, snapshotSpacing.InterpolationTime(callTime), firstTime);
     seenMoving[key] = false;
     engine::Log::Write("remote soldier " + std::to_string(key) + " joined");
 }
 
 void NetworkManager::UpdatePlayers(const std::string& str) {
+    // Until the first snapshot the silence is the connection being made, not the spacing.
+    if (!firstTime) snapshotSpacing.Add(deltaLatency);
     deltaLatency = 0;
     deltaGameTimer = gameTimer;
     if (!Hud().score1) return;  // the scene is closing
@@ -332,11 +335,14 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     if (plan.teamB) IterateKeyValuePair(*plan.teamB);
     if (plan.teamA || plan.teamB)
         onlineScores = {plan.teamA.value_or(ScoreBlocks::value_type{}), plan.teamB.value_or(ScoreBlocks::value_type{})};
-    if (plan.messageBoxText && Hud().messageBox) Hud().messageBox->text = *plan.messageBoxText;
+    if (plan.messageBoxText) {
+        if (Hud().messageBox) Hud().messageBox->text = *plan.messageBoxText;
+        LogNewFeedLines(*plan.messageBoxText);
+    }
     if (plan.clearOnlineFlags)
         for (auto& [key, record] : playerInformation) record.online = false;
 
-    const float pollTime = callTime * 2.5f;
+    const float pollTime = snapshotSpacing.InterpolationTime(callTime);
     for (const RecordStep& step : plan.records) {
         if (const auto* damage = std::get_if<OwnDamage>(&step); damage && local) {
             // The snapshot names the attacker but not the weapon; the arc points at its soldier as shown here.
@@ -391,6 +397,29 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
         engine::Log::Write("remote soldier " + std::to_string(key) + " left");
         StartTask(RemoveKey(key));
     }
+}
+
+// The console shows each line as it joins the feed, once: the feed keeps its last few lines, so the
+// lines still there from the previous text are skipped.
+void NetworkManager::LogNewFeedLines(const std::string& text) {
+    if (text == feedLogged) return;
+    std::vector<std::string_view> now, before;
+    auto split = [](std::string_view t, std::vector<std::string_view>& lines) {
+        while (!t.empty()) {
+            const std::size_t end = t.find('\n');
+            lines.push_back(t.substr(0, end));
+            if (end == std::string_view::npos) break;
+            t.remove_prefix(end + 1);
+        }
+    };
+    split(text, now);
+    split(feedLogged, before);
+    // The longest run at the end of the old feed that starts the new one.
+    std::size_t kept = std::min(before.size(), now.size());
+    while (kept > 0 && !std::equal(before.end() - static_cast<std::ptrdiff_t>(kept), before.end(), now.begin())) --kept;
+    for (std::size_t i = kept; i < now.size(); ++i)
+        if (!now[i].empty()) engine::Log::Write("feed: " + std::string(now[i]));
+    feedLogged = text;
 }
 
 }  // namespace kestrune

@@ -119,6 +119,8 @@ public:
     HitConfirm lastHit;
     // The respawn's delay drawn at the death; the dying time counts toward it.
     float respawnDelay = 0;
+    // A remote soldier: interpolation tasks started so far; only the latest one moves it.
+    unsigned interpolations = 0;
 
     // Vehicles
     engine::Ref<TankController> nearbyTank;
@@ -159,6 +161,9 @@ public:
     bool spawnDrawById = false;
     // Health has run out: the death begins (the dying steps play it, the respawn follows).
     void BeginDeath();
+    // One shot fired, by hand, replayed from the server's report, or from a ridden vehicle. The
+    // console says when the local player and each remote soldier fire for the first time.
+    void CountShot();
     void PickRandomWeapon();
     engine::Task RespawnTimer();
     engine::Task RespawnPlayerTimer(float delay);

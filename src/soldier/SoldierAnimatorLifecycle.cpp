@@ -535,6 +535,14 @@ void SoldierAnimator::LateUpdate() {
     DyingStep();
 }
 
+void SoldierAnimator::CountShot() {
+    if (counters.shotsFired++ > 0) return;
+    if (isPlayer)
+        engine::Log::Write("local player fires");
+    else if (!isLocalBot)
+        engine::Log::Write("remote soldier " + std::to_string(playerId) + " fires");
+}
+
 void SoldierAnimator::BeginDeath() {
     dying = true;
     ++counters.deaths;

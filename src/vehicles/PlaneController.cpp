@@ -142,7 +142,7 @@ void PlaneController::FireGun() {
             rider->shootingCumulationDelta += 1;
         else
             rider->shootingCumulatedStorage -= 1;
-        rider->counters.shotsFired += 1;
+        rider->CountShot();
     }
     for (const auto& ref : planeSetUp.firePoints) {
         engine::GameObject* point = ref.get();

@@ -182,7 +182,7 @@ void TankController::FireGun() {
             rider->shootingCumulationDelta += 1;
         else
             rider->shootingCumulatedStorage -= 1;
-        rider->counters.shotsFired += 1;
+        rider->CountShot();
     }
     if (auto* source = GetComponent<engine::AudioSource>(); source && fireSound) source->PlayOneShot(fireSound);
     engine::Transform* gun = tankSetUp.tankTurret ? &tankSetUp.tankTurret->transform() : nullptr;

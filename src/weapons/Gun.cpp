@@ -188,7 +188,7 @@ void Gun::ShootAmmo(bool isPlayer) {
         EjectProjectile();
         return;
     }
-    if (o) ++o->counters.shotsFired;
+    if (o) o->CountShot();
 
     const int localId = m ? m->playerId : -1;
     if (!isMelee && o && Parity(o->playerId) != Parity(localId) && !silencer && firingMapIconPrefab && m) {

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "engine/input/Input.h"
@@ -308,9 +309,11 @@ TEST_F(OnlineMatch, AKillThroughTheServerReachesTheVictimTheFeedTheScoresAndTheK
     // Bob's client: the damage came through his own record, his soldier died, the feed and the
     // scores show Ann's kill, and Ann's shots were replayed on her remote soldier.
     const int shotsByAnn = nm->player->counters.shotsFired;
-    ASSERT_TRUE(StepUntil([&] { return ::waitpid(bob.pid, nullptr, WNOHANG) == bob.pid; }, 40s))
+    int bobStatus = -1;
+    ASSERT_TRUE(StepUntil([&] { return ::waitpid(bob.pid, &bobStatus, WNOHANG) == bob.pid; }, 40s))
         << "Bob's client did not stop by itself";
     bob.pid = -1;
+    EXPECT_TRUE(WIFEXITED(bobStatus) && WEXITSTATUS(bobStatus) == 0) << "Bob's client ended with status " << bobStatus;
     const std::string bobConsole = ReadFile(bobLog);
     EXPECT_NE(bobConsole.find("damaged: "), std::string::npos);
     EXPECT_NE(bobConsole.find(" by Ann"), std::string::npos);
@@ -384,7 +387,7 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAgreeOnTheScoresAndOneRecordin
                                       alliance,
                                       "--bot-player",
                                       "--seconds",
-                                      "70",
+                                      "75",
                                       "--input",
                                       std::string(KESTRUNE_TEST_DATA) + "/input/" + script,
                                       "--data-dir",
@@ -399,14 +402,42 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAgreeOnTheScoresAndOneRecordin
         }
         return std::make_unique<ChildProcess>(std::move(args), false);
     };
+    const auto started = Clock::now();
     std::unique_ptr<ChildProcess> annProcess = client("Ann", "1", "online-ann.txt", true);
     std::unique_ptr<ChildProcess> bobProcess = client("Bob", "2", "online-bob.txt", false);
     // The match ends with its server, so that each client still holds the other's record at its end
     // (of two clients that stop by themselves, the one that stops last would have lost the other's).
-    // By then both scripts have chatted, even on a loaded machine where game time lags behind.
-    std::this_thread::sleep_for(62s);
+    // The server stops once both consoles show both scripts' chat come back through it, and every
+    // client that has fired shows on the other's console as a remote soldier firing (its shots
+    // replayed there). A shot fired after the stop reaches nobody, so only the shooters that had
+    // fired by then are asked about. A client's game time never runs ahead of the wall clock: stopping
+    // by 66 s after the start leaves each one the 7 s of silence that bring its connection-lost popup
+    // before its 75 s end.
+    const auto chatBack = [](const std::string& log) {
+        return log.find("feed: Ann: hello from Ann") != std::string::npos &&
+               log.find("feed: Bob: hi Ann") != std::string::npos;
+    };
+    const auto fired = [](const std::string& log) { return log.find("local player fires") != std::string::npos; };
+    const auto sawFire = [](const std::string& log) {
+        return std::regex_search(log, std::regex("remote soldier [0-9]+ fires"));
+    };
+    bool ready = false, annFired = false, bobFired = false;
+    std::string annLog, bobLog;
+    while (!ready && Clock::now() < started + 66s) {
+        std::this_thread::sleep_for(100ms);
+        annLog = ReadFile(dir / "Ann.log");
+        bobLog = ReadFile(dir / "Bob.log");
+        annFired = fired(annLog);
+        bobFired = fired(bobLog);
+        // A shot already fired and not yet replayed is on its way: wait for it.
+        ready =
+            chatBack(annLog) && chatBack(bobLog) && (!annFired || sawFire(bobLog)) && (!bobFired || sawFire(annLog));
+    }
+    EXPECT_TRUE(ready) << "the chat, or a client's shots, did not reach the other client\n"
+                       << annLog << "\n----\n"
+                       << bobLog;
     server->Stop(SIGTERM);
-    EXPECT_EQ(WaitForExit(*annProcess, 45s), 0) << "Ann's client did not end by itself\n" << ReadFile(dir / "Ann.log");
+    EXPECT_EQ(WaitForExit(*annProcess, 60s), 0) << "Ann's client did not end by itself\n" << ReadFile(dir / "Ann.log");
     EXPECT_EQ(WaitForExit(*bobProcess, 30s), 0) << "Bob's client did not end by itself\n" << ReadFile(dir / "Bob.log");
 
     const nlohmann::json ann = ReadJson(dir / "Ann.json"), bob = ReadJson(dir / "Bob.json");
@@ -440,13 +471,15 @@ TEST_F(OnlineMatch, TwoClientProcessesSeeEachOtherAgreeOnTheScoresAndOneRecordin
             EXPECT_EQ(scored, 0) << "a score without a kill on the feed";
         }
     }
-    // Each client shows the other as a soldier that walked, and that fired when it fired on its own
-    // screen (shots replayed from the reports).
-    for (const auto& [remote, own] :
-         {std::pair{&annSees.at("Bob"), &bobSees.at("Bob")}, std::pair{&bobSees.at("Ann"), &annSees.at("Ann")}}) {
+    // Each client shows the other as a soldier that walked, and that fired when it had fired on its
+    // own screen while the server ran (shots replayed from the reports).
+    for (const auto& [remote, own, firedBeforeTheStop] :
+         {std::tuple{&annSees.at("Bob"), &bobSees.at("Bob"), bobFired},
+          std::tuple{&bobSees.at("Ann"), &annSees.at("Ann"), annFired}}) {
         SCOPED_TRACE(remote->dump());
         EXPECT_GT((*remote)["distanceWalked"].get<double>(), 5.0);
-        if ((*own)["shotsFired"].get<int>() > 0) {
+        if (firedBeforeTheStop) {
+            EXPECT_GT((*own)["shotsFired"].get<int>(), 0);
             EXPECT_GT((*remote)["shotsFired"].get<int>(), 0);
         }
         EXPECT_FALSE((*remote)["botControls"].get<bool>());

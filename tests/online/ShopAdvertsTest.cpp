@@ -1,6 +1,6 @@
 // The adverts end to end on loopback: the real kestrune-server serves its house adverts and the menu
 // and shop scenes of this process request, show and reward them. Every wait is bounded in wall time
-// and the server process is killed at the end.
+// and the server process is stopped at the end.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -38,6 +38,7 @@
 #include "src/scenes/MenuScene.h"
 #include "src/scenes/ShopScene.h"
 #include "tests/game/profile/ProfileTestSupport.h"
+#include "tests/online/ChildProcess.h"
 
 namespace kestrune {
 namespace {
@@ -48,56 +49,23 @@ using Clock = std::chrono::steady_clock;
 // kestrune-server on free loopback ports with one-second adverts; its web port read from its first line.
 class AdvertServer {
 public:
-    explicit AdvertServer(const std::filesystem::path& config) {
-        int out[2] = {-1, -1};
-        if (::pipe(out) != 0) return;
-        std::vector<std::string> args = {
-            KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "1", "--matches", "1", "--config",
-            config.string()};
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        const auto deadline = Clock::now() + 5s;
-        while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buffer[512];
-            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(n));
-        }
+    explicit AdvertServer(const std::filesystem::path& config)
+        : process({KESTRUNE_SERVER_BINARY, "--port", "0", "--web-port", "0", "--threads", "1", "--matches", "1",
+                   "--config", config.string()},
+                  true) {
         // The read end stays open while the server runs: a line written into a closed pipe would kill it.
-        fd = out[0];
+        const std::string line = process.FirstLine().value_or("");
         const std::string key = "web port ";
         if (const std::size_t at = line.find(key); at != std::string::npos) {
             const char* digits = line.data() + at + key.size();
             std::from_chars(digits, line.data() + line.size(), webPort);
         }
     }
-    ~AdvertServer() { Stop(); }
-    void Stop() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
+    void Stop() { process.Stop(SIGTERM); }
     int webPort = 0;
 
 private:
-    pid_t pid = -1;
-    int fd = -1;
+    testing::ChildProcess process;
 };
 
 class ShopAdverts : public testing::ProfileFolders {

@@ -34,4 +34,5 @@ wait $cid || status=1
 cat ann.txt bob.txt cid.txt
 [ $status -eq 0 ] || fail "a client did not see what it should"
 for f in Ann.png Bob.png Cid.png; do test -s $f || fail "no screenshot $f"; done
+stop_server $serverPid server.txt
 echo "screenshots in $out"

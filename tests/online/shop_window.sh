@@ -51,8 +51,7 @@ money=$("$save" dump daily-data/localdata.sav | sed -n 's/.*"money": *\([0-9-]*\
 test "$money" = 1075 || fail "the daily reward left $money coins, not 1075"
 
 # No service: nothing loads, nothing is shown, nothing crashes.
-kill $server_pid
-wait $server_pid 2> /dev/null
+stop_server $server_pid server.txt
 mkdir dark-data
 in_window timeout 60 "$kestrune" --data-dir dark-data --web-host "127.0.0.1:$web" \
   --input "$data/input/shop-no-service.txt" --log dark-log.txt > /dev/null 2> err.txt || fail "the run without a service failed"

@@ -7,7 +7,7 @@
 #include <regex>
 #include <set>
 
-#include "tests/server/ServerProcess.h"
+#include "tests/server/TestServerProcess.h"
 #include "tests/server/TestWebSocket.h"
 
 namespace kestrune::server::test {
@@ -69,7 +69,7 @@ TEST(FillBots, BotsKeepTheMatchAtItsSizeMakeWayForHumansComeBackWhenKilledAndSto
     const std::string config = ::testing::TempDir() + "fill-bots.json";
     std::ofstream(config) << R"({"matches": [{"map": 0}, {"map": 1, "fillBots": 0}], "fillBots": 4})";
     ServerProcess server({"--config", config, "--bot-client", KESTRUNE_CLIENT_BINARY});
-    auto ports = ReadPorts(server);
+    auto ports = ReadStartLine(server);
     ASSERT_TRUE(ports) << "no port line";
     const int game = ports->matches[0];
     auto countIs = [&](int n) { return [&, n] { return LobbyPlayers(game) == n; }; };

@@ -368,7 +368,7 @@ TEST(OpsProcess, SystemdIsToldReadyWatchdogAndStopping) {
         }
         return received.find(wanted) != std::string::npos;
     };
-    TestProcess server(ServerArgs({"--matches", "1"}), {"NOTIFY_SOCKET=" + path.string(), "WATCHDOG_USEC=400000"});
+    TestProcess server(ServerArgs({"--matches", "1"}), {{"NOTIFY_SOCKET=" + path.string(), "WATCHDOG_USEC=400000"}});
     ASSERT_TRUE(ReadStartLine(server));
     EXPECT_TRUE(collect("READY=1", 5s)) << received;
     received.clear();
@@ -471,7 +471,7 @@ private:
 
 TEST(OpsProcess, TheFleetSdkIsToldReadyHealthPlayersAndShutdownAndGivesThePublicPort) {
     const int sdkPort = FreePort();
-    TestProcess server(ServerArgs({"--matches", "1"}), {"AGONES_SDK_HTTP_PORT=" + std::to_string(sdkPort)});
+    TestProcess server(ServerArgs({"--matches", "1"}), {{"AGONES_SDK_HTTP_PORT=" + std::to_string(sdkPort)}});
     auto ports = ReadStartLine(server);
     ASSERT_TRUE(ports);
     // The sidecar comes up after the server; the server waits and retries.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ServerProcess.h"
+#include "TestServerProcess.h"
 #include "TestWebSocket.h"
 #include "server/ServerConfig.h"
 
@@ -59,7 +59,7 @@ std::filesystem::path WriteConfig(const std::string& text) {
 // to the web port, and the web service still answers.
 TEST(ServerUnderAttack, ADescriptorLimitOf1024HoldsEightFullMatchesBesideAFloodedWebPort) {
     ServerProcess server({"--matches", "8"}, 1024);
-    auto ports = ReadPorts(server);
+    auto ports = ReadStartLine(server);
     ASSERT_TRUE(ports);
     ASSERT_EQ(ports->matches.size(), 8u);
     EXPECT_TRUE(server.WaitFor("capacity: 64 players"));
@@ -83,7 +83,7 @@ TEST(ServerUnderAttack, ADescriptorLimitOf1024HoldsEightFullMatchesBesideAFloode
 // A lower limit is said at start, with a warning, and the process still serves what fits.
 TEST(ServerUnderAttack, ALimitTooLowForEveryPlayerIsWarnedOfAtStart) {
     ServerProcess server({"--matches", "8"}, 150);
-    auto ports = ReadPorts(server);
+    auto ports = ReadStartLine(server);
     ASSERT_TRUE(ports);
     EXPECT_TRUE(server.WaitFor("warning: fewer than 8 matches × 8 players"));
     TestWebSocket player;
@@ -97,7 +97,7 @@ TEST(ServerUnderAttack, ALimitTooLowForEveryPlayerIsWarnedOfAtStart) {
 TEST(ServerUnderAttack, SilentSocketsFromOneAddressDoNotKeepHonestPlayersOut) {
     auto path = WriteConfig(R"({"matches": 1, "connections": {"deadlines": {"requestId": 1.5}}})");
     ServerProcess server({"--config", path.string()});
-    auto ports = ReadPorts(server);
+    auto ports = ReadStartLine(server);
     std::filesystem::remove(path);
     ASSERT_TRUE(ports);
     const int game = ports->matches[0];
@@ -131,7 +131,7 @@ TEST(ServerUnderAttack, SilentSocketsFromOneAddressDoNotKeepHonestPlayersOut) {
 TEST(ServerUnderAttack, APlayerWhoNeverSendsAStateLineIsClosedAtTheDeadline) {
     auto path = WriteConfig(R"({"matches": 1, "connections": {"deadlines": {"firstState": 1}}})");
     ServerProcess server({"--config", path.string()});
-    auto ports = ReadPorts(server);
+    auto ports = ReadStartLine(server);
     std::filesystem::remove(path);
     ASSERT_TRUE(ports);
     TestWebSocket quiet, playing;
@@ -151,7 +151,7 @@ TEST(ServerUnderAttack, APlayerWhoNeverSendsAStateLineIsClosedAtTheDeadline) {
 // list names the server's own address whatever Host the request gives.
 TEST(ServerUnderAttack, OversizedRequestsAreAnsweredAndTheHostHeaderIsNotEchoed) {
     ServerProcess server({"--matches", "1"});
-    auto ports = ReadPorts(server);
+    auto ports = ReadStartLine(server);
     ASSERT_TRUE(ports);
     struct Case {
         const char* label;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "ServerProcess.h"
+#include "TestServerProcess.h"
 #include "TestWebSocket.h"
 #include "server/net/GameServer.h"
 
@@ -30,7 +30,7 @@ const std::string footLine = "12.345=1.5=-3.25=-10.5=270.25=0=1=0=0=07=0=0=0|-1=
 
 TEST(ServerProcess, PlayersJoinPlayAndLeaveAndTheWebServiceAnswers) {
     ServerProcess server({});
-    auto ports = ReadPorts(server);
+    auto ports = ReadStartLine(server);
     ASSERT_TRUE(ports) << "no port line";
     ASSERT_EQ(ports->matches.size(), 3u);
     const int game = ports->matches[0];
@@ -127,7 +127,7 @@ TEST(ServerProcess, ConfigurationSetsMatchesNoticesAndListedServers) {
                       "notices": {"english": "Patch day", "chinese": "更新日"}})";
     }
     ServerProcess server({"--config", path.string()});
-    auto ports = ReadPorts(server);
+    auto ports = ReadStartLine(server);
     std::filesystem::remove(path);
     ASSERT_TRUE(ports);
     ASSERT_EQ(ports->matches.size(), 1u);
@@ -176,7 +176,7 @@ TEST(ServerProcess, ConfigurationSetsMatchesNoticesAndListedServers) {
 // console line, the match plays on, and a freed place can be taken again.
 TEST(ServerProcess, AMatchFullOfJoiningSocketsRefusesTheNextAndTakesOneWhenAPlaceFrees) {
     ServerProcess server({"--matches", "1"});
-    auto ports = ReadPorts(server);
+    auto ports = ReadStartLine(server);
     ASSERT_TRUE(ports);
     const int game = ports->matches[0];
     std::vector<std::unique_ptr<TestWebSocket>> sockets;

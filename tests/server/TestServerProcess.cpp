@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,23 +21,25 @@ namespace kestrune::server::test {
 
 using namespace std::chrono_literals;
 
-TestProcess::TestProcess(std::vector<std::string> argv, std::vector<std::string> environment) {
-    int o[2], e[2];
+TestProcess::TestProcess(std::vector<std::string> argv, ProcessOptions options) {
+    int o[2], e[2] = {-1, -1};
     if (::pipe(o) != 0) return;
-    if (::pipe(e) != 0) {
+    if (!options.mergeErrors && ::pipe(e) != 0) {
         ::close(o[0]);
         ::close(o[1]);
         return;
     }
     pid = ::fork();
     if (pid == 0) {
+        if (options.descriptors > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.descriptors), static_cast<rlim_t>(options.descriptors)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
         ::dup2(o[1], STDOUT_FILENO);
-        ::dup2(e[1], STDERR_FILENO);
-        ::close(o[0]);
-        ::close(o[1]);
-        ::close(e[0]);
-        ::close(e[1]);
-        for (std::string& entry : environment) ::putenv(entry.data());
+        ::dup2(options.mergeErrors ? o[1] : e[1], STDERR_FILENO);
+        for (int fd : {o[0], o[1], e[0], e[1]})
+            if (fd >= 0) ::close(fd);
+        for (std::string& entry : options.environment) ::putenv(entry.data());
         std::vector<char*> args;
         for (std::string& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
@@ -44,10 +47,12 @@ TestProcess::TestProcess(std::vector<std::string> argv, std::vector<std::string>
         ::_exit(127);
     }
     ::close(o[1]);
-    ::close(e[1]);
     out = o[0];
-    err = e[0];
-    ::fcntl(err, F_SETFL, ::fcntl(err, F_GETFL) | O_NONBLOCK);
+    if (!options.mergeErrors) {
+        ::close(e[1]);
+        err = e[0];
+        ::fcntl(err, F_SETFL, ::fcntl(err, F_GETFL) | O_NONBLOCK);
+    }
 }
 
 TestProcess::~TestProcess() {
@@ -91,6 +96,21 @@ bool TestProcess::WaitFor(const std::string& fragment, std::chrono::milliseconds
         if (line->find(fragment) != std::string::npos) return true;
     }
     return false;
+}
+
+int TestProcess::Count(const std::string& fragment) const {
+    int count = 0;
+    for (const std::string& line : lines) count += line.find(fragment) != std::string::npos;
+    return count;
+}
+
+void TestProcess::Drain(std::chrono::milliseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !Line(left)) return;
+    }
 }
 
 std::string TestProcess::Errors() {

@@ -5,15 +5,28 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-// The real kestrune-server (or another program) as a child process for the operations tests:
-// standard output and standard error read apart, every wait bounded, killed at the end.
+// The real kestrune-server (or another program) as a child process for the server's tests: its
+// console read line by line, every wait bounded, killed at the end.
 namespace kestrune::server::test {
+
+using namespace std::chrono_literals;
+
+struct ProcessOptions {
+    // Entries NAME=value added to the child's environment.
+    std::vector<std::string> environment;
+    // Standard error joins the lines of standard output (in the order written), or is read apart
+    // through Errors().
+    bool mergeErrors = false;
+    // Above 0: the child's soft and hard limit of open descriptors.
+    long descriptors = 0;
+};
 
 class TestProcess {
 public:
-    TestProcess(std::vector<std::string> argv, std::vector<std::string> environment = {});
+    explicit TestProcess(std::vector<std::string> argv, ProcessOptions options = {});
     ~TestProcess();
     TestProcess(const TestProcess&) = delete;
     TestProcess& operator=(const TestProcess&) = delete;
@@ -22,7 +35,11 @@ public:
     std::optional<std::string> Line(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Reads lines until one contains `fragment` (lines already read count too).
     bool WaitFor(const std::string& fragment, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    // All of standard error so far.
+    // Lines read so far that contain `fragment`.
+    int Count(const std::string& fragment) const;
+    // Reads whatever the console writes within `time`.
+    void Drain(std::chrono::milliseconds time);
+    // All of standard error so far (empty when it is merged).
     std::string Errors();
     // Sends the signal; see Wait.
     int Stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -43,6 +60,14 @@ private:
 
 // The real server on free loopback ports with `extra` arguments.
 std::vector<std::string> ServerArgs(std::vector<std::string> extra);
+
+// The real server on free loopback ports with `extra` arguments, its warnings and errors among its
+// console lines; `descriptors` > 0 limits its open descriptors.
+class ServerProcess : public TestProcess {
+public:
+    explicit ServerProcess(std::vector<std::string> extra, long descriptors = 0)
+        : TestProcess(ServerArgs(std::move(extra)), {{}, true, descriptors}) {}
+};
 
 struct StartLine {
     std::vector<int> matches;

@@ -27,3 +27,12 @@ fail() {
 in_window() {
   SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" "$@"
 }
+
+# stop_server PID LOG: stops a server started in the background (SIGTERM, then its drain) and fails the
+# test unless it ends with status 0; a sanitizer build reports what it found at that exit (in LOG).
+stop_server() {
+  kill "$1" 2> /dev/null
+  wait "$1"
+  stopped=$?
+  [ "$stopped" -eq 0 ] || { cat "$2"; fail "the server ended with status $stopped"; }
+}

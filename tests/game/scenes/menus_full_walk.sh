@@ -60,4 +60,5 @@ expect '"singlePlayer": 0,'
 expect "\"ip\": \"127.0.0.1:$first_match\""
 expect '"playerName": "Walker"'
 expect '"language": "Chinese"'
+stop_server $server_pid server.log
 echo "PASSED"
