@@ -30,15 +30,11 @@ ClientState OnFootExample() {
 // within the decimals the table gives them, and the message without the separators it may not hold.
 void ExpectReadBack(const ClientState& got, const ClientState& sent) {
     const VehicleState ridden = sent.vehicleState;
+    auto field = [](std::size_t number) -> const auto& { return stateLineFields[number - 1]; };
     auto expectNumber = [&](double value, double original, std::size_t number) {
-        const int decimals = stateLineFields[number - 1].decimals.For(ridden);
-        EXPECT_LE(std::fabs(value - original), std::pow(10.0, -decimals) + std::fabs(original) * 1e-6)
-            << stateLineFields[number - 1].name;
+        ExpectWithinDecimals(value, original, field(number), ridden);
     };
-    for (int i = 0; i < 3; ++i) {
-        expectNumber(got.position[i], sent.position[i], 1 + i);
-        expectNumber(got.angles[i], sent.angles[i], 4 + i);
-    }
+    ExpectPoseReadBack(got, sent, field, ridden);
     expectNumber(got.spine, sent.spine, 15);
     expectNumber(got.crouch, sent.crouch, 16);
     expectNumber(got.pickup, sent.pickup, 17);
