@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Bad networks made for real between two network namespaces, and the game server measured through
-# them. Run as root:
+# Bad networks made for real between two network namespaces, and the game server and the real game
+# client measured through them. Run as root:
 #
-#   scripts/network-faults.sh [BUILD_DIR]
+#   scripts/network-faults.sh [BUILD_DIR] [all|server|client]
+#
+# server: deadlines against a 300 ms round trip, a 10 s partition that must not end a connection,
+# and a lossy, slow client that must not raise the other players' p99 by more than 2 ms (load tool).
+# client (two headless game clients, traced with --trace-positions): a bot-steered player next to
+# the server and another client watching it through 100 ms ± 30 ms each way and 2 % loss, the
+# shown place against the true one (scripts/position-error.py: median, 95th percentile, snaps);
+# then a 10 s partition of a playing client: its connection-lost popup after 7 s, and its Rejoin
+# (pressed by an input script) once the link is back. NF_KEEP=1 keeps the work folder (traces, logs).
 #
 # The server runs in namespace "srv", players in namespace "cli". The two are joined by a veth pair
 # on a bridge when the kernel has tc netem (delay and jitter there), else by two taps on vde_switch
@@ -14,13 +22,18 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
+parts=${2:-all}
+[[ $parts == all || $parts == server || $parts == client ]] || { echo "usage: $0 [BUILD_DIR] [all|server|client]"; exit 2; }
 server_bin=$build/server/kestrune-server
 load_bin=$build/server/tools/kestrune-load
+client_bin=$build/src/kestrune
 
 skip() { echo "network-faults: skipped: $*"; exit 77; }
 [[ $(id -u) -eq 0 ]] || skip "needs root"
 for tool in ip nft timeout; do command -v $tool >/dev/null || skip "$tool missing (scripts/install-deps.sh)"; done
 [[ -x $server_bin && -x $load_bin ]] || skip "build $server_bin and $load_bin first"
+[[ $parts == server || -x $client_bin ]] || skip "build $client_bin first"
+[[ $parts == server ]] || [[ -x /usr/bin/python3 ]] || skip "/usr/bin/python3 missing"
 
 tag=kf$$
 srv=${tag}s
@@ -33,13 +46,13 @@ cleanup() {
     ip netns del "$srv" 2>/dev/null
     ip netns del "$cli" 2>/dev/null
     ip link del "${tag}br" 2>/dev/null
-    rm -rf "$work"
+    [[ -n ${NF_KEEP:-} ]] && echo "network-faults: kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 # The whole run stops by itself. The watchdog holds no output open, so a caller reading ours
 # sees the end as soon as the script ends.
-( sleep 600; kill -TERM $$ ) >/dev/null 2>&1 </dev/null &
+( sleep 300; kill -TERM $$ ) >/dev/null 2>&1 </dev/null &
 pids+=($!)
 
 ip netns add "$srv" 2>/dev/null || skip "cannot create network namespaces"
@@ -158,6 +171,7 @@ clean_ports=${ports#* }
 failed=0
 check() { if "$@"; then echo "  ok"; else echo "  FAILED"; failed=1; fi; }
 
+if [[ $parts != client ]]; then
 echo "0. the link: connect round trips (ms) with nothing, then with 150 ms ± 20 ms each way"
 echo "   clean: $(rtts)"
 link 150 20
@@ -176,11 +190,11 @@ in_cli "$load_bin" --host 127.77.0.1 --ports "$first" --port-paths --matches 1 -
 load_pid=$!
 pids+=($load_pid)
 sleep 3
-left=$(grep -c '^leave' "$work/server.log")
+left=$(grep -cE '^(\S+ info )?leave ' "$work/server.log")
 partition
 sleep 10
 heal
-before=$(( $(grep -c '^leave' "$work/server.log") - left ))
+before=$(( $(grep -cE '^(\S+ info )?leave ' "$work/server.log") - left ))
 wait "$load_pid"
 cat "$work/partition.txt"
 check grep -qE "errors 0" "$work/partition.txt"
@@ -210,6 +224,72 @@ clean99=$(p99 "$work/clean.txt")
 beside99=$(p99 "$work/beside.txt")
 check test -n "$clean99" -a -n "$beside99"
 check test $(( ${beside99:-999999} - ${clean99:-0} )) -le 2000
+fi
 
-grep -c '^refused' "$work/server.log" | sed 's/^/   server refusal lines: /'
+if [[ $parts != server ]]; then
+# The real game client. Each run has its own data folder (settings, profile), talks to the web
+# service of this server only, and stops by itself (--seconds, a script's quit, and timeout).
+# client NS NAME SECONDS ARGS...: a headless client in namespace NS, its trace in $work/NAME.trace.
+client() {
+    local ns=$1 name=$2 seconds=$3
+    shift 3
+    mkdir -p "$work/$name"
+    ip netns exec "$ns" timeout $(( seconds + 30 )) "$client_bin" --headless --connect "127.77.0.1:$match_port" \
+        --web-host "127.77.0.1:$web" --name "$name" --data-dir "$work/$name" --seconds "$seconds" \
+        --trace-positions "$work/$name.trace" --log "$work/$name.log" "$@" >"$work/$name.out" 2>&1
+}
+# Waits until a trace holds a line matching PATTERN, for at most SECONDS.
+await_trace() {
+    local file=$1 pattern=$2 seconds=$3
+    for _ in $(seq $(( seconds * 10 ))); do grep -qE "$pattern" "$file" 2>/dev/null && return 0; sleep 0.1; done
+    return 1
+}
+# A match of its own for the clients (the last of the ten).
+match_port=${ports##* }
+
+echo "4. a remote soldier seen through 100 ms ± 30 ms each way and 2 % loss: shown against true place"
+link 100 30
+loss 2
+# The mover plays next to the server (its own place is the truth); the observer, on the bad link,
+# only watches.
+client "$srv" mover 45 --bot-player --alliance 2 &
+mover_pid=$!
+pids+=($mover_pid)
+client "$cli" observer 40 --alliance 1 &
+observer_pid=$!
+pids+=($observer_pid)
+wait "$observer_pid"
+wait "$mover_pid"
+loss 0
+check /usr/bin/python3 scripts/position-error.py "$work/mover.trace" "$work/observer.trace" \
+    --max-median "${NF_MAX_MEDIAN:-3}" --max-p95 "${NF_MAX_P95:-6}" --max-snap "${NF_MAX_SNAP:-3}" --max-over2 10
+grep -c "thread not finished" "$work/observer.log" | sed 's/^/   observer ticks skipped waiting for a reply: /'
+
+echo "5. a 10 s partition of a playing client: the connection-lost popup at 7 s, Rejoin once it heals"
+link 50 10
+client "$cli" rejoiner 60 --bot-player --alliance 1 --input tests/data/input/connection-lost-rejoin.txt &
+rejoiner_pid=$!
+pids+=($rejoiner_pid)
+# Playing: twenty snapshots applied.
+await_trace "$work/rejoiner.trace" '^n [0-9]+ 20$' 40
+cut=${EPOCHREALTIME/./}
+partition
+sleep 10
+heal
+wait "$rejoiner_pid"
+rejoiner_rc=$?
+awk -v cut="$cut" '
+    $1 == "e" && $3 == "stopped" && !stopped { stopped = $2 }
+    $1 == "e" && $3 == "match" { matches++; if (stopped) { again = 1; snaps = 0; first = "" } }
+    $1 == "n" && again { snaps++ }
+    $1 == "p" && $8 == 1 && again && snaps > 0 { if (first == "") { fx = $4; fz = $6; first = 1 } moved = sqrt(($4 - fx) ^ 2 + ($6 - fz) ^ 2) }
+    END {
+        printf "   popup %.2f s after the cut; matches %d; after Rejoin: %d snapshots, own soldier moved %.1f units\n",
+            stopped ? (stopped - cut) / 1e6 : -1, matches, snaps, moved
+        exit !(stopped && (stopped - cut) / 1e6 >= 6.5 && (stopped - cut) / 1e6 <= 7.6 && matches == 2 && snaps >= 20)
+    }' "$work/rejoiner.trace"
+check test $? -eq 0 -a "$rejoiner_rc" -eq 0
+fi
+
+grep -cE '^(\S+ \S+ )?refused' "$work/server.log" | sed 's/^/   server refusal lines: /'
 exit $failed

@@ -36,7 +36,7 @@ sample() {
     local rss fds
     rss=$(awk '/VmRSS/ {print $2}' "/proc/$server/status" 2>/dev/null)
     fds=$(ls "/proc/$server/fd" 2>/dev/null | wc -l)
-    echo "$(( (SECONDS - start) / 60 )) min: rss ${rss:-?} kB, descriptors $fds, players joined $(grep -c '^join' "$work/server.log"), left $(grep -c '^leave' "$work/server.log")"
+    echo "$(( (SECONDS - start) / 60 )) min: rss ${rss:-?} kB, descriptors $fds, players joined $(grep -cE '^(\S+ info )?join ' "$work/server.log"), left $(grep -cE '^(\S+ info )?leave ' "$work/server.log")"
 }
 start=$SECONDS
 sample
@@ -75,5 +75,9 @@ sample
 wait "${pids[@]:1}" 2>/dev/null
 errors=$(grep -vc 'errors 0, invalid 0, refused 0' "$work/steady.txt" "$work/churn.txt" | awk -F: '{s += $2} END {print s}')
 echo "load runs: $(cat "$work/steady.txt" "$work/churn.txt" | wc -l), with errors: $errors"
-grep '^refused' "$work/server.log" | head -5
-(( errors == 0 ))
+grep -E '^(\S+ \S+ )?refused' "$work/server.log" | head -5
+# The server's own complaints: lines logged as warnings or errors.
+complaints=$(grep -cE '^\S+ (warning|error) ' "$work/server.log")
+echo "server warnings and errors: $complaints"
+grep -E '^\S+ (warning|error) ' "$work/server.log" | head -5
+(( errors == 0 && complaints == 0 ))

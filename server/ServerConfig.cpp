@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_map>
 
 #include "protocol/Snapshot.h"
 
@@ -193,15 +194,35 @@ bool Fits(const json& value, Kind kind) {
     return false;
 }
 
-// The line of the first place `key` is written as a key, for the error message; 0 if not found.
-std::size_t LineOf(std::string_view text, std::string_view key) {
-    std::string quoted(1, '"');
-    quoted.append(key);
-    quoted.push_back('"');
-    std::size_t at = text.find(quoted);
-    if (at == std::string_view::npos) return 0;
-    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-}
+// The line of the first place each key is written as a key, for the error messages (0 if not
+// found), gathered in one pass over the text: a file with thousands of faulty keys must not be
+// searched once per fault.
+class KeyLines {
+public:
+    explicit KeyLines(std::string_view text) {
+        std::size_t line = 1;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') ++line;
+            if (text[i] != '"') continue;
+            // Only valid JSON gets here, so a string ends on its line.
+            std::size_t end = i + 1;
+            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+            if (end >= text.size()) break;
+            std::size_t next = text.find_first_not_of(" \t\r\n", end + 1);
+            if (next != std::string_view::npos && text[next] == ':')
+                lines.emplace(std::string(text.substr(i + 1, end - i - 1)), line);
+            i = end;
+        }
+    }
+
+    std::size_t operator()(const std::string& key) const {
+        auto found = lines.find(key);
+        return found == lines.end() ? 0 : found->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::size_t> lines;
+};
 
 class ConfigError : public std::runtime_error {
 public:
@@ -210,7 +231,7 @@ public:
 };
 
 // Every unknown key and wrong type of the file, so that one run names all of them.
-void Check(const json& object, const std::vector<Field>& fields, const std::string& where, std::string_view text,
+void Check(const json& object, const std::vector<Field>& fields, const std::string& where, const KeyLines& lineOf,
            std::vector<ConfigError>& errors) {
     for (const auto& [key, value] : object.items()) {
         // A plain copy: clang 14 (the fuzz targets' compiler) cannot capture a structured binding.
@@ -221,6 +242,9 @@ void Check(const json& object, const std::vector<Field>& fields, const std::stri
             std::string_view best;
             std::size_t bestDistance = 3;  // a suggestion only for a near miss
             for (const Field& candidate : fields) {
+                // The distance is at least the difference in length: skip what cannot come near.
+                const std::size_t a = key.size(), b = candidate.key.size();
+                if ((a > b ? a - b : b - a) >= bestDistance) continue;
                 std::size_t distance = EditDistance(key, candidate.key);
                 if (distance < bestDistance) {
                     bestDistance = distance;
@@ -228,24 +252,23 @@ void Check(const json& object, const std::vector<Field>& fields, const std::stri
                 }
             }
             if (!best.empty()) message += " (did you mean \"" + std::string(best) + "\"?)";
-            errors.emplace_back(message, LineOf(text, key));
+            errors.emplace_back(message, lineOf(key));
             continue;
         }
         if (!Fits(value, field->kind)) {
             errors.emplace_back(
-                "key \"" + where + key + "\" wants " + KindName(field->kind) + ", not " + TypeText(value),
-                LineOf(text, key));
+                "key \"" + where + key + "\" wants " + KindName(field->kind) + ", not " + TypeText(value), lineOf(key));
             continue;
         }
         if (!field->inner) continue;
-        if (value.is_object()) Check(value, *field->inner, where + key + ".", text, errors);
+        if (value.is_object()) Check(value, *field->inner, where + key + ".", lineOf, errors);
         if (value.is_array()) {
             for (std::size_t i = 0; i < value.size(); ++i) {
                 std::string entry = where + key + "[" + std::to_string(i) + "]";
                 if (!value[i].is_object())
-                    errors.emplace_back("key \"" + entry + "\" wants an object", LineOf(text, key));
+                    errors.emplace_back("key \"" + entry + "\" wants an object", lineOf(key));
                 else
-                    Check(value[i], *field->inner, entry + ".", text, errors);
+                    Check(value[i], *field->inner, entry + ".", lineOf, errors);
             }
         }
     }
@@ -272,7 +295,7 @@ ConfigResult ParseConfig(std::string_view text, ServerConfig config) {
     }
     if (!root.is_object()) return std::string("not a JSON object");
     std::vector<ConfigError> errors;
-    Check(root, rootFields, "", text, errors);
+    Check(root, rootFields, "", KeyLines(text), errors);
     if (!errors.empty()) {
         std::sort(errors.begin(), errors.end(),
                   [](const ConfigError& a, const ConfigError& b) { return a.line < b.line; });

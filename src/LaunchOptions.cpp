@@ -94,6 +94,9 @@ ParseOutcome ParseLaunchOptions(const std::vector<std::string>& args) {
     auto* input = app.add_option("--input", o.input, "Play the timed input events of the script FILE (see README)");
     app.add_option("--summary", o.summary,
                    "Write the run's result (scene, timings, players' counters) to FILE as JSON");
+    app.add_option("--trace-positions", o.tracePositions,
+                   "Write where every soldier is shown, each frame, with the wall-clock time, to FILE")
+        ->check(NotEmpty("the trace file must not be empty"));
     // A replay takes its match, settings and seed from the recording.
     replay->excludes(record)->excludes(input);
     for (const char* name : {"--offline", "--bots", "--map", "--mode", "--difficulty", "--alliance", "--connect",

@@ -37,6 +37,7 @@ struct LaunchOptions {
     std::string replay;
     std::string input;
     std::string summary;
+    std::string tracePositions;  // --trace-positions: every frame's soldier places (PositionTrace)
 };
 
 struct ParseOutcome {

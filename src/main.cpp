@@ -17,6 +17,7 @@
 #include "src/frontend/WindowSizeSetting.h"
 #include "src/match/MatchSeed.h"
 #include "src/match/MatchSummary.h"
+#include "src/match/PositionTrace.h"
 #include "src/models/DemoScene.h"
 #include "src/profile/HttpTimeSource.h"
 #include "src/profile/MyPlayerPrefs.h"
@@ -71,6 +72,11 @@ int main(int argc, char** argv) {
     }
     if (!options.logFile.empty() && !engine::Log::SetFile(options.logFile)) {
         std::fprintf(stderr, "kestrune: cannot write the log file %s\n", options.logFile.c_str());
+        return 1;
+    }
+    kestrune::PositionTrace positionTrace;
+    if (std::string why; !options.tracePositions.empty() && !positionTrace.Open(options.tracePositions, why)) {
+        std::fprintf(stderr, "kestrune: %s\n", why.c_str());
         return 1;
     }
     // Recording, replaying and scripts: everything that can be refused is refused before the run.
@@ -218,6 +224,7 @@ int main(int argc, char** argv) {
     // Finding the match every frame costs a search of the scene: only runs that report pay it.
     auto afterFrame = [&, track = !options.summary.empty()] {
         if (track) tracker.Sample(world);
+        if (positionTrace.isOpen()) positionTrace.Sample(world);
         ++frames;
     };
     const auto wallStart = std::chrono::steady_clock::now();

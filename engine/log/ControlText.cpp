@@ -47,6 +47,13 @@ std::string StripControls(std::string_view text, bool keepNewlines) {
         if (n == 0 || (keepNewlines && code == '\n')) {
             out += text[i];
             ++i;
+            // Stripping may have joined the bytes around it into a control ("\xC2", NUL, "\x80" makes
+            // U+0080): one that ends here is dropped too, so what is drawn never holds one.
+            for (std::size_t length = 2; length <= 3 && length <= out.size(); ++length)
+                if (ControlAt(out, out.size() - length, code) == length) {
+                    out.resize(out.size() - length);
+                    break;
+                }
         } else {
             i += n;
         }

@@ -1,7 +1,6 @@
 #include "src/frontend/ServersSelect.h"
 
 #include <array>
-#include <charconv>
 
 #include "engine/log/ControlText.h"
 #include "engine/log/Log.h"
@@ -25,40 +24,9 @@ namespace kestrune {
 namespace {
 const std::array<const char*, 5> mapNames{"Shipment", "Warehouse", "Town", "Desert", "Village"};
 const std::array<const char*, 2> gameModes{"TDM", "TDM (Hard)"};
-constexpr int minimumListShown = 3;
 constexpr float rowHeight = 100;
-
-std::vector<std::string> Split(const std::string& s, char at) {
-    std::vector<std::string> parts(1);
-    for (char c : s) {
-        if (c == at)
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
-std::optional<int> Integer(const std::string& s) {
-    int v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-    return v;
-}
+static_assert(static_cast<int>(mapNames.size()) == lobbyMapCount);
 }  // namespace
-
-std::vector<ListedServer> ParseServerEntries(const std::string& message) {
-    std::vector<ListedServer> out;
-    for (const std::string& entry : Split(message, '+')) {
-        std::vector<std::string> parts = Split(entry, '|');
-        if (parts.size() == 2) out.push_back({parts[0], parts[1]});
-    }
-    return out;
-}
-
-std::string StripEnclosing(const std::string& body) {
-    return body.size() < 2 ? std::string() : body.substr(1, body.size() - 2);
-}
 
 void ServerBar::Update() {
     if (gameModeText && gameMode >= 0 && gameMode < static_cast<int>(gameModes.size()))
@@ -86,28 +54,24 @@ void ServerBar::Reset() {
 }
 
 void ServerBar::ApplyLobby(const std::string& text, int pingMs) {
-    const std::vector<std::string> parts = Split(text, '|');
-    if (parts.size() >= 2) {
-        // Each step needs the one before: a bad map index leaves the rest of the row as it was.
-        const std::optional<int> map = Integer(parts[0]);
-        if (map && *map >= 0 && *map < static_cast<int>(mapNames.size())) {
-            if (mapNameDisplayer)
-                mapNameDisplayer->text = CustomFunctions::TranslateText(mapNames[static_cast<std::size_t>(*map)]);
-            if (joinTex) {
-                // Appended piece by piece: g++ 12 warns falsely on a chain of + here.
-                std::string join = CustomFunctions::TranslateText("Join");
-                join.append(" (")
-                    .append(parts[1])
-                    .append(" ")
-                    .append(CustomFunctions::TranslateText("Online"))
-                    .append(")");
-                joinTex->text = std::move(join);
-            }
-            if (parts.size() >= 3)
-                if (std::optional<int> mode = Integer(parts[2])) gameMode = *mode;
+    const auto lobby = ParseLobbyReply(text);
+    if (!lobby) return;
+    if (lobby->map) {
+        if (mapNameDisplayer)
+            mapNameDisplayer->text = CustomFunctions::TranslateText(mapNames[static_cast<std::size_t>(*lobby->map)]);
+        if (joinTex) {
+            // Appended piece by piece: g++ 12 warns falsely on a chain of + here.
+            std::string join = CustomFunctions::TranslateText("Join");
+            join.append(" (")
+                .append(lobby->players)
+                .append(" ")
+                .append(CustomFunctions::TranslateText("Online"))
+                .append(")");
+            joinTex->text = std::move(join);
         }
-        if (pingTex) pingTex->text = std::to_string(pingMs) + "ms";
+        if (lobby->mode) gameMode = *lobby->mode;
     }
+    if (pingTex) pingTex->text = std::to_string(pingMs) + "ms";
 }
 
 void ServersSelect::Awake() { StartTask(LateStart()); }
@@ -159,7 +123,7 @@ engine::Task ServersSelect::GetServers() {
     if (scrollView) scrollView->SetVerticalNormalizedPosition(1);
     const std::string message = StripEnclosing(reply.body);
     engine::Log::Write(message);
-    if (!message.empty() && Split(message, '+').size() >= minimumListShown) UpdateServers(message);
+    if (ListsServers(message)) UpdateServers(message);
     ShowNotice(CustomFunctions::TranslateText("No servers in this region"));
     StartTask(GoThroughServers());
 }

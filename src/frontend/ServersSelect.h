@@ -7,6 +7,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Template.h"
 #include "engine/task/Task.h"
+#include "src/profile/WebReplies.h"
 
 namespace engine {
 class Dropdown;
@@ -17,16 +18,6 @@ class Transform;
 }  // namespace engine
 
 namespace kestrune {
-
-struct ListedServer {
-    std::string address;
-    std::string name;
-};
-// The entries of a server list text ("address|name" joined by "+"); entries that are not exactly
-// two parts are skipped.
-std::vector<ListedServer> ParseServerEntries(const std::string& message);
-// A reply without its enclosing first and last character.
-std::string StripEnclosing(const std::string& body);
 
 // One row of the server browser.
 class ServerBar final : public engine::Component {

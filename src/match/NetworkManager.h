@@ -12,6 +12,7 @@
 #include "engine/task/Task.h"
 #include "src/arena/MatchContext.h"
 #include "src/match/PlayerIds.h"
+#include "src/match/Replication.h"
 #include "src/match/Scoreboard.h"
 
 namespace engine {
@@ -72,6 +73,8 @@ public:
     bool playedAGame = false;
     // Online, for the run's summary: snapshots applied, and those dropped at a grammar error.
     long snapshotsReceived = 0, snapshotsDropped = 0;
+    // Online: how far apart snapshots arrive, which sets how long remote soldiers slide.
+    SnapshotSpacing snapshotSpacing;
 
     // The creation is split: Awake reads the settings (the local player's own Start, which runs
     // next, needs useBotControls), Start runs the set-up once every soldier of the scene has made

@@ -255,12 +255,14 @@ void NetworkManager::CreateRemoteSoldier(int key, int soldierCountry, int player
     first.position[0] = position.x;
     first.position[1] = position.y;
     first.position[2] = position.z;
-    record.UpdatePlayer(first, callTime * 2.5f, firstTime);
+    record.UpdatePlayer(first, snapshotSpacing.InterpolationTime(callTime), firstTime);
     seenMoving[key] = false;
     engine::Log::Write("remote soldier " + std::to_string(key) + " joined");
 }
 
 void NetworkManager::UpdatePlayers(const std::string& str) {
+    // Until the first snapshot the silence is the connection being made, not the spacing.
+    if (!firstTime) snapshotSpacing.Add(deltaLatency);
     deltaLatency = 0;
     deltaGameTimer = gameTimer;
     if (!Hud().score1) return;  // the scene is closing
@@ -340,7 +342,7 @@ void NetworkManager::UpdatePlayers(const std::string& str) {
     if (plan.clearOnlineFlags)
         for (auto& [key, record] : playerInformation) record.online = false;
 
-    const float pollTime = callTime * 2.5f;
+    const float pollTime = snapshotSpacing.InterpolationTime(callTime);
     for (const RecordStep& step : plan.records) {
         if (const auto* damage = std::get_if<OwnDamage>(&step); damage && local) {
             // The snapshot names the attacker but not the weapon; the arc points at its soldier as shown here.

@@ -8,6 +8,7 @@
 #include "src/profile/ConnectUrl.h"
 #include "src/profile/MyPlayerPrefs.h"
 #include "src/profile/PlayerDatas.h"
+#include "src/profile/WebReplies.h"
 
 namespace kestrune {
 
@@ -36,12 +37,13 @@ engine::Task RecentMessages::GetMessage() {
 }
 
 void RecentMessages::ReceiveNotice(const std::string& body) {
-    // Without its two enclosing characters there is no notice; the button then stays inert.
-    if (body.size() < 2) {
-        engine::Log::Write("woe notice reply too short");
+    // Without a notice the button stays inert.
+    auto notice = ParseNoticeReply(body);
+    if (!notice) {
+        engine::Log::Write("woe " + notice.error().message);
         return;
     }
-    displayedMessage = body.substr(1, body.size() - 2);
+    displayedMessage = std::move(*notice);
     if (MyPlayerPrefs::GetString(StoredKey()) != displayedMessage && RedDotImage) RedDotImage->SetActive(true);
     messageReady = true;
 }

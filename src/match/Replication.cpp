@@ -1,5 +1,7 @@
 #include "src/match/Replication.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/log/ControlText.h"
@@ -22,6 +24,24 @@ engine::Vector3 Vector(const double (&v)[3]) {
 }
 
 }  // namespace
+
+void SnapshotSpacing::Add(float gap) {
+    gap = std::min(gap, longestInterpolation);
+    if (!seen) {
+        seen = true;
+        mean = gap;
+        deviation = gap / 2;
+        return;
+    }
+    deviation += (std::abs(gap - mean) - deviation) / 4;
+    mean += (gap - mean) / 8;
+}
+
+float SnapshotSpacing::InterpolationTime(float callTime) const {
+    const float quick = callTime * 2.5f;
+    if (!seen) return quick;
+    return std::clamp(mean + 2 * deviation, quick, std::max(quick, longestInterpolation));
+}
 
 void SoldierData::UpdatePlayer(const protocol::SnapshotRecord& received, float pollTime, bool firstTime) {
     dying = received.dying;
@@ -64,7 +84,8 @@ void SoldierData::UpdatePlayer(const protocol::SnapshotRecord& received, float p
 }
 
 engine::Task InterpolateVehicle(engine::Ref<engine::GameObject> vehicle, engine::Vector3 position,
-                                engine::Vector3 rotation, float time, float snapDistance) {
+                                engine::Vector3 rotation, float time, float snapDistance,
+                                std::function<bool()> superseded) {
     engine::GameObject* v = vehicle.get();
     if (!v) co_return;
     const engine::Vector3 p0 = v->transform().position();
@@ -78,6 +99,7 @@ engine::Task InterpolateVehicle(engine::Ref<engine::GameObject> vehicle, engine:
     const engine::Quaternion from = engine::Quaternion::Euler(e0);
     const engine::Quaternion to = engine::Quaternion::Euler(rotation);
     for (float i = 0; i < time; i += engine::Time::deltaTime()) {
+        if (superseded && superseded()) co_return;
         // The vehicle may be gone (its map unloaded) while the soldier's task runs on.
         if (engine::GameObject* still = vehicle.get()) {
             const float t = i / time;
@@ -95,6 +117,9 @@ void InterpolatePlayer(SoldierAnimator& soldier, engine::Vector3 position, engin
 
 engine::Task InterpolateTransforms(SoldierAnimator& soldier, engine::Vector3 position, engine::Vector3 rotation,
                                    float spine, float crouch, float ph, float time) {
+    const unsigned mine = ++soldier.interpolations;
+    // The soldier is owned by the scene and outlives none of its tasks.
+    auto superseded = [&soldier, mine] { return soldier.interpolations != mine; };
     // A rider's record is its vehicle's place: the vehicle moves, and the rider sits in it.
     if (soldier.isVehicle) {
         engine::Ref<engine::GameObject> vehicle;
@@ -104,7 +129,7 @@ engine::Task InterpolateTransforms(SoldierAnimator& soldier, engine::Vector3 pos
             vehicle = &tank->gameObject();
         }
         const float snap = soldier.isPlane ? snapDistancePlane : snapDistanceTank;
-        co_await InterpolateVehicle(vehicle, position, rotation, time, snap);
+        co_await InterpolateVehicle(vehicle, position, rotation, time, snap, superseded);
         co_return;
     }
     engine::Transform& body = soldier.transform();
@@ -128,7 +153,7 @@ engine::Task InterpolateTransforms(SoldierAnimator& soldier, engine::Vector3 pos
     const engine::Quaternion to = engine::Quaternion::Euler(0, rotation.y, 0);
     for (float i = 0; i < time; i += engine::Time::deltaTime()) {
         // Aboard a vehicle since the task began: the soldier sits in it, and later records place the vehicle.
-        if (soldier.isVehicle) co_return;
+        if (soldier.isVehicle || superseded()) co_return;
         const float t = i / time;
         body.SetPosition(p0 + (position - p0) * t);
         body.SetRotation(engine::Quaternion::Lerp(from, to, t));

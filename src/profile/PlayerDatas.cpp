@@ -1,7 +1,6 @@
 #include "src/profile/PlayerDatas.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -78,19 +77,6 @@ int LevelCurve(int level) {
     return static_cast<int>(product);
 }
 
-std::optional<std::int64_t> ParseServerTime(std::string_view body) {
-    std::string_view whole = body.substr(0, body.find('.'));
-    // The runtime's integer parse allows surrounding white space and a leading "+".
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!whole.empty() && isSpace(whole.front())) whole.remove_prefix(1);
-    while (!whole.empty() && isSpace(whole.back())) whole.remove_suffix(1);
-    if (whole.size() > 1 && whole.front() == '+' && whole[1] != '-') whole.remove_prefix(1);
-    std::int64_t t = 0;
-    const auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), t);
-    if (whole.empty() || error != std::errc() || end != whole.data() + whole.size()) return std::nullopt;
-    return t;
-}
-
 bool ApplyServerTime(SaveData& data, std::int64_t t) {
     bool opened = false;
     if (MoreThanApart(data.lastDailySignin, t, dailyGap)) {
@@ -107,13 +93,6 @@ bool ApplyServerTime(SaveData& data, std::int64_t t) {
         data.lastVideoWatchTime = t;
     }
     return opened;
-}
-
-std::optional<std::string> PopupLink(const std::string& text) {
-    const std::size_t start = text.find("http");
-    if (start == std::string::npos) return std::nullopt;
-    const std::size_t end = text.find("  ", start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 PlayerDatas::PlayerDatas() {

@@ -11,6 +11,7 @@
 #include "engine/scene/World.h"
 #include "src/profile/Dictionary.h"
 #include "src/profile/SaveData.h"
+#include "src/profile/WebReplies.h"
 
 namespace engine {
 class Text;
@@ -21,14 +22,8 @@ namespace kestrune {
 // Experience needed to leave level L: trunc(25 × L^1.25), worked in single precision as the
 // released game did, so the thresholds match the profiles it wrote.
 int LevelCurve(int level);
-// The web service's clock: decimal seconds, optionally followed by "." and a fraction. Nothing when
-// the text before the first "." is not a whole signed 64-bit number.
-std::optional<std::int64_t> ParseServerTime(std::string_view body);
 // The daily opening and the video refill against the clock t. True when the daily reward opened.
 bool ApplyServerTime(SaveData& data, std::int64_t t);
-// The link of a popup text: from the first "http" up to the first two spaces after it; the rest of
-// the text when there are none (so the button stays, with no link). Nothing without "http".
-std::optional<std::string> PopupLink(const std::string& text);
 
 // What a popup template shows a message with: the text, and the link button when the text has a
 // link (PopupLink). It throws std::runtime_error when the template lacks the part the text needs.

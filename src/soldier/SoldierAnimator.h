@@ -119,6 +119,8 @@ public:
     HitConfirm lastHit;
     // The respawn's delay drawn at the death; the dying time counts toward it.
     float respawnDelay = 0;
+    // A remote soldier: interpolation tasks started so far; only the latest one moves it.
+    unsigned interpolations = 0;
 
     // Vehicles
     engine::Ref<TankController> nearbyTank;

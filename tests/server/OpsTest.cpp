@@ -78,6 +78,8 @@ TEST(StrictConfig, UnknownKeysAndWrongTypesAreNamed) {
         {R"({"notices": "Hi"})", R"(key "notices" wants an object, not a string)"},
         {R"({"region": 3})", "region must be 0, 1 or 2"},
         {"{\n  \"port\": 1,\n  \"prot\": 2\n}", "line 3: unknown key \"prot\""},
+        // The line is where the key is written as a key, not where its name first appears as text.
+        {"{\n  \"notices\": {\"english\": \"a \\\"prot\\\": b\"},\n  \"prot\": 2\n}", "line 3: unknown key \"prot\""},
         {"{\n  \"port\": 1,\n  \"webPort\": 2,,\n}", "line 3: not valid JSON"},
     };
     for (const Case& c : cases) {

@@ -25,6 +25,14 @@ TEST(ControlText, ControlsAndBidiOverridesAreStrippedForDrawingAndEscapedForTheL
         {"DEL and C1", "x\x7fy\xc2\x9bz", "xyz", "x\\x7Fy\\x9Bz"},
         {"right-to-left override", "evil\xe2\x80\xaegnp.exe", "evilgnp.exe", "evil\\u{202E}gnp.exe"},
         {"isolates", "\xe2\x81\xa6x\xe2\x81\xa9", "x", "\\u{2066}x\\u{2069}"},
+        // Dropping a control must not join the bytes around it into another (U+0080, U+202E).
+        {"a C1 control joined by stripping", std::string("x\xc2\0\x80y", 5), "xy", "x\xc2\\x00\x80y"},
+        {"an override joined by stripping",
+         "a\xe2\x1b\x80\x7f\xae"
+         "b",
+         "ab",
+         "a\xe2\\x1B\x80\\x7F\xae"
+         "b"},
         {"a lone lead byte at the end", "ok\xe2\x80", "ok\xe2\x80", "ok\xe2\x80"},
         {"other punctuation stays",
          "a\xe2\x80\xa6"

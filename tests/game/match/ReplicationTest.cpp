@@ -1,9 +1,12 @@
 // A remote soldier following its record: slides over the poll time, jumps beyond the snap distance
-// and on a respawn, and replays each shooting report once, never one from before the first snapshot.
+// and on a respawn (and stays there), slides without stopping when snapshots come far apart, and
+// replays each shooting report once, never one from before the first snapshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -92,6 +95,87 @@ TEST_F(Replication, ARespawnIsShownAsAJumpEvenNearby) {
     EXPECT_FALSE(soldier->dying);
     EXPECT_FALSE(soldier->dyingAnimating);
     EXPECT_TRUE(soldier->movingForward);
+}
+
+// Snapshots every two frames keep two slides running; a jump must not be pulled back by them.
+TEST_F(Replication, AJumpAmongRunningSlidesStaysWhereItLanded) {
+    struct Case {
+        const char* what;
+        bool respawn;
+        float to;
+    } cases[] = {{"respawn nearby", true, 3.5f}, {"respawn far", true, -30}, {"beyond the snap distance", false, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        soldier->transform().SetPosition({0, 0, 0});
+        received = {};
+        record.deltaDying = false;
+        for (int step = 1; step <= 3; ++step) {
+            received.position[0] = static_cast<float>(step);
+            received.dying = c.respawn && step == 3;
+            Receive();
+            Frame();
+            Frame();
+        }
+        received.dying = false;
+        received.position[0] = c.to;
+        Receive();
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_FLOAT_EQ(Position().x, c.to) << "frame " << i;
+            Frame();
+        }
+    }
+}
+
+TEST(SnapshotSpacing, InterpolationFollowsTheSpacingSeenWithinItsBounds) {
+    constexpr float callTime = 0.05f;
+    struct Case {
+        const char* what;
+        std::vector<float> gaps;
+        float low, high;
+    } cases[] = {
+        {"none yet", {}, 0.125f, 0.125f},
+        {"a quick link: callTime apart", std::vector<float>(40, 0.05f), 0.125f, 0.125f},
+        {"a slow link: 0.25 s ± 0.05",
+         {0.2f, 0.3f, 0.25f, 0.2f, 0.3f, 0.25f, 0.2f, 0.3f, 0.25f, 0.25f, 0.2f, 0.3f},
+         0.3f,
+         0.5f},
+        {"after a lost packet's wait", {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.7f}, 0.45f, 0.8f},
+        {"a long silence", {7.0f, 9.0f}, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SnapshotSpacing spacing;
+        for (float gap : c.gaps) spacing.Add(gap);
+        EXPECT_GE(spacing.InterpolationTime(callTime), c.low - 1e-4f);
+        EXPECT_LE(spacing.InterpolationTime(callTime), c.high + 1e-4f);
+    }
+}
+
+// Snapshots 8 frames apart (a slow round trip): with slides of callTime × 2.5 the soldier would rush
+// for 4 frames and stand for 4; sliding for the spacing seen, it keeps walking.
+TEST_F(Replication, FarApartSnapshotsShowASteadyWalk) {
+    SnapshotSpacing spacing;
+    soldier->transform().SetPosition({0, 0, 0});
+    constexpr int framesApart = 8;
+    constexpr float stepPerSnapshot = 1;
+    int still = 0;
+    float fastest = 0;
+    for (int snapshot = 1; snapshot <= 20; ++snapshot) {
+        if (snapshot > 1) spacing.Add(framesApart * dt);
+        received.position[0] = snapshot * stepPerSnapshot;
+        record.UpdatePlayer(received, spacing.InterpolationTime(0.05f), false);
+        for (int i = 0; i < framesApart; ++i) {
+            const float before = Position().x;
+            Frame();
+            const float moved = Position().x - before;
+            if (snapshot > 5) {
+                if (moved < 1e-4f) ++still;
+                fastest = std::max(fastest, moved);
+            }
+        }
+    }
+    EXPECT_EQ(still, 0) << "frames the walking soldier stood still";
+    EXPECT_LE(fastest, 1.5f * stepPerSnapshot / framesApart);
 }
 
 TEST_F(Replication, EachShootingReportIsReplayedOnceAndNoneFromBeforeTheFirstSnapshot) {
