@@ -1,5 +1,6 @@
 #include "protocol/StateLine.h"
 
+#include <algorithm>
 #include <array>
 
 #include "protocol/FieldReader.h"
@@ -105,28 +106,49 @@ void ReadWeaponCode(FieldReader& reader, std::size_t index, ClientState& state) 
 void ReadDamage(FieldReader& reader, std::size_t index, ClientState& state) {
     const std::string_view text = reader.Text(index);
     if (text == "0") return;
-    const std::vector<std::string_view> parts = Split(text, '|');
-    if (parts.size() % 2 != 0) return reader.Fail(index, "id and damage pairs");
-    if (parts.size() / 2 > maxDamageEntries) return reader.Fail(index, "a damage list of at most 16 entries");
-    for (std::size_t i = 0; i < parts.size(); i += 2) {
-        const auto target = ParseInteger(parts[i]);
-        const auto damage = ParseDecimal(parts[i + 1]);
+    // Id and damage pairs, all joined by "|"; read in place, the line is read on every message.
+    const std::size_t parts = static_cast<std::size_t>(std::count(text.begin(), text.end(), '|')) + 1;
+    if (parts % 2 != 0) return reader.Fail(index, "id and damage pairs");
+    if (parts / 2 > maxDamageEntries) return reader.Fail(index, "a damage list of at most 16 entries");
+    std::size_t start = 0;
+    auto next = [&text, &start] {
+        const std::size_t at = std::min(text.find('|', start), text.size());
+        const std::string_view part = text.substr(start, at - start);
+        start = at + 1;
+        return part;
+    };
+    for (std::size_t i = 0; i < parts; i += 2) {
+        const auto target = ParseInteger(next());
+        const auto damage = ParseDecimal(next());
         if (!target || !damage) return reader.Fail(index, "a list of id and damage pairs");
         state.damage.push_back({*target, *damage});
     }
 }
 
 void ReadDeath(FieldReader& reader, std::size_t index, ClientState& state) {
-    const std::vector<std::string_view> parts = Split(reader.Text(index), '|');
-    if (parts.size() > 2) return reader.Fail(index, "a death flag and killer id");
-    const auto dying = ParseInteger(parts[0]);
+    const std::string_view text = reader.Text(index);
+    const std::size_t bar = text.find('|');
+    if (bar != std::string_view::npos && text.find('|', bar + 1) != std::string_view::npos)
+        return reader.Fail(index, "a death flag and killer id");
+    const auto dying = ParseInteger(text.substr(0, bar));
     if (!dying) return reader.Fail(index, "a death flag and killer id");
     state.dying = *dying == 1;
-    if (parts.size() == 2) {
-        const auto killer = ParseInteger(parts[1]);
+    if (bar != std::string_view::npos) {
+        const auto killer = ParseInteger(text.substr(bar + 1));
         if (!killer) return reader.Fail(index, "a death flag and killer id");
         state.killerId = *killer;
     }
+}
+
+// Back to a default state, keeping the storage of its list and text for the next line.
+void Reset(ClientState& state) {
+    std::vector<DamageReport> damage = std::move(state.damage);
+    std::string message = std::move(state.message);
+    damage.clear();
+    message.clear();
+    state = ClientState{};
+    state.damage = std::move(damage);
+    state.message = std::move(message);
 }
 
 }  // namespace
@@ -185,8 +207,9 @@ std::string BuildStateLine(const ClientState& state) {
     return out;
 }
 
-WireResult<ClientState> ParseStateLine(std::string_view line) {
-    const std::vector<Field> fields = SplitFields(line, '=');
+std::optional<WireError> ParseStateLine(std::string_view line, ClientState& state, std::vector<Field>& fields) {
+    Reset(state);
+    SplitFields(line, '=', 0, fields);
     const std::size_t n = fields.size();
     if (n < 18) return WireError{"expected at least 18 fields, got " + std::to_string(n), line.size()};
 
@@ -215,7 +238,6 @@ WireResult<ClientState> ParseStateLine(std::string_view line) {
     for (std::size_t i = 0; i < tail; ++i) layout[head + 1 + i] = fields[messageEnd + i];
     const std::size_t count = head + 1 + tail;
 
-    ClientState state;
     FieldReader reader(std::span<const Field>(layout.data(), count), "field", 1);
     for (std::size_t i = 0; i < count; ++i) {
         const WireField& field = stateLineFields[i];
@@ -239,7 +261,7 @@ WireResult<ClientState> ParseStateLine(std::string_view line) {
                 if (reader.Ok()) ReadDeath(reader, i, state);
                 break;
             case FieldType::Text:
-                state.message = std::string(reader.Text(i));
+                state.message.assign(reader.Text(i));
                 break;
             default:
                 break;
@@ -250,7 +272,13 @@ WireResult<ClientState> ParseStateLine(std::string_view line) {
             reader.Fail(i, "a vehicle state that matches the field count");
         }
     }
-    if (!reader.Ok()) return *reader.TakeError();
+    return reader.TakeError();
+}
+
+WireResult<ClientState> ParseStateLine(std::string_view line) {
+    ClientState state;
+    std::vector<Field> fields;
+    if (auto error = ParseStateLine(line, state, fields)) return *error;
     return state;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "protocol/FieldReader.h"
 #include "protocol/WireError.h"
 
 // The client state line: what one player sends every tick once it has an id. Fields are joined by
@@ -131,5 +133,9 @@ std::string BuildStateLine(const ClientState& state);
 // Reads one line. The message is the only free text; should it contain "=" (an older client's), the
 // fields around it are still found from both ends of the line.
 WireResult<ClientState> ParseStateLine(std::string_view line);
+// The same into `state` (every field set again; its damage list and message keep their storage),
+// with `fields` as scratch: a reader of one line per message allocates nothing once warmed up.
+// Returns the error, if any; `state` is then not a complete line.
+std::optional<WireError> ParseStateLine(std::string_view line, ClientState& state, std::vector<Field>& fields);
 
 }  // namespace kestrune::protocol

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace engine {
 namespace {
@@ -25,12 +26,49 @@ const Entry* FindEntry(const std::vector<Entry>& pose, int bone) {
 
 // ---- pose ----
 
+BoneName::BoneName(std::string name) : text(std::move(name)) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, int> numbers;
+    std::lock_guard<std::mutex> lock(mutex);
+    number = numbers.try_emplace(text, static_cast<int>(numbers.size())).first->second;
+}
+
 Entry& AnimationPose::At(int bone) {
-    for (Entry& e : written)
-        if (e.bone == bone) return e;
+    const auto b = static_cast<std::size_t>(bone);
+    if (b >= slotOf.size()) slotOf.resize(b + 1, 0);
+    if (int slot = slotOf[b]) return written[static_cast<std::size_t>(slot - 1)];
     Entry& e = written.emplace_back();
     e.bone = bone;
+    slotOf[b] = static_cast<int>(written.size());
     return e;
+}
+
+void AnimationPose::SetLocalRotation(const BoneName& bone, Quaternion rotation) {
+    if (!owner) return;
+    Entry& e = At(owner->BoneIndex(bone));
+    e.hasRotation = true;
+    e.rotation = rotation;
+}
+
+void AnimationPose::SetLocalPosition(const BoneName& bone, Vector3 position) {
+    if (!owner) return;
+    Entry& e = At(owner->BoneIndex(bone));
+    e.hasPosition = true;
+    e.position = position;
+}
+
+Quaternion AnimationPose::restRotation(const BoneName& bone) const {
+    if (!owner) return Quaternion::identity();
+    int i = owner->BoneIndex(bone);
+    owner->BoneTransform(i);
+    return owner->bones[i].restRotation;
+}
+
+Vector3 AnimationPose::restPosition(const BoneName& bone) const {
+    if (!owner) return {};
+    int i = owner->BoneIndex(bone);
+    owner->BoneTransform(i);
+    return owner->bones[i].restPosition;
 }
 
 void AnimationPose::SetLocalRotation(std::string_view bone, Quaternion rotation) {
@@ -125,6 +163,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
 void Animator::Rebind() {
     bones.clear();
     boneIndex.clear();
+    boneById.clear();
     ResetParameters();
     ResetStates();
 }
@@ -472,6 +511,16 @@ int Animator::BoneIndex(std::string_view name) {
     int index = static_cast<int>(bones.size());
     bones.emplace_back().name = std::string(name);
     boneIndex.emplace(std::string(name), index);
+    return index;
+}
+
+int Animator::BoneIndex(const BoneName& name) {
+    const auto id = static_cast<std::size_t>(name.id());
+    if (name.id() < 0) return BoneIndex(std::string_view(name.str()));
+    if (id < boneById.size() && boneById[id] >= 0) return boneById[id];
+    const int index = BoneIndex(std::string_view(name.str()));
+    if (id >= boneById.size()) boneById.resize(id + 1, -1);
+    boneById[id] = index;
     return index;
 }
 

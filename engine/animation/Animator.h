@@ -30,10 +30,28 @@ struct AnimatorStateInfo {
     bool IsTag(std::string_view t) const { return valid && tag == t; }
 };
 
+// A bone name that animators look up by a number instead of hashing its text: clips that pose the
+// same bones every frame hold these. Names are numbered once per process.
+class BoneName {
+public:
+    BoneName() = default;
+    explicit BoneName(std::string name);
+    const std::string& str() const { return text; }
+    int id() const { return number; }
+
+private:
+    std::string text;
+    int number = -1;
+};
+
 // Where a procedural clip writes its pose: bones are named objects under the animator's object.
 // Writes to a bone that does not exist are dropped.
 class AnimationPose {
 public:
+    void SetLocalRotation(const BoneName& bone, Quaternion rotation);
+    void SetLocalPosition(const BoneName& bone, Vector3 position);
+    Quaternion restRotation(const BoneName& bone) const;
+    Vector3 restPosition(const BoneName& bone) const;
     void SetLocalRotation(std::string_view bone, Quaternion rotation);
     void SetLocalEulerAngles(std::string_view bone, Vector3 euler) { SetLocalRotation(bone, Quaternion::Euler(euler)); }
     void SetLocalPosition(std::string_view bone, Vector3 position);
@@ -50,6 +68,7 @@ public:
     };
     const std::vector<Entry>& entries() const { return written; }
     void Clear() {
+        for (const Entry& e : written) slotOf[static_cast<std::size_t>(e.bone)] = 0;
         written.clear();
         rootVelocity = Vector3::zero();
     }
@@ -64,6 +83,7 @@ private:
 
     Animator* owner = nullptr;
     std::vector<Entry> written;
+    std::vector<int> slotOf;  // per bone: 1 + its place in written, 0 when not written
     Vector3 rootVelocity;
 };
 
@@ -213,6 +233,7 @@ private:
     void PoseState(const Layer& layer, int state, float time, AnimationPose& pose);
     AnimatorStateInfo Info(const Layer& layer, int state, float time) const;
     int BoneIndex(std::string_view name);
+    int BoneIndex(const BoneName& name);
     Transform* BoneTransform(int index);
     void Apply(const std::vector<AnimationPose::Entry>& pose);
     void ApplyRootMotion(Vector3 localVelocity, float deltaTime);
@@ -242,6 +263,7 @@ private:
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> boneIndex;
+    std::vector<int> boneById;  // by BoneName::id(): the bone's index, -1 while not looked up
     AnimationPose layerPose, fromPose, toPose;
     std::vector<AnimationPose::Entry> finalPose, merged, faded;  // kept to reuse their memory each frame
     bool needsRewind = false;

@@ -1,29 +1,67 @@
 #include "engine/math/Quaternion.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
+
+namespace {
+
+// Sine and cosine of half an angle. Poses turn bones by the same few angles frame after frame
+// (rest poses, held aims, zero), so the last results are kept per thread, keyed by the angle's
+// bits: a hit returns exactly what the computation would.
+struct HalfTurn {
+    float s = 0, c = 1;
+};
+HalfTurn HalfTurnOf(float degrees) {
+    struct Slot {
+        std::uint32_t key = 0;
+        bool used = false;
+        HalfTurn value;
+    };
+    thread_local Slot slots[1024];
+    const std::uint32_t key = std::bit_cast<std::uint32_t>(degrees);
+    Slot& slot = slots[(key * 2654435761u) >> 22];
+    if (slot.used && slot.key == key) return slot.value;
+    const double half = static_cast<double>(degrees) * 0.5 * (3.14159265358979323846 / 180.0);
+    slot.key = key;
+    slot.used = true;
+    slot.value = {static_cast<float>(std::sin(half)), static_cast<float>(std::cos(half))};
+    return slot.value;
+}
+
+// AngleAxis about a unit axis, which needs no normalising: the same values, bit for bit.
+Quaternion AboutUnitAxis(float degrees, Vector3 n) {
+    const HalfTurn h = HalfTurnOf(degrees);
+    return {n.x * h.s, n.y * h.s, n.z * h.s, h.c};
+}
+
+}  // namespace
 
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
     Vector3 n = axis.normalized();
     if (n.sqrMagnitude() == 0) return identity();
-    double half = static_cast<double>(degrees) * 0.5 * (3.14159265358979323846 / 180.0);
-    float s = static_cast<float>(std::sin(half));
-    return {n.x * s, n.y * s, n.z * s, static_cast<float>(std::cos(half))};
+    return AboutUnitAxis(degrees, n);
 }
-
-namespace {
-// AngleAxis about a unit axis, which needs no normalising: the same values, bit for bit.
-Quaternion AboutUnitAxis(float degrees, Vector3 n) {
-    double half = static_cast<double>(degrees) * 0.5 * (3.14159265358979323846 / 180.0);
-    float s = static_cast<float>(std::sin(half));
-    return {n.x * s, n.y * s, n.z * s, static_cast<float>(std::cos(half))};
-}
-}  // namespace
 
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
-    return AboutUnitAxis(yDeg, Vector3::up()) * AboutUnitAxis(xDeg, Vector3::right()) *
-           AboutUnitAxis(zDeg, Vector3::forward());
+    // Kept like HalfTurnOf, whole: a crowd of soldiers holds many poses of its own.
+    struct Slot {
+        std::uint32_t key[3] = {};
+        bool used = false;
+        Quaternion value;
+    };
+    thread_local Slot slots[1024];
+    const std::uint32_t key[3] = {std::bit_cast<std::uint32_t>(xDeg), std::bit_cast<std::uint32_t>(yDeg),
+                                  std::bit_cast<std::uint32_t>(zDeg)};
+    Slot& slot = slots[((key[0] ^ key[1] * 3u ^ key[2] * 5u) * 2654435761u) >> 22];
+    if (slot.used && slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return slot.value;
+    slot.value = AboutUnitAxis(yDeg, Vector3::up()) * AboutUnitAxis(xDeg, Vector3::right()) *
+                 AboutUnitAxis(zDeg, Vector3::forward());
+    slot.used = true;
+    for (int i = 0; i < 3; ++i) slot.key[i] = key[i];
+    return slot.value;
 }
 
 Quaternion Quaternion::Normalize(Quaternion q) {
@@ -128,7 +166,26 @@ Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDe
 }
 
 Vector3 Quaternion::eulerAngles() const {
-    Quaternion q = Normalize(*this);
+    // Kept like HalfTurnOf: the same rotations are read back frame after frame.
+    struct Slot {
+        std::uint32_t key[4] = {};
+        bool used = false;
+        Vector3 value;
+    };
+    thread_local Slot slots[256];
+    const std::uint32_t key[4] = {std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y),
+                                  std::bit_cast<std::uint32_t>(z), std::bit_cast<std::uint32_t>(w)};
+    Slot& slot = slots[((key[0] ^ key[1] * 3u ^ key[2] * 5u ^ key[3] * 7u) * 2654435761u) >> 24];
+    if (slot.used && slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2] && slot.key[3] == key[3])
+        return slot.value;
+    slot.value = EulerOf(*this);
+    slot.used = true;
+    for (int i = 0; i < 4; ++i) slot.key[i] = key[i];
+    return slot.value;
+}
+
+Vector3 Quaternion::EulerOf(Quaternion raw) {
+    Quaternion q = Normalize(raw);
     double qx = q.x, qy = q.y, qz = q.z, qw = q.w;
     // Elements of R = Ry · Rx · Rz that the order exposes: m12 = -sin(pitch).
     double m12 = 2.0 * (qy * qz - qw * qx);

@@ -50,6 +50,9 @@ struct Quaternion {
     // The same rotation, whichever of the two signs each side carries.
     bool operator==(Quaternion o) const { return Dot(*this, o) > 1.0f - 1e-6f || Dot(*this, o) < -1.0f + 1e-6f; }
     bool operator!=(Quaternion o) const { return !(*this == o); }
+
+private:
+    static Vector3 EulerOf(Quaternion q);
 };
 
 }  // namespace engine

@@ -90,6 +90,12 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int 
     return Raycast(origin, direction, ignored, maxDistance, layerMask, triggers);
 }
 
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
+                      QueryTriggerInteraction triggers, const ColliderFilter& wanted) {
+    PhysicsWorld* p = Current();
+    return p && p->Raycast(origin, direction, hit, maxDistance, layerMask, triggers, &wanted);
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
                                             QueryTriggerInteraction triggers) {
     PhysicsWorld* p = Current();
@@ -106,6 +112,12 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int 
                                               QueryTriggerInteraction triggers) {
     PhysicsWorld* p = Current();
     return p ? p->OverlapSphere(center, radius, layerMask, triggers) : std::vector<Collider*>{};
+}
+
+void Physics::OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers,
+                            const ColliderFilter& wanted, std::vector<Collider*>& found) {
+    found.clear();
+    if (PhysicsWorld* p = Current()) p->OverlapSphere(center, radius, layerMask, triggers, &wanted, found);
 }
 
 std::vector<Collider*> Physics::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,

@@ -67,6 +67,9 @@ struct Physics {
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = Mathf::Infinity,
                         int layerMask = DefaultRaycastLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The nearest hit that `wanted` takes: the first of RaycastAll's list it takes, without the list.
+    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
+                        QueryTriggerInteraction triggers, const ColliderFilter& wanted);
     static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = Mathf::Infinity,
                         int layerMask = DefaultRaycastLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
@@ -80,6 +83,9 @@ struct Physics {
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask = AllLayers,
                                                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The same into `found`, with only what `wanted` takes, as the OverlapBox below.
+    static void OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers,
+                              const ColliderFilter& wanted, std::vector<Collider*>& found);
     static std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents,
                                              Quaternion orientation = Quaternion::identity(), int layerMask = AllLayers,
                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);

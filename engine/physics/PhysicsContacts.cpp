@@ -2,6 +2,8 @@
 
 #include "engine/scene/GameObject.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 
 namespace engine {
@@ -16,24 +18,29 @@ std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
     if (a > b) std::swap(a, b);
     return (static_cast<std::uint64_t>(a) << 32) | b;
 }
+std::uint64_t KeyOf(const PhysicsWorld::Impl::Pair& p) { return p.key; }
+std::uint64_t KeyOf(const std::pair<std::uint64_t, Vector3>& p) { return p.first; }
 
 Vector3 VelocityOf(const ColliderNode& n) { return n.body ? n.body->preStepVelocity : Vector3::zero(); }
 
-enum class Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+using Kind = PhysicsWorld::Impl::EventKind;
+using Event = PhysicsWorld::Impl::Event;
 
 // The components that hear about a collider's contacts: those on its object and, when its body
-// sits on another object, those on the body's object too.
-std::vector<Ref<Component>> Listeners(Collider& c) {
-    std::vector<Ref<Component>> out;
+// sits on another object, those on the body's object too. Held by reference, since a callback may
+// destroy any of them.
+using ListenerList = boost::container::small_vector<Ref<Component>, 16>;
+void Listeners(Collider& c, ListenerList& out) {
     for (const auto& part : c.gameObject().components()) out.emplace_back(part.get());
     Rigidbody* rb = c.attachedRigidbody();
     if (rb && &rb->gameObject() != &c.gameObject())
         for (const auto& part : rb->gameObject().components()) out.emplace_back(part.get());
-    return out;
 }
 
 void Deliver(World& world, Collider& self, Collider& other, Kind kind, const Collision* collision) {
-    for (Ref<Component>& ref : Listeners(self)) {
+    ListenerList listeners;
+    Listeners(self, listeners);
+    for (Ref<Component>& ref : listeners) {
         Component* c = ref.get();
         if (!c || c->isDestroying() || !c->isActiveAndEnabled()) continue;
         switch (kind) {
@@ -53,7 +60,7 @@ void Deliver(World& world, Collider& self, Collider& other, Kind kind, const Col
     }
 }
 
-Collision MakeCollision(const PhysicsWorld::Impl::Pair& p, bool fromA) {
+Collision MakeCollision(const PhysicsWorld::Impl::Pair& p, const PhysicsWorld::Impl::Contacts& lists, bool fromA) {
     Collision out;
     Collider* other = fromA ? p.b : p.a;
     out.collider = other;
@@ -61,27 +68,31 @@ Collision MakeCollision(const PhysicsWorld::Impl::Pair& p, bool fromA) {
     out.gameObject = &other->gameObject();
     out.transform = out.rigidbody ? &out.rigidbody->transform() : &other->transform();
     out.relativeVelocity = fromA ? p.relativeVelocity : -p.relativeVelocity;
-    out.contacts = p.points;
+    const auto first = lists.points.begin() + p.firstPoint;
+    out.contacts.assign(first, first + p.pointCount);
     if (!fromA)
         for (std::size_t i = 0; i < out.contacts.size(); ++i) {
             ContactPoint& cp = out.contacts[i];
-            cp.point = p.pointsOnA[i];
+            cp.point = lists.pointsOnA[p.firstPoint + i];
             cp.normal = -cp.normal;
             std::swap(cp.thisCollider, cp.otherCollider);
         }
     return out;
 }
 
-struct Event {
-    Kind kind;
-    std::uint64_t key;
-    Ref<Collider> a, b;
-};
+template <class List>
+auto FindByKey(List& list, std::uint64_t key) {
+    auto it = std::lower_bound(list.begin(), list.end(), key,
+                               [](const auto& entry, std::uint64_t k) { return KeyOf(entry) < k; });
+    return it != list.end() && KeyOf(*it) == key ? &*it : nullptr;
+}
 
 }  // namespace
 
-void PhysicsWorld::Impl::GatherContacts(std::unordered_map<std::uint64_t, Pair>& out) {
-    std::unordered_map<std::uint64_t, Vector3> near;
+PhysicsWorld::Impl::Pair* PhysicsWorld::Impl::FindPair(std::uint64_t key) { return FindByKey(touching.pairs, key); }
+
+void PhysicsWorld::Impl::GatherContacts() {
+    seen.clear();
     int count = dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -94,62 +105,79 @@ void PhysicsWorld::Impl::GatherContacts(std::unordered_map<std::uint64_t, Pair>&
             bool swapped = n0->id > n1->id;
             ColliderNode* a = swapped ? n1 : n0;
             ColliderNode* b = swapped ? n0 : n1;
-            std::uint64_t key = PairKey(a->id, b->id);
-            auto [seen, first] = near.try_emplace(key);
-            if (first) {
-                auto before = approach.find(key);
-                seen->second = before != approach.end() ? before->second : VelocityOf(*b) - VelocityOf(*a);
-            }
+            seen.push_back({PairKey(a->id, b->id), static_cast<std::uint32_t>(seen.size()), &pt, a, b, swapped});
+        }
+    }
+    // Grouped by pair, each pair's points in Bullet's order.
+    std::sort(seen.begin(), seen.end(),
+              [](const Seen& x, const Seen& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
+
+    Contacts& out = nextTouching;
+    out.pairs.clear();
+    out.points.clear();
+    out.pointsOnA.clear();
+    nextApproach.clear();
+    for (std::size_t i = 0; i < seen.size();) {
+        const Seen& head = seen[i];
+        Vector3 velocity;
+        if (const auto* before = FindByKey(approach, head.key))
+            velocity = before->second;
+        else
+            velocity = VelocityOf(*head.b) - VelocityOf(*head.a);
+        nextApproach.emplace_back(head.key, velocity);
+        Pair* p = nullptr;
+        for (; i < seen.size() && seen[i].key == head.key; ++i) {
+            const Seen& s = seen[i];
+            const btManifoldPoint& pt = *s.point;
             if (pt.getDistance() > kTouching) continue;
-            auto [it, fresh] = out.try_emplace(key);
-            Pair& p = it->second;
-            if (fresh) {
-                p.a = a->collider;
-                p.b = b->collider;
-                p.trigger = a->trigger || b->trigger;
-                p.relativeVelocity = seen->second;
+            if (!p) {
+                p = &out.pairs.emplace_back();
+                p->key = s.key;
+                p->a = s.a->collider;
+                p->b = s.b->collider;
+                p->trigger = s.a->trigger || s.b->trigger;
+                p->firstPoint = static_cast<std::uint32_t>(out.points.size());
+                p->relativeVelocity = velocity;
             }
-            if (p.trigger || p.points.size() >= kMaxPointsPerPair) continue;
+            if (p->trigger || p->pointCount >= kMaxPointsPerPair) continue;
             ContactPoint cp;
             // Each side is told the point on the surface it ran into: the other collider's.
             Vector3 on0 = FromBt(pt.getPositionWorldOnA()), on1 = FromBt(pt.getPositionWorldOnB());
-            cp.point = swapped ? on0 : on1;
-            p.pointsOnA.push_back(swapped ? on1 : on0);
+            cp.point = s.swapped ? on0 : on1;
+            out.pointsOnA.push_back(s.swapped ? on1 : on0);
             // Bullet's normal points from body 1 toward body 0; a contact point's normal points
             // toward the collider it is reported to.
             Vector3 normal = FromBt(pt.m_normalWorldOnB);
-            cp.normal = swapped ? -normal : normal;
-            cp.thisCollider = a->collider;
-            cp.otherCollider = b->collider;
+            cp.normal = s.swapped ? -normal : normal;
+            cp.thisCollider = s.a->collider;
+            cp.otherCollider = s.b->collider;
             cp.separation = pt.getDistance();
-            p.points.push_back(cp);
+            out.points.push_back(cp);
+            ++p->pointCount;
         }
     }
-    approach = std::move(near);
+    approach.swap(nextApproach);
 }
 
-void PhysicsWorld::Impl::SendCallbacks(std::unordered_map<std::uint64_t, Pair>& next) {
-    std::vector<Event> exits, enters, stays;
-    for (auto& [key, p] : pairs) {
-        auto it = next.find(key);
-        if (p.trigger && (it == next.end() || !it->second.trigger)) exits.push_back({Kind::TriggerExit, key, p.a, p.b});
+void PhysicsWorld::Impl::SendCallbacks() {
+    exits.clear();
+    enters.clear();
+    stays.clear();
+    // Both lists are sorted by key, so each event list comes out in key order: ids grow in joining
+    // order, which gives the same order on every run.
+    for (const Pair& p : touching.pairs) {
+        const Pair* now = FindByKey(nextTouching.pairs, p.key);
+        if (p.trigger && (!now || !now->trigger)) exits.push_back({Kind::TriggerExit, p.key, p.a, p.b});
     }
-    for (auto& [key, p] : next) {
-        auto it = pairs.find(key);
-        bool known = it != pairs.end() && it->second.trigger == p.trigger;
+    for (const Pair& p : nextTouching.pairs) {
+        const Pair* before = FindByKey(touching.pairs, p.key);
+        bool known = before && before->trigger == p.trigger;
         if (p.trigger)
-            (known ? stays : enters).push_back({known ? Kind::TriggerStay : Kind::TriggerEnter, key, p.a, p.b});
+            (known ? stays : enters).push_back({known ? Kind::TriggerStay : Kind::TriggerEnter, p.key, p.a, p.b});
         else if (!known)
-            enters.push_back({Kind::CollisionEnter, key, p.a, p.b});
+            enters.push_back({Kind::CollisionEnter, p.key, p.a, p.b});
     }
-    pairs = std::move(next);
-    next.clear();
-
-    // Ids grow in joining order, so sorting by key gives the same order on every run.
-    auto byKey = [](const Event& x, const Event& y) { return x.key < y.key; };
-    std::sort(exits.begin(), exits.end(), byKey);
-    std::sort(enters.begin(), enters.end(), byKey);
-    std::sort(stays.begin(), stays.end(), byKey);
+    std::swap(touching, nextTouching);
 
     World& world = owner.world;
     for (auto* list : {&exits, &enters, &stays})
@@ -159,12 +187,11 @@ void PhysicsWorld::Impl::SendCallbacks(std::unordered_map<std::uint64_t, Pair>& 
             if (!a || !b) continue;
             if (e.kind != Kind::TriggerExit) {
                 // An earlier callback may have ended this contact (and sent its exit already).
-                auto it = pairs.find(e.key);
-                if (it == pairs.end() || !a->node || !b->node) continue;
+                const Pair* it = FindPair(e.key);
+                if (!it || !a->node || !b->node) continue;
                 if (e.kind == Kind::CollisionEnter) {
-                    Pair copy = it->second;
-                    Collision fromA = MakeCollision(copy, true);
-                    Collision fromB = MakeCollision(copy, false);
+                    Collision fromA = MakeCollision(*it, touching, true);
+                    Collision fromB = MakeCollision(*it, touching, false);
                     Deliver(world, *a, *b, e.kind, &fromA);
                     if (e.b) Deliver(world, *b, *a, e.kind, &fromB);
                     continue;
@@ -176,17 +203,13 @@ void PhysicsWorld::Impl::SendCallbacks(std::unordered_map<std::uint64_t, Pair>& 
 }
 
 void PhysicsWorld::Impl::EndPairsOf(Collider* c) {
-    std::vector<Event> exits;
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        if (it->second.a == c || it->second.b == c) {
-            if (it->second.trigger) exits.push_back({Kind::TriggerExit, it->first, it->second.a, it->second.b});
-            it = pairs.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    std::sort(exits.begin(), exits.end(), [](const Event& x, const Event& y) { return x.key < y.key; });
-    for (Event& e : exits) {
+    std::vector<Event> ended;
+    std::erase_if(touching.pairs, [&](const Pair& p) {
+        if (p.a != c && p.b != c) return false;
+        if (p.trigger) ended.push_back({Kind::TriggerExit, p.key, p.a, p.b});
+        return true;
+    });
+    for (Event& e : ended) {
         if (e.a && e.b) Deliver(owner.world, *e.a, *e.b, Kind::TriggerExit, nullptr);
         if (e.a && e.b) Deliver(owner.world, *e.b, *e.a, Kind::TriggerExit, nullptr);
     }

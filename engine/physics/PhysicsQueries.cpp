@@ -2,6 +2,8 @@
 
 #include "engine/scene/GameObject.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -119,11 +121,18 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
     btVector3 from, dir;
     float length;
     bool all;
-    mutable std::vector<RaycastHit> hits;
+    mutable std::vector<RaycastHit> hits;       // every hit, when all
+    mutable std::optional<RaycastHit> nearest;  // else the nearest
+
+    const ColliderFilter* wanted = nullptr;  // nearest hit only: what it refuses is passed through
 
     RayCollector(const PhysicsWorld::Impl& w, int m, QueryTriggerInteraction t, btVector3 f, btVector3 d, float l,
                  bool a)
         : world(w), mask(m), triggers(t), from(f), dir(d), length(l), all(a) {}
+
+    // Beyond this no hit can count: the nearest so far (a hit at the same distance found later
+    // loses to it).
+    btScalar reach(btScalar walkLength) const { return all || !nearest ? walkLength : nearest->distance; }
 
     // Bullet's broad phase finds the candidates; the shapes are tested here, exactly and faster
     // than its general convex cast, so Bullet's own narrow phase is never asked.
@@ -166,12 +175,13 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
             }
         }
         if (t > length) return;
-        if (!all && !hits.empty() && t >= hits[0].distance) return;
+        if (!all && nearest && t >= nearest->distance) return;
+        if (wanted && !(*wanted)(*n.collider)) return;
         RaycastHit hit = MakeHit(n, FromBt(from + dir * t), FromBt(w.getBasis() * normal), t);
-        if (all || hits.empty())
+        if (all)
             hits.push_back(hit);
         else
-            hits[0] = hit;
+            nearest = hit;
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return m_closestHitFraction; }
@@ -262,19 +272,21 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (o->getUserIndex() == detail::kColliderObject) {
             ColliderNode& n = *static_cast<ColliderNode*>(o->getUserPointer());
-            if (!Takes(n)) return false;
-            // Box against box (a probe against a wall or a crate): answered here.
+            if (!world.Accepts(n, mask, triggers)) return false;
+            // Box against box (a probe against a wall or a crate): answered here, and the caller's
+            // filter asked only about boxes that overlap.
             if (query.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
                 o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
                 const auto* mine = static_cast<const btBoxShape*>(query.getCollisionShape());
                 const auto* theirs = static_cast<const btBoxShape*>(o->getCollisionShape());
                 if (BoxesOverlap(query.getWorldTransform(), mine->getHalfExtentsWithMargin(), o->getWorldTransform(),
                                  theirs->getHalfExtentsWithMargin()) &&
+                    (!wanted || (*wanted)(*n.collider)) &&
                     std::find(found.begin(), found.end(), n.collider) == found.end())
                     found.push_back(n.collider);
                 return false;
             }
-            return true;
+            return !wanted || (*wanted)(*n.collider);
         }
         if (o->getUserIndex() != detail::kBodyObject) return false;
         const auto& body = *static_cast<const detail::BodyNode*>(o->getUserPointer());
@@ -293,18 +305,112 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// A ray through both trees of a broadphase. Every hit: leaf by leaf in the order Bullet's own ray
+// test takes (its first set, then its second, the second child of a node first), so RaycastAll
+// lists equally near hits as before. The nearest hit: nearer boxes first, and never into a box
+// that starts beyond the nearest hit found so far, which cannot hold a nearer one.
+void WalkRay(const btDbvtBroadphase& broadphase, const btBroadphaseRayCallback& aim, const btVector3& from,
+             const RayCollector& rays) {
+    struct Entry {
+        const btDbvtNode* node;
+        btScalar enter;
+    };
+    boost::container::small_vector<Entry, 128> stack;
+    auto enterOf = [&](const btDbvtNode* node, btScalar& enter) {
+        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        return btRayAabb2(from, aim.m_rayDirectionInverse, aim.m_signs, bounds, enter, 0, rays.reach(aim.m_lambda_max));
+    };
+    for (const btDbvt& tree : broadphase.m_sets) {
+        btScalar enter = 0;
+        if (!tree.m_root || !enterOf(tree.m_root, enter)) continue;
+        stack.push_back({tree.m_root, enter});
+        while (!stack.empty()) {
+            const Entry e = stack.back();
+            stack.pop_back();
+            if (!rays.all && e.enter >= rays.reach(aim.m_lambda_max)) continue;  // a nearer hit came since
+            if (e.node->isleaf()) {
+                rays.needsCollision(static_cast<btBroadphaseProxy*>(e.node->data));  // tests the shape itself
+                continue;
+            }
+            Entry kids[2] = {{e.node->childs[0], 0}, {e.node->childs[1], 0}};
+            const bool in0 = enterOf(kids[0].node, kids[0].enter);
+            const bool in1 = enterOf(kids[1].node, kids[1].enter);
+            if (!rays.all && in0 && in1 && kids[0].enter < kids[1].enter) std::swap(kids[0], kids[1]);
+            // The one pushed last is taken first.
+            if (in0) stack.push_back(kids[0]);
+            if (in1) stack.push_back(kids[1]);
+        }
+    }
+}
+
+// The quiet set's candidates along a ray (or a sweep, with the swept shape's bounds) go to the same
+// callbacks as the simulation's, set up the way Bullet sets up its own ray callbacks.
+void AimAlong(btBroadphaseRayCallback& cb, const btVector3& from, const btVector3& to) {
+    const btVector3 way = to - from;
+    const btVector3 dir = way.fuzzyZero() ? btVector3(0, 0, 0) : way.normalized();
+    for (int i = 0; i < 3; ++i) {
+        cb.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+        cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0;
+    }
+    cb.m_lambda_max = dir.dot(way);
+}
+
+struct Aim final : btBroadphaseRayCallback {
+    Aim(const btVector3& from, const btVector3& to) { AimAlong(*this, from, to); }
+    bool process(const btBroadphaseProxy*) override { return true; }
+};
+
+// Every collider along the ray into the collector, the simulation's first, then the quiet set's.
+void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to, int layerMask,
+             const RayCollector& rays) {
+    const Aim aim(from, to);
+    WalkRay(impl.broadphase, aim, from, rays);
+    if (impl.QuietWanted(layerMask)) WalkRay(impl.quiet, aim, from, rays);
+}
+
+struct QuietSweep final : btBroadphaseRayCallback {
+    QuietSweep(const btConvexShape& s, const btTransform& f, const btTransform& t, SweepCollector& c)
+        : shape(s), from(f), to(t), sweeps(c) {
+        AimAlong(*this, from.getOrigin(), to.getOrigin());
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (sweeps.m_closestHitFraction == 0) return false;
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (sweeps.needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
+            btCollisionWorld::objectQuerySingle(&shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(),
+                                                sweeps, 0);
+        return true;
+    }
+    const btConvexShape& shape;
+    btTransform from, to;
+    SweepCollector& sweeps;
+};
+
+struct QuietOverlap final : btBroadphaseAabbCallback {
+    QuietOverlap(btCollisionWorld& w, btCollisionObject& q, OverlapCollector& c) : world(w), query(q), overlaps(c) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (overlaps.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) world.contactPairTest(&query, o, overlaps);
+        return true;
+    }
+    btCollisionWorld& world;
+    btCollisionObject& query;
+    OverlapCollector& overlaps;
+};
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
-                           QueryTriggerInteraction triggers) {
+                           QueryTriggerInteraction triggers, const ColliderFilter* wanted) {
     Vector3 dir = direction.normalized();
     if (!Finite(origin) || !Finite(dir) || dir == Vector3::zero() || !(maxDistance > 0)) return false;
     float length = std::min(maxDistance, kLongestRay);
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, false);
-    impl->dynamics->rayTest(from, to, cb);
-    if (cb.hits.empty()) return false;
-    hit = cb.hits[0];
+    cb.wanted = wanted;
+    CastRay(*impl, from, to, layerMask, cb);
+    if (!cb.nearest) return false;
+    hit = *cb.nearest;
     return true;
 }
 
@@ -315,7 +421,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     float length = std::min(maxDistance, kLongestRay);
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     RayCollector cb(*impl, layerMask, triggers, from, ToBt(dir), length, true);
-    impl->dynamics->rayTest(from, to, cb);
+    CastRay(*impl, from, to, layerMask, cb);
     std::stable_sort(cb.hits.begin(), cb.hits.end(),
                      [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return cb.hits;
@@ -331,30 +437,47 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
     btTransform to = ToBt(origin + dir * length, Quaternion::identity());
     SweepCollector cb(*impl, layerMask, triggers, length);
     impl->dynamics->convexSweepTest(&sphere, from, to, cb);
+    if (impl->QuietWanted(layerMask)) {
+        btVector3 lo, hi;
+        sphere.getAabb(btTransform::getIdentity(), lo, hi);
+        QuietSweep quiet(sphere, from, to, cb);
+        impl->quiet.rayTest(from.getOrigin(), to.getOrigin(), quiet, lo, hi);
+    }
     if (!cb.best) return false;
     hit = *cb.best;
     return true;
 }
 
 namespace {
-void Overlap(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& dynamics, btCollisionShape& shape,
-             const btTransform& where, int layerMask, QueryTriggerInteraction triggers, const ColliderFilter* wanted,
-             std::vector<Collider*>& found) {
+void Overlap(PhysicsWorld::Impl& impl, btCollisionShape& shape, const btTransform& where, int layerMask,
+             QueryTriggerInteraction triggers, const ColliderFilter* wanted, std::vector<Collider*>& found) {
     btCollisionObject query;
     query.setCollisionShape(&shape);
     query.setWorldTransform(where);
     OverlapCollector cb(impl, query, layerMask, triggers, wanted, found);
-    dynamics.contactTest(&query, cb);
+    impl.dynamics->contactTest(&query, cb);
+    if (impl.QuietWanted(layerMask)) {
+        btVector3 lo, hi;
+        shape.getAabb(where, lo, hi);
+        QuietOverlap quiet(*impl.dynamics, query, cb);
+        impl.quiet.aabbTest(lo, hi, quiet);
+    }
 }
 }  // namespace
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask,
                                                    QueryTriggerInteraction triggers) {
     std::vector<Collider*> found;
-    if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return found;
-    btSphereShape sphere(radius);
-    Overlap(*impl, *impl->dynamics, sphere, ToBt(center, Quaternion::identity()), layerMask, triggers, nullptr, found);
+    OverlapSphere(center, radius, layerMask, triggers, nullptr, found);
     return found;
+}
+
+void PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers,
+                                 const ColliderFilter* wanted, std::vector<Collider*>& found) {
+    found.clear();
+    if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return;
+    btSphereShape sphere(radius);
+    Overlap(*impl, sphere, ToBt(center, Quaternion::identity()), layerMask, triggers, wanted, found);
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation,
@@ -372,7 +495,7 @@ void PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion or
     if (!Finite(center) || !Finite(half)) return;
     half = Vector3::Max(half, Vector3(1e-4f, 1e-4f, 1e-4f));
     btBoxShape box(ToBt(half));
-    Overlap(*impl, *impl->dynamics, box, ToBt(center, orientation.normalized()), layerMask, triggers, wanted, found);
+    Overlap(*impl, box, ToBt(center, orientation.normalized()), layerMask, triggers, wanted, found);
 }
 
 }  // namespace engine

@@ -99,6 +99,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     // Gravity and drag are applied by hand so that drag follows v / (1 + drag · dt).
     dynamics->setGravity(btVector3(0, 0, 0));
     dynamics->setForceUpdateAllAabbs(false);
+    quiet.m_deferedcollide = true;  // its pairs are never wanted: moving a member only updates the tree
     filter = std::make_unique<PairFilter>();
     dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
     gContactAddedCallback = &ContactAdded;
@@ -108,7 +109,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
 
 PhysicsWorld::Impl::~Impl() {
     for (auto& n : colliders) {
-        if (n->object) dynamics->removeCollisionObject(n->object.get());
+        if (n->object) Leave(*n);
         n->collider->node = nullptr;
         n->collider->home = nullptr;
     }
@@ -292,13 +293,13 @@ void PhysicsWorld::Impl::Attach(ColliderNode& n) {
     n.object->setWorldTransform(ColliderWorld(c));
     n.object->setInterpolationWorldTransform(n.object->getWorldTransform());
     n.object->setActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-    dynamics->addCollisionObject(n.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    Enter(n);
     if (n.body) n.body->triggers.push_back(&n);
 }
 
 void PhysicsWorld::Impl::Detach(ColliderNode& n) {
     if (n.object) {
-        dynamics->removeCollisionObject(n.object.get());
+        Leave(n);
         n.object.reset();
         if (n.body) std::erase(n.body->triggers, &n);
     } else if (n.body) {
@@ -312,6 +313,81 @@ void PhysicsWorld::Impl::Detach(ColliderNode& n) {
 
 void PhysicsWorld::Impl::Refilter(btCollisionObject* object) {
     if (object && object->getBroadphaseHandle()) dynamics->refreshBroadphaseProxy(object);
+}
+
+namespace {
+// The bounds the simulation would give the object: its shape's, widened by the contact threshold.
+void BoundsOf(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= margin;
+    hi += margin;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::Enter(ColliderNode& n) {
+    if (!QuietLayer(n.layer)) {
+        dynamics->addCollisionObject(n.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        return;
+    }
+    btVector3 lo, hi;
+    BoundsOf(*n.object, lo, hi);
+    n.quietProxy = quiet.createProxy(lo, hi, n.shape->getShapeType(), n.object.get(), btBroadphaseProxy::DefaultFilter,
+                                     btBroadphaseProxy::AllFilter, nullptr);
+    ++quietMembers;
+    quietMoved = true;
+}
+
+void PhysicsWorld::Impl::Leave(ColliderNode& n) {
+    if (!n.quietProxy) {
+        dynamics->removeCollisionObject(n.object.get());
+        return;
+    }
+    quiet.destroyProxy(n.quietProxy, nullptr);
+    n.quietProxy = nullptr;
+    --quietMembers;
+    quietMoved = true;
+}
+
+bool PhysicsWorld::Impl::QuietWanted(int layerMask) const {
+    if (quietMembers == 0) return false;
+    if (quietMoved || quietLayerChanges != GameObject::layerChanges()) {
+        quietMoved = false;
+        quietLayerChanges = GameObject::layerChanges();
+        quietHeld = 0;
+        for (const auto& n : colliders)
+            if (n->quietProxy) quietHeld |= 1u << n->collider->gameObject().layer();
+    }
+    return (static_cast<std::uint32_t>(layerMask) & quietHeld) != 0;
+}
+
+void PhysicsWorld::Impl::Replace(ColliderNode& n) {
+    if (QuietLayer(n.layer) == (n.quietProxy != nullptr)) {
+        Refilter(n.object.get());
+        return;
+    }
+    Leave(n);
+    Enter(n);
+}
+
+void PhysicsWorld::Impl::UpdateBounds(ColliderNode& n) {
+    if (!n.quietProxy) {
+        dynamics->updateSingleAabb(n.object.get());
+        return;
+    }
+    btVector3 lo, hi;
+    BoundsOf(*n.object, lo, hi);
+    // Members move every step (hit zones on running soldiers): their boxes in the tree are kept a
+    // good deal larger than the bounds, so most steps leave the tree as it is. Queries test the
+    // shapes exactly after the tree.
+    constexpr btScalar kQuietMargin = 0.3f;
+    auto* proxy = static_cast<btDbvtProxy*>(n.quietProxy);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
+    btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    if (proxy->leaf->volume.Contain(box)) return;
+    box.Expand(btVector3(kQuietMargin, kQuietMargin, kQuietMargin));
+    quiet.m_sets[0].update(proxy->leaf, box);
 }
 
 // Rebuilds the compound from the solid colliders: centre of mass, mass spread by volume, inertia.
@@ -432,7 +508,7 @@ void PhysicsWorld::RemoveCollider(Collider& c, bool sendExits) {
     if (sendExits)
         impl->EndPairsOf(&c);
     else
-        std::erase_if(impl->pairs, [&c](const auto& kv) { return kv.second.a == &c || kv.second.b == &c; });
+        std::erase_if(impl->touching.pairs, [&c](const Impl::Pair& p) { return p.a == &c || p.b == &c; });
 }
 
 void PhysicsWorld::RebuildCollider(Collider& c) {
@@ -538,11 +614,13 @@ void PhysicsWorld::Impl::SyncCollider(ColliderNode& n) {
     int layer = c.gameObject().layer();
     if (layer != n.layer) {
         n.layer = layer;
-        if (!n.object) {
+        if (n.object) {
+            Replace(n);
+        } else {
             n.body->layers = 0;
             for (ColliderNode* s : n.body->solids) n.body->layers |= 1u << s->layer;
+            Refilter(n.body->body.get());
         }
-        Refilter(n.object ? n.object.get() : n.body->body.get());
     }
     if (n.object) {
         Vector3 p = t.position();
@@ -553,7 +631,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderNode& n) {
         btTransform w = ColliderWorld(c);
         n.object->setWorldTransform(w);
         n.object->setInterpolationWorldTransform(w);
-        dynamics->updateSingleAabb(n.object.get());
+        UpdateBounds(n);
         return;
     }
     // A solid child of a body, on an object of its own that may turn (a tank's head).
@@ -604,7 +682,7 @@ void PhysicsWorld::FixedStep(float dt) {
     if (m.refilterAll) {
         m.refilterAll = false;
         for (auto& n : m.colliders)
-            if (n->object) m.Refilter(n->object.get());
+            if (n->object) m.Replace(*n);
         for (auto& body : m.bodies) m.Refilter(body->body.get());
     }
     m.SyncAll();
@@ -647,14 +725,16 @@ void PhysicsWorld::FixedStep(float dt) {
             if (w == trig->object->getWorldTransform()) continue;
             trig->object->setWorldTransform(w);
             trig->object->setInterpolationWorldTransform(w);
-            m.dynamics->updateSingleAabb(trig->object.get());
+            m.UpdateBounds(*trig);
             trig->lastPosition = trig->collider->transform().position();
             trig->lastRotation = trig->collider->transform().rotation();
         }
 
-    std::unordered_map<std::uint64_t, Impl::Pair> next;
-    m.GatherContacts(next);
-    m.SendCallbacks(next);
+    // The quiet set is never searched for pairs, which is where Bullet would keep its tree in shape.
+    if (m.quiet.m_sets[0].m_leaves > 0) m.quiet.m_sets[0].optimizeIncremental(1);
+
+    m.GatherContacts();
+    m.SendCallbacks();
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
@@ -667,7 +747,7 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
         impl->ignoreMatrix[b] &= ~(1u << a);
     }
     // Pairs already met keep their cached contacts; they start afresh before the next step, once
-    // however many layer pairs a scene sets up before it.
+    // however many layer pairs a scene sets up before it (quiet colliders change sets then too).
     impl->refilterAll = true;
 }
 

@@ -22,13 +22,16 @@ public:
     void SetGravity(Vector3 g) { gravityValue = g; }
     bool queriesHitTriggers = true;
 
+    // With `wanted`, the nearest hit that it takes.
     bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
-                 QueryTriggerInteraction triggers);
+                 QueryTriggerInteraction triggers, const ColliderFilter* wanted = nullptr);
     std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
                                        QueryTriggerInteraction triggers);
     bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
                     QueryTriggerInteraction triggers);
     std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers);
+    void OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction triggers,
+                       const ColliderFilter* wanted, std::vector<Collider*>& found);
     std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,
                                       QueryTriggerInteraction triggers);
     void OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, int layerMask,

@@ -13,9 +13,9 @@ double ClockMs(clockid_t clock) {
 }
 }  // namespace
 
-PassTimer::PassTimer() {
+PassTimer::PassTimer(bool gpuQueries) {
     // Timer queries are core in 3.3; a context that still lacks them gets CPU times only.
-    queries = epoxy_gl_version() >= 33 || epoxy_has_gl_extension("GL_ARB_timer_query");
+    queries = gpuQueries && (epoxy_gl_version() >= 33 || epoxy_has_gl_extension("GL_ARB_timer_query"));
     if (!queries) return;
     for (auto& frameSections : sections)
         for (Section& s : frameSections) glGenQueries(1, &s.query);

@@ -12,7 +12,10 @@ namespace engine::gl {
 // after the sky); their times add up.
 class PassTimer {
 public:
-    PassTimer();
+    // `gpuQueries` false: CPU times only. A software renderer's timer queries time its command
+    // recording, not the work of its rasterising threads, and across a change of framebuffer give
+    // figures without meaning.
+    explicit PassTimer(bool gpuQueries);
     ~PassTimer();
     PassTimer(const PassTimer&) = delete;
     PassTimer& operator=(const PassTimer&) = delete;

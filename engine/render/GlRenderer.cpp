@@ -9,7 +9,9 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScreenCover.h"
 #include "engine/render/TextMesh.h"
+#include "engine/render/TextureDetail.h"
 #include "engine/render/Window.h"
 
 #include <epoxy/gl.h>
@@ -104,6 +106,7 @@ public:
         glBindVertexArray(0);
         const GLubyte* name = glGetString(GL_RENDERER);
         glRendererName = name ? reinterpret_cast<const char*>(name) : "";
+        timer = std::make_unique<gl::PassTimer>(ChooseShadowMode(ShadowMode::Auto, glRendererName) == ShadowMode::Map);
         glGenBuffers(1, &instanceBuffer);
         glGenVertexArrays(1, &emptyVao);
         whiteTexture.width = whiteTexture.height = 1;
@@ -114,7 +117,7 @@ public:
     void DrawFrame(World& world, Renderer& renderer) override {
         gl::DeleteReleased();
         if (++frames % 600 == 0) ForgetDeadMeshes();
-        timer.BeginFrame(renderer, renderer.timingPasses(), renderer.passTimingWaitsForGpu);
+        timer->BeginFrame(renderer, renderer.timingPasses(), renderer.passTimingWaitsForGpu);
         CollectItems(renderer);
         Camera* main = renderer.LookedThrough();
         const RenderSettings& settings = renderer.settings;
@@ -131,13 +134,13 @@ public:
         const bool shadowed = mapped && ready.valid;
         sampledShadow = shadowed ? &ready : nullptr;
         if (mapped) {
-            timer.Begin(RenderPass::Shadow);
+            timer->Begin(RenderPass::Shadow);
             DrawShadowMap(*main, settings, drawn);
-            timer.End();
+            timer->End();
         } else {
             drawn.valid = ready.valid = false;
         }
-        timer.Begin(RenderPass::ToTexture);
+        timer->Begin(RenderPass::ToTexture);
         for (Camera* c : renderer.cameras())
             if (c->targetTexture && c->isActiveAndEnabled()) {
                 RenderTexture& rt = *c->targetTexture;
@@ -150,7 +153,7 @@ public:
                 glViewport(0, 0, rt.width, rt.height);
                 DrawScene(*c, renderer, false, false, false);
             }
-        timer.End();
+        timer->End();
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         const int width = Screen::width(), height = Screen::height();
@@ -158,13 +161,13 @@ public:
         if (main) {
             DrawScene(*main, renderer, shadowed, mode == ShadowMode::Blob, true);
         } else {
-            timer.Begin(RenderPass::Opaque);
+            timer->Begin(RenderPass::Opaque);
             glClearColor(0.08f, 0.08f, 0.09f, 1);
             glDepthMask(GL_TRUE);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            timer.End();
+            timer->End();
         }
-        timer.Begin(RenderPass::Ui);
+        timer->Begin(RenderPass::Ui);
 
         if (!painter) painter = std::make_unique<GlPainter>();
         std::vector<Overlay2D*> overlays;
@@ -176,7 +179,7 @@ public:
         for (Overlay2D* o : overlays) o->Paint(*painter);
         if (renderer.showFrameRate) renderer.PaintFrameRate(*painter);
         painter->End();
-        timer.End();
+        timer->End();
     }
 
     ShadowMode shadowModeInUse() const override { return mode; }
@@ -501,10 +504,10 @@ private:
     // `timed`: the sections count as passes of the frame (the view's camera).
     void DrawScene(const Camera& camera, Renderer& renderer, bool shadowed, bool blobs, bool timed) {
         auto begin = [&](RenderPass p) {
-            if (timed) timer.Begin(p);
+            if (timed) timer->Begin(p);
         };
         auto end = [&] {
-            if (timed) timer.End();
+            if (timed) timer->End();
         };
         begin(RenderPass::Opaque);
         const RenderSettings& s = renderer.settings;
@@ -548,6 +551,11 @@ private:
                                 : camera.pixelSize().y * 0.5f /
                                       std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * Mathf::Deg2Rad * 0.5f);
         std::vector<std::vector<std::size_t>> members;
+        const Vector2 viewPixels = camera.pixelSize();
+        ScreenCover cover(glsl::skyGrid, glsl::skyGrid, viewPixels.x, viewPixels.y);
+        // Only models large on screen can hide a whole cell; many-faceted ones are left out to
+        // keep the test cheap.
+        const float coverPixels = 0.5f * std::min(viewPixels.x, viewPixels.y) / static_cast<float>(glsl::skyGrid);
         for (const DrawItem& item : items) {
             if (!camera.SeesLayer(item.layer) || !planes.Sees(item.centre, item.radius)) continue;
             float d = Vector3::Distance(item.centre, eye);
@@ -555,6 +563,8 @@ private:
                 camera.orthographic ? item.radius * pixelsPerUnit : item.radius * pixelsPerUnit / std::max(d, 1e-3f);
             if (pixels < smallestPixels) continue;
             const Mesh* mesh = item.low && pixels < lowDetailPixels ? item.low : item.mesh;
+            if (sky && pixels >= coverPixels && mesh->indices.size() <= 3 * maxCoverTriangles)
+                cover.Add(*mesh, viewProj * item.model);
             BatchKey key{mesh, item.texture, item.unlit};
             auto [it, fresh] = batchOf.try_emplace(key, batches.size());
             if (fresh) {
@@ -581,7 +591,15 @@ private:
             Use((tex ? unsigned(Textured) : 0u) | (head.unlit ? 0u : unsigned(Shadowed)));
             glUniform1i(U("uUnlit"), head.unlit);
             if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+            // A tiled texture seen only from near enough is drawn without its mipmaps (same picture).
+            bool magnified = tex && !camera.orthographic && head.texture->repeat && !head.texture->filterNearest;
+            for (std::size_t i = 0; magnified && i < order.size(); ++i)
+                magnified = AlwaysMagnified(*b.mesh, visible[order[i]]->model,
+                                            std::max(head.texture->width, head.texture->height), eye, viewProj,
+                                            planes.p, pixelsPerUnit);
+            if (magnified) glBindSampler(0, MagnifiedSampler());
             DrawInstances(b.mesh, batch);
+            if (magnified) glBindSampler(0, 0);
         }
 
         end();
@@ -602,8 +620,22 @@ private:
             rgb("uTop", s.skyTopColor);
             rgb("uHorizon", s.skyHorizonColor);
             rgb("uGround", s.groundColor);
+            // Only the cells that something may leave open.
+            skyFirsts.clear();
+            skyCounts.clear();
+            for (int cell = 0; cell < glsl::skyGrid * glsl::skyGrid; ++cell) {
+                if (cover.Covered(cell % glsl::skyGrid, cell / glsl::skyGrid)) continue;
+                if (!skyFirsts.empty() && skyFirsts.back() + skyCounts.back() == cell * 6)
+                    skyCounts.back() += 6;
+                else {
+                    skyFirsts.push_back(cell * 6);
+                    skyCounts.push_back(6);
+                }
+            }
             glBindVertexArray(emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, glsl::skyGrid * glsl::skyGrid * 6);
+            if (!skyFirsts.empty())
+                glMultiDrawArrays(GL_TRIANGLES, skyFirsts.data(), skyCounts.data(),
+                                  static_cast<GLsizei>(skyFirsts.size()));
             glBindVertexArray(0);
             glDepthMask(GL_TRUE);
         }
@@ -776,6 +808,21 @@ private:
     // Smaller than this (radius in pixels) an object covers no pixel centre worth drawing.
     static constexpr float smallestPixels = 0.5f;
     static constexpr int shadowSize = 1024;
+    static constexpr std::size_t maxCoverTriangles = 64;
+    // Tiled textures sampled from the full-size copy only.
+    GLuint magnifiedSampler = 0;
+    GLuint MagnifiedSampler() {
+        if (!magnifiedSampler) {
+            glGenSamplers(1, &magnifiedSampler);
+            glSamplerParameteri(magnifiedSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glSamplerParameteri(magnifiedSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glSamplerParameteri(magnifiedSampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glSamplerParameteri(magnifiedSampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        }
+        return magnifiedSampler;
+    }
+    std::vector<GLint> skyFirsts;
+    std::vector<GLsizei> skyCounts;
     unsigned frames = 0;
     GLuint shadowProgram = 0, skyProgram = 0, blobProgram = 0, worldTextProgram = 0;
     GLuint quadVao = 0, quadBuffer = 0;
@@ -814,7 +861,7 @@ private:
     std::vector<float> distances;
     Texture whiteTexture;
     std::unique_ptr<GlPainter> painter;
-    gl::PassTimer timer;
+    std::unique_ptr<gl::PassTimer> timer;
 };
 
 }  // namespace

@@ -13,8 +13,12 @@ inline constexpr const char* textured = "#define TEXTURED\n";
 inline constexpr const char* shadowed = "#define SHADOWED\n";
 
 // Lighting and fog are worked out per vertex and only the shadow and texture per pixel: on a
-// software renderer the cost of a frame is the cost of its pixels. The models are low-poly with
-// flat faces, where per-vertex light is exact; large surfaces carry enough vertices for the fog.
+// software renderer the cost of a frame is the cost of its pixels, and each value handed from
+// vertex to pixel is interpolated at every pixel. The models are low-poly with flat faces, where
+// per-vertex light is exact; large surfaces carry enough vertices for the fog. So the vertex
+// folds colour, light and fog into what the pixel needs: colour = texel * vLit + vFogAdd, where
+// vLit is the lit, fogged colour and vFogAdd the fog's share; a shadowed pixel takes away its
+// part of the direct light (vShade).
 inline constexpr const char* meshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -31,16 +35,16 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform bool uFog;
 uniform bool uUnlit;
-uniform float uShadowStrength;
+uniform vec4 uUvRect;
 out vec2 vUv;
-out vec4 vColor;
-out vec3 vAmbient;
-out vec3 vDiffuse;
+out vec4 vLit;
+out vec3 vFogAdd;
+out vec3 vShade;
 out vec4 vLight;
-out float vFog;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -49,47 +53,47 @@ void main() {
     vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
     vec3 n = normalize(m * (aNormal / max(s2, vec3(1e-8))));
     float ndl = max(dot(n, uToLight), 0.0);
-    vAmbient = uUnlit ? vec3(1.0) : mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5);
-    vDiffuse = uUnlit ? vec3(0.0) : uLightColor * ndl;
+    vec3 ambient = uUnlit ? vec3(1.0) : mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5);
+    vec3 diffuse = uUnlit ? vec3(0.0) : uLightColor * ndl;
     vLight = uLightViewProj * world;
     // Surfaces at a grazing angle to the light need more depth bias against acne.
     vLight.z -= (0.003 + 0.006 * (1.0 - ndl)) * vLight.w;
-    vFog = uFog ? clamp((distance(world.xyz, uCameraPosition) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0) : 0.0;
-    vUv = aUv;
-    vColor = iColor;
+    float fog = uFog ? clamp((distance(world.xyz, uCameraPosition) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0) : 0.0;
+    vLit = vec4(iColor.rgb * (ambient + diffuse) * (1.0 - fog), iColor.a);
+    vShade = iColor.rgb * diffuse * (1.0 - fog);
+    vFogAdd = uFogColor * fog;
+    vUv = uUvRect.xy + aUv * uUvRect.zw;
     gl_Position = uViewProj * world;
 }
 )";
 
 inline constexpr const char* meshFragment = R"(
 in vec2 vUv;
-in vec4 vColor;
-in vec3 vAmbient;
-in vec3 vDiffuse;
+in vec4 vLit;
+in vec3 vFogAdd;
+in vec3 vShade;
 in vec4 vLight;
-in float vFog;
-uniform vec3 uFogColor;
 uniform float uShadowStrength;
 uniform sampler2DShadow uShadowMap;
 uniform sampler2D uTexture;
-uniform vec4 uUvRect;
 out vec4 fragColor;
 
 void main() {
-    vec4 albedo = vColor;
 #ifdef TEXTURED
-    albedo *= texture(uTexture, uUvRect.xy + vUv * uUvRect.zw);
+    vec4 texel = texture(uTexture, vUv);
+#else
+    const vec4 texel = vec4(1.0);
 #endif
 #ifdef CUTOUT
-    if (albedo.a < 0.02) discard;
+    if (vLit.a * texel.a < 0.02) discard;
 #endif
-    vec3 light = vDiffuse;
+    vec3 lit = vLit.rgb;
 #ifdef SHADOWED
     // The light's projection is orthographic (w = 1), and outside the map the border reads as lit.
     // One filtered tap compares 2 x 2 texels: soft enough edges at a quarter of the cost of four.
-    light *= 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vLight.xyz * 0.5 + 0.5));
+    lit -= vShade * (uShadowStrength * (1.0 - texture(uShadowMap, vLight.xyz * 0.5 + 0.5)));
 #endif
-    fragColor = vec4(mix(albedo.rgb * (vAmbient + light), uFogColor, vFog), albedo.a);
+    fragColor = vec4(texel.rgb * lit + vFogAdd, vLit.a * texel.a);
 }
 )";
 

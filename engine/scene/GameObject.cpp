@@ -10,7 +10,12 @@ GameObject::GameObject(World& world, std::string n) : name(std::move(n)), home(&
 
 GameObject::~GameObject() = default;
 
-void GameObject::SetLayer(int layer) { layerIndex = std::clamp(layer, 0, 31); }
+void GameObject::SetLayer(int layer) {
+    layer = std::clamp(layer, 0, 31);
+    if (layer == layerIndex) return;
+    layerIndex = layer;
+    layerChangeCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 void GameObject::SetLayerRecursively(int layer) {
     SetLayer(layer);

@@ -3,10 +3,13 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace engine {
@@ -24,6 +27,16 @@ constexpr unsigned PhasesOf() {
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) mask |= PhaseLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) mask |= PhaseFixedUpdate;
     return mask;
+}
+
+// dynamic_cast, with an exact type test for a final class, whose objects are of that class and no
+// other: several times cheaper, and component look-ups run on every frame's hot paths.
+template <class T>
+T* ComponentAs(Component* c) {
+    if constexpr (std::is_final_v<T>)
+        return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
 }
 }  // namespace detail
 
@@ -45,6 +58,8 @@ public:
     // Layers are 0…31; other values are clamped.
     void SetLayer(int layer);
     void SetLayerRecursively(int layer);
+    // Counts layer changes of every object, so that a cache keyed on layers knows when to look again.
+    static std::uint64_t layerChanges() { return layerChangeCount.load(std::memory_order_relaxed); }
     bool CompareTag(std::string_view t) const { return tag == t; }
 
     bool activeSelf() const { return selfActive; }
@@ -62,14 +77,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : parts)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) return t;
+            if (auto* t = detail::ComponentAs<T>(c.get()); t && !c->isDestroying()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : parts)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get()); t && !c->isDestroying()) out.push_back(t);
         return out;
     }
     template <class T>
@@ -85,6 +100,12 @@ public:
         std::vector<T*> out;
         CollectInChildren(out, includeInactive);
         return out;
+    }
+    // The same into `out` (cleared first, its storage kept).
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        CollectInChildren(out, includeInactive);
     }
     template <class T>
     T* GetComponentInParent() const {
@@ -110,7 +131,7 @@ private:
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !hierarchyActive) return;
         for (const auto& c : parts)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get()); t && !c->isDestroying()) out.push_back(t);
         for (Transform* child : trans.Children()) child->gameObject().CollectInChildren(out, includeInactive);
     }
 
@@ -122,6 +143,7 @@ private:
     Transform trans{*this};
     std::vector<std::unique_ptr<Component>> parts;
     int layerIndex = 0;
+    static inline std::atomic<std::uint64_t> layerChangeCount{0};
     bool selfActive = true;
     bool hierarchyActive = true;
     bool persistent = false;  // survives scene loads

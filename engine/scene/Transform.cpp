@@ -7,9 +7,19 @@
 namespace engine {
 
 void Transform::MarkSubtreeMoved() {
-    moved = true;
+    moved = turned = true;
     for (Transform* c : children)
-        if (!c->moved) c->MarkSubtreeMoved();
+        if (!c->turned) c->MarkSubtreeMoved();
+}
+
+void Transform::RecomputeRotation() const {
+    if (!parentTransform) {
+        worldRot = localRot;
+    } else {
+        parentTransform->RefreshRotation();
+        worldRot = parentTransform->worldRot * localRot;
+    }
+    turned = false;
 }
 
 void Transform::Recompute() const {
@@ -30,10 +40,10 @@ void Transform::Recompute() const {
                     a[r] * b[c * 4] + a[4 + r] * b[c * 4 + 1] + a[8 + r] * b[c * 4 + 2] + (c == 3 ? a[12 + r] : 0.0f);
         o[3] = o[7] = o[11] = 0;
         o[15] = 1;
-        worldRot = parentTransform->worldRot * localRot;
+        if (turned) worldRot = parentTransform->worldRot * localRot;  // else read alone since
         worldScale = Vector3::Scale(parentTransform->worldScale, localScl);
     }
-    moved = false;
+    moved = turned = false;
 }
 
 void Transform::SetPosition(Vector3 p) {

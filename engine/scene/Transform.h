@@ -48,7 +48,7 @@ public:
     }
     void SetPosition(Vector3 p);
     Quaternion rotation() const {
-        Refresh();
+        RefreshRotation();
         return worldRot;
     }
     void SetRotation(Quaternion q);
@@ -115,21 +115,27 @@ private:
     Vector3 localPos;
     Quaternion localRot;
     Vector3 localScl = Vector3::one();
-    // The world placement as last computed; stale while moved is set, which then holds for every
-    // transform below too.
+    // The world placement as last computed: the matrix and scale are stale while moved is set, the
+    // rotation while turned is set, and either then holds for every transform below too. A read of
+    // the rotation alone (most turning code) leaves the matrix for later. Turned implies moved.
     mutable Matrix4x4 world;
     mutable Quaternion worldRot;
     mutable Vector3 worldScale = Vector3::one();
     mutable bool moved = true;
+    mutable bool turned = true;
 
     void MarkMoved() {
-        if (!moved) MarkSubtreeMoved();
+        if (!turned) MarkSubtreeMoved();
     }
     void MarkSubtreeMoved();
     void Refresh() const {
         if (moved) Recompute();
     }
+    void RefreshRotation() const {
+        if (turned) RecomputeRotation();
+    }
     void Recompute() const;
+    void RecomputeRotation() const;
 };
 
 }  // namespace engine

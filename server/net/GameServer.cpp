@@ -93,6 +93,9 @@ struct MatchSlot {
     std::string name;
     std::atomic<int> joining{0};  // connections of this match that have not joined it
     int fillBots = 0;             // soldiers bots keep the match at; 0: none
+    // The event loop that serves the connections reaching this match's port: the players of one
+    // match share its lock and its data, which stay with one thread instead of moving between them.
+    asio::io_context* context = nullptr;
     // What the server list announces; guarded by the server's listsMutex.
     std::string publicAddress;
     int publicPort = 0;
@@ -360,13 +363,14 @@ private:
         if (ec) return CloseSocket();
         auto data = buffer.cdata();
         std::string_view message(static_cast<const char*>(data.data()), data.size());
-        server.metrics.messagesIn.fetch_add(1, std::memory_order_relaxed);
-        server.metrics.bytesIn.fetch_add(message.size(), std::memory_order_relaxed);
+        server.metrics.messagesIn.Add(1);
+        server.metrics.bytesIn.Add(message.size());
         int stage = 0;
         {
             std::lock_guard lock(slot.mutex);
             auto begun = std::chrono::steady_clock::now();
-            slot.match.Receive(handle, message, server.Now(), reply);
+            const double now = std::chrono::duration<double>(begun - server.started).count();
+            slot.match.Receive(handle, message, now, reply);
             server.metrics.snapshotSeconds.Observe(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
             if (ticket->Current() != Stage::Playing) stage = slot.match.Stage(handle);
@@ -390,8 +394,8 @@ private:
     void OnWrite(beast::error_code ec, std::size_t bytes) {
         writing = false;
         if (ec) return CloseSocket();
-        server.metrics.messagesOut.fetch_add(1, std::memory_order_relaxed);
-        server.metrics.bytesOut.fetch_add(bytes, std::memory_order_relaxed);
+        server.metrics.messagesOut.Add(1);
+        server.metrics.bytesOut.Add(bytes);
         if (closing) return SendClose();
         Read();
     }
@@ -671,38 +675,41 @@ bool GameServer::Impl::Bind(tcp::acceptor& acceptor, const tcp::endpoint& endpoi
 }
 
 void GameServer::Impl::Accept(tcp::acceptor& acceptor, MatchSlot* slot) {
-    acceptor.async_accept(NextContext(), [this, &acceptor, slot](beast::error_code ec, tcp::socket socket) {
-        if (stopping || !acceptor.is_open()) return;
-        if (ec) {
-            // Out of descriptors or memory: accepting again at once would only spin, so wait a little.
-            auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(100));
-            timer->async_wait([this, &acceptor, slot, timer](beast::error_code) {
-                if (!stopping) Accept(acceptor, slot);
-            });
-            return;
-        }
-        std::string address = AddressOf(socket);
-        std::optional<Refusal> refusal;
-        if (!addresses.Take(address)) {
-            refusal = Refusal::AddressCap;
-        } else if (slot == nullptr ? stages[static_cast<std::size_t>(Stage::WebRequest)].load() >= capacity.web
-                                   : slot->joining.load() >= capacity.joiningPerMatch) {
-            refusal = slot == nullptr ? Refusal::WebFull : Refusal::MatchBusy;
-            addresses.Give(address);
-        }
-        if (refusal) {
-            Refuse(*refusal, PeerText(socket) + (slot ? " on " + slot->match.Settings().label : std::string()));
-            beast::error_code ignored;
-            socket.close(ignored);
-        } else {
-            // One small answer per message: waiting to coalesce them only adds latency.
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            auto ticket = std::make_unique<Ticket>(*this, address, slot ? Stage::GameRequest : Stage::WebRequest, slot);
-            std::make_shared<HttpSession>(*this, slot, std::move(socket), std::move(ticket))->Run();
-        }
-        Accept(acceptor, slot);
-    });
+    acceptor.async_accept(
+        slot != nullptr ? *slot->context : NextContext(),
+        [this, &acceptor, slot](beast::error_code ec, tcp::socket socket) {
+            if (stopping || !acceptor.is_open()) return;
+            if (ec) {
+                // Out of descriptors or memory: accepting again at once would only spin, so wait a little.
+                auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(100));
+                timer->async_wait([this, &acceptor, slot, timer](beast::error_code) {
+                    if (!stopping) Accept(acceptor, slot);
+                });
+                return;
+            }
+            std::string address = AddressOf(socket);
+            std::optional<Refusal> refusal;
+            if (!addresses.Take(address)) {
+                refusal = Refusal::AddressCap;
+            } else if (slot == nullptr ? stages[static_cast<std::size_t>(Stage::WebRequest)].load() >= capacity.web
+                                       : slot->joining.load() >= capacity.joiningPerMatch) {
+                refusal = slot == nullptr ? Refusal::WebFull : Refusal::MatchBusy;
+                addresses.Give(address);
+            }
+            if (refusal) {
+                Refuse(*refusal, PeerText(socket) + (slot ? " on " + slot->match.Settings().label : std::string()));
+                beast::error_code ignored;
+                socket.close(ignored);
+            } else {
+                // One small answer per message: waiting to coalesce them only adds latency.
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                auto ticket =
+                    std::make_unique<Ticket>(*this, address, slot ? Stage::GameRequest : Stage::WebRequest, slot);
+                std::make_shared<HttpSession>(*this, slot, std::move(socket), std::move(ticket))->Run();
+            }
+            Accept(acceptor, slot);
+        });
 }
 
 std::vector<std::shared_ptr<Session>> GameServer::Impl::OpenSessions() {
@@ -878,6 +885,7 @@ bool GameServer::Open(std::string& error) {
         auto console = [&s](const std::string& line) { s.MatchLine(line); };
         auto slot = std::make_unique<MatchSlot>(settings, s.Now(), s.ioc, console);
         slot->fillBots = std::min(config.fillBots >= 0 ? config.fillBots : s.config.fillBots, settings.playerCap);
+        slot->context = s.contexts[i % s.contexts.size()].get();
         bool bound = false;
         for (int attempt = 0; attempt < 100 && port <= 65535; ++attempt) {
             if (port != 0 && port == s.webPort) {

@@ -8,22 +8,48 @@
 
 namespace kestrune::server {
 
+std::size_t CounterShard() {
+    // Threads take shards in turn; beyond counterShards threads, some share one.
+    static std::atomic<std::size_t> next{0};
+    thread_local const std::size_t shard = next.fetch_add(1, std::memory_order_relaxed) % counterShards;
+    return shard;
+}
+
+std::uint64_t SpreadCounter::load() const {
+    std::uint64_t total = 0;
+    for (const Shard& shard : shards) total += shard.value.load(std::memory_order_relaxed);
+    return total;
+}
+
 void Histogram::Observe(double seconds) {
     std::size_t bucket = 0;
     while (bucket < snapshotBuckets.size() && seconds > snapshotBuckets[bucket]) ++bucket;
-    buckets[bucket].fetch_add(1, std::memory_order_relaxed);
-    sumNanos.fetch_add(static_cast<std::uint64_t>(std::max(0.0, seconds) * 1e9), std::memory_order_relaxed);
-    count.fetch_add(1, std::memory_order_relaxed);
+    Shard& shard = shards[CounterShard()];
+    shard.buckets[bucket].fetch_add(1, std::memory_order_relaxed);
+    shard.sumNanos.fetch_add(static_cast<std::uint64_t>(std::max(0.0, seconds) * 1e9), std::memory_order_relaxed);
+    shard.count.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::array<std::uint64_t, snapshotBuckets.size() + 1> Histogram::Cumulative() const {
     std::array<std::uint64_t, snapshotBuckets.size() + 1> out{};
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        total += buckets[i].load(std::memory_order_relaxed);
+        for (const Shard& shard : shards) total += shard.buckets[i].load(std::memory_order_relaxed);
         out[i] = total;
     }
     return out;
+}
+
+double Histogram::Sum() const {
+    std::uint64_t nanos = 0;
+    for (const Shard& shard : shards) nanos += shard.sumNanos.load(std::memory_order_relaxed);
+    return static_cast<double>(nanos) * 1e-9;
+}
+
+std::uint64_t Histogram::Count() const {
+    std::uint64_t total = 0;
+    for (const Shard& shard : shards) total += shard.count.load(std::memory_order_relaxed);
+    return total;
 }
 
 std::atomic<long long>& LabelledValues::operator[](std::string_view label) {

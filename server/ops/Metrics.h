@@ -18,18 +18,43 @@ namespace kestrune::server {
 inline constexpr std::array<double, 10> snapshotBuckets = {1e-5, 2.5e-5, 5e-5,   1e-4, 2.5e-4,
                                                            5e-4, 1e-3,   2.5e-3, 5e-3, 1e-2};
 
+// Every network thread bumps the counters of every message it handles. Each thread adds to a
+// shard on its own cache line, so threads do not pass the line between them on every message; a
+// read sums the shards.
+inline constexpr std::size_t counterShards = 16;
+std::size_t CounterShard();  // this thread's
+
+class SpreadCounter {
+public:
+    void Add(std::uint64_t n) { shards[CounterShard()].value.fetch_add(n, std::memory_order_relaxed); }
+    SpreadCounter& operator+=(std::uint64_t n) {
+        Add(n);
+        return *this;
+    }
+    std::uint64_t load() const;
+
+private:
+    struct alignas(64) Shard {
+        std::atomic<std::uint64_t> value{0};
+    };
+    std::array<Shard, counterShards> shards{};
+};
+
 class Histogram {
 public:
     void Observe(double seconds);
     // Cumulative counts per bucket (the last is +Inf), the sum and the count.
     std::array<std::uint64_t, snapshotBuckets.size() + 1> Cumulative() const;
-    double Sum() const { return static_cast<double>(sumNanos.load(std::memory_order_relaxed)) * 1e-9; }
-    std::uint64_t Count() const { return count.load(std::memory_order_relaxed); }
+    double Sum() const;
+    std::uint64_t Count() const;
 
 private:
-    std::array<std::atomic<std::uint64_t>, snapshotBuckets.size() + 1> buckets{};
-    std::atomic<std::uint64_t> sumNanos{0};
-    std::atomic<std::uint64_t> count{0};
+    struct alignas(64) Shard {
+        std::array<std::atomic<std::uint64_t>, snapshotBuckets.size() + 1> buckets{};
+        std::atomic<std::uint64_t> sumNanos{0};
+        std::atomic<std::uint64_t> count{0};
+    };
+    std::array<Shard, counterShards> shards{};
 };
 
 // Counters or gauges by one label value; references stay valid for the process's life.
@@ -44,10 +69,10 @@ private:
 };
 
 struct ServerMetrics {
-    std::atomic<std::uint64_t> messagesIn{0};
-    std::atomic<std::uint64_t> messagesOut{0};
-    std::atomic<std::uint64_t> bytesIn{0};
-    std::atomic<std::uint64_t> bytesOut{0};
+    SpreadCounter messagesIn;
+    SpreadCounter messagesOut;
+    SpreadCounter bytesIn;
+    SpreadCounter bytesOut;
     // Ticks of the first event loop's 100 ms timer that came a whole period late or more.
     std::atomic<std::uint64_t> ticksSkipped{0};
     Histogram snapshotSeconds;

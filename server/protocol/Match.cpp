@@ -37,7 +37,8 @@ int Match::Open(const ConnectRequest& request, std::string_view peer) {
     connection.versionOk = VersionSupported(request.version);
     connection.peer = std::string(peer);
     int handle = nextHandle++;
-    connections.emplace(handle, std::move(connection));
+    connectionHandles.push_back(handle);
+    connections.push_back(std::move(connection));
     return handle;
 }
 
@@ -50,17 +51,30 @@ long long Match::Timer(double now) const {
     return settings.gameSeconds - static_cast<long long>(std::floor(t - countdown));
 }
 
-void Match::Advance(double now) {
+Match::Connection* Match::FindConnection(int handle) {
+    // A few connections a match: a scan of their handles is one cache line.
+    auto it = std::find(connectionHandles.begin(), connectionHandles.end(), handle);
+    return it == connectionHandles.end() ? nullptr
+                                         : &connections[static_cast<std::size_t>(it - connectionHandles.begin())];
+}
+
+const Match::Connection* Match::FindConnection(int handle) const {
+    return const_cast<Match*>(this)->FindConnection(handle);
+}
+
+long long Match::Advance(double now) {
     const double cycle = static_cast<double>(settings.countdownSeconds) + settings.gameSeconds;
     double elapsed = std::max(0.0, now - startTime);
     auto game = static_cast<long long>(std::floor(elapsed / cycle));
-    if (Timer(now) > 0 && game > lastGameStarted) {
+    const long long timer = Timer(now);
+    if (timer > 0 && game > lastGameStarted) {
         // A new game starts from zero; the finished game's totals stay up through the countdown.
         lastGameStarted = game;
         teamScores[0] = teamScores[1] = 0;
         for (auto& [id, player] : players) player.score = 0;
         tailValid = false;
     }
+    return timer;
 }
 
 std::string Match::Lobby() const { return BuildLobby(settings.map, PlayersOnline(), settings.mode); }
@@ -138,13 +152,13 @@ void Match::RequestId(Connection& connection, int handle, std::string& reply) {
 }
 
 void Match::Receive(int handle, std::string_view message, double now, std::string& reply) {
-    Advance(now);
-    auto connectionIt = connections.find(handle);
-    if (connectionIt == connections.end()) {
+    const long long timer = Advance(now);
+    Connection* found = FindConnection(handle);
+    if (found == nullptr) {
         reply = invalidFormatMessage;
         return;
     }
-    Connection& connection = connectionIt->second;
+    Connection& connection = *found;
     if (message == requestIdMessage) return RequestId(connection, handle, reply);
 
     auto playerIt = connection.playerId >= 0 ? players.find(static_cast<unsigned>(connection.playerId)) : players.end();
@@ -152,12 +166,11 @@ void Match::Receive(int handle, std::string_view message, double now, std::strin
         reply = invalidFormatMessage;
         return;
     }
-    WireResult<ClientState> parsed = ParseStateLine(message);
-    if (!parsed) {
+    ClientState& state = incoming;
+    if (ParseStateLine(message, state, lineFields)) {
         reply = invalidFormatMessage;
         return;
     }
-    ClientState& state = *parsed;
     // A vehicle number outside the map's lists would stop every client reading this record.
     if ((state.vehicleState == VehicleState::Tank && state.vehicleId >= settings.tanks) ||
         (state.vehicleState == VehicleState::Plane && state.vehicleId >= settings.planes)) {
@@ -165,14 +178,14 @@ void Match::Receive(int handle, std::string_view message, double now, std::strin
         return;
     }
     Player& player = playerIt->second;
-    if (AdmitLine(player, now)) Apply(player, state, now);
-    BuildFor(player, Timer(now), reply);
+    if (AdmitLine(player, now)) Apply(player, state, now, timer);
+    BuildFor(player, timer, reply);
 }
 
 int Match::Stage(int handle) const {
-    auto it = connections.find(handle);
-    if (it == connections.end() || it->second.playerId < 0) return 0;
-    auto player = players.find(static_cast<unsigned>(it->second.playerId));
+    const Connection* connection = FindConnection(handle);
+    if (connection == nullptr || connection->playerId < 0) return 0;
+    auto player = players.find(static_cast<unsigned>(connection->playerId));
     if (player == players.end()) return 0;
     return player->second.ready ? 2 : 1;
 }
@@ -186,14 +199,14 @@ bool Match::AdmitLine(Player& player, double now) {
     return true;
 }
 
-void Match::Apply(Player& player, ClientState& state, double now) {
+void Match::Apply(Player& player, ClientState& state, double now, long long timer) {
     if (state.shots > 0) {
         player.shotsTotal += std::min(state.shots, maxShotCount);
         ++player.reportCount;
     }
     CreditShots(player, state, now);
     bool newDeath = false;
-    if (Timer(now) > 0) {
+    if (timer > 0) {
         ApplyDamage(player, state);
         newDeath = ApplyKill(player, state, now);
     }
@@ -201,7 +214,8 @@ void Match::Apply(Player& player, ClientState& state, double now) {
     if (state.killerId < 0 || newDeath) ApplyMessage(player, state);
     state.damage.clear();
     state.message.clear();
-    player.state = std::move(state);
+    // The line read replaces the player's; the old one's storage takes the next line.
+    std::swap(player.state, state);
     player.ready = true;
     for (auto& written : player.written) written.valid = false;
 }
@@ -456,13 +470,15 @@ void Match::BuildFor(Player& receiver, long long timer, std::string& reply) {
 
 void Match::Close(int handle, double now) {
     Advance(now);
-    auto it = connections.find(handle);
-    if (it == connections.end()) return;
-    if (it->second.playerId >= 0) {
-        auto player = players.find(static_cast<unsigned>(it->second.playerId));
+    auto handleIt = std::find(connectionHandles.begin(), connectionHandles.end(), handle);
+    if (handleIt == connectionHandles.end()) return;
+    const auto index = static_cast<std::size_t>(handleIt - connectionHandles.begin());
+    Connection& connection = connections[index];
+    if (connection.playerId >= 0) {
+        auto player = players.find(static_cast<unsigned>(connection.playerId));
         if (player != players.end()) {
             unsigned id = player->first;
-            Log("leave " + player->second.name + " from " + it->second.peer + " on " + settings.label + ": id " +
+            Log("leave " + player->second.name + " from " + connection.peer + " on " + settings.label + ": id " +
                 std::to_string(id));
             AddFeed(player->second.name + " left the game");
             players.erase(player);
@@ -471,7 +487,10 @@ void Match::Close(int handle, double now) {
                 std::erase_if(other.shotsSeen, [&](const auto& entry) { return entry.first == id; });
         }
     }
-    connections.erase(it);
+    connectionHandles[index] = connectionHandles.back();
+    connectionHandles.pop_back();
+    if (index + 1 != connections.size()) connections[index] = std::move(connections.back());
+    connections.pop_back();
 }
 
 }  // namespace kestrune::server

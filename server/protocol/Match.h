@@ -154,10 +154,12 @@ private:
         char attacker[maxNumberChars];
     };
 
-    void Advance(double now);
+    long long Advance(double now);  // returns the game timer
+    Connection* FindConnection(int handle);
+    const Connection* FindConnection(int handle) const;
     void RequestId(Connection& connection, int handle, std::string& reply);
     unsigned FreshId(int team);
-    void Apply(Player& player, ClientState& state, double now);
+    void Apply(Player& player, ClientState& state, double now, long long timer);
     bool AdmitLine(Player& player, double now);  // false beyond the honest rate
     void CreditShots(Player& shooter, const ClientState& state, double now);
     void ApplyDamage(Player& shooter, const ClientState& state);
@@ -175,14 +177,17 @@ private:
     unsigned nextId[2] = {0, 1};
     long long lastGameStarted = -1;
     long long teamScores[2] = {0, 0};
-    std::unordered_map<int, Connection> connections;
+    std::vector<int> connectionHandles;  // connections[i] has handle connectionHandles[i]
+    std::vector<Connection> connections;
     std::map<unsigned, Player> players;
     std::deque<std::string> feed;
     bool draining = false;
     double drainStart = 0;
     double drainGameEnd = 0;
     RefusalCounts refusals;
-    // Reused so a snapshot costs no allocation once warmed up.
+    // Reused so a message costs no allocation once warmed up.
+    ClientState incoming;
+    std::vector<Field> lineFields;
     std::vector<Outgoing> outgoing;
     SnapshotRecord recordScratch;
     SnapshotRecord ownRecord;

@@ -8,7 +8,9 @@
 # its id at the end.
 #   server/tools/compare-load.sh BUILD_DIR SERVER_CORES LOAD_CORES SERVER_THREADS RUNS SECONDS [LOADS]
 # LOADS: offered messages/s at 10 Hz per player (8 players a match), and "sat" for saturation
-# (1,000 players at 100 Hz); default "10000 25000 50000 sat".
+# (1,000 players at SAT_RATE Hz, default 100); default "10000 25000 50000 sat". A saturation figure
+# needs a load side that outruns the server: give LOAD_CORES more cores than SERVER_CORES, and
+# SAT_RATE=200 to offer 200,000 messages/s.
 set -eu
 build=${1:-build/default}
 server_cores=${2:-0}
@@ -17,6 +19,7 @@ server_threads=${4:-1}
 runs=${5:-3}
 seconds=${6:-10}
 loads=${7:-10000 25000 50000 sat}
+sat_rate=${SAT_RATE:-100}
 load_threads=4
 [ "$runs" -ge 1 ] && [ "$runs" -le 20 ] || { echo "RUNS must be 1-20"; exit 2; }
 
@@ -71,7 +74,7 @@ run() {
 
 for load in $loads; do
     if [ "$load" = sat ]; then
-        matches=125 players=8 rate=100
+        matches=125 players=8 rate=$sat_rate
     else
         matches=$((load / 80)) players=8 rate=10
         [ "$matches" -ge 1 ] && [ "$matches" -le 1024 ] || { echo "load $load: 80-81920 messages/s"; exit 2; }

@@ -136,6 +136,7 @@ private:
     void UpdatePauseKey();
     void ShowScoreboard(bool shown);
     void UpdateOfflineScoreboard();
+    ScoreBlocks offlineBlocks;  // rebuilt every frame into the same storage
     void UpdateResultBanner();
     void UpdateDisconnectTimeout();
     void UpdateChatField();

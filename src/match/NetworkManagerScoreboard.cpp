@@ -22,8 +22,14 @@ std::string OwnRowName(const std::string& label) {
 }  // namespace
 
 ScoreBlocks TeamBlocks(const std::map<int, SoldierData>& table) {
-    int t1 = 0, t2 = 0;
     ScoreBlocks blocks;
+    TeamBlocks(table, blocks);
+    return blocks;
+}
+
+void TeamBlocks(const std::map<int, SoldierData>& table, ScoreBlocks& blocks) {
+    int t1 = 0, t2 = 0;
+    for (auto& block : blocks) block.clear();
     blocks[0].emplace_back(teamOneKey, 0);
     blocks[1].emplace_back(teamTwoKey, 0);
     for (const auto& [id, record] : table) {
@@ -39,7 +45,6 @@ ScoreBlocks TeamBlocks(const std::map<int, SoldierData>& table) {
     }
     blocks[0].front().second = t1;
     blocks[1].front().second = t2;
-    return blocks;
 }
 
 std::vector<ScoreboardRow> ScoreboardRows(const NetworkManager& manager) {
@@ -73,7 +78,8 @@ std::string NetworkManager::ScoreLabel(int key) const {
 void NetworkManager::UpdateOfflineScoreboard() {
     if (Hud().score1) Hud().score1->text.clear();
     if (Hud().score2) Hud().score2->text.clear();
-    for (const auto& block : TeamBlocks(playerInformation)) IterateKeyValuePair(block);
+    TeamBlocks(playerInformation, offlineBlocks);
+    for (const auto& block : offlineBlocks) IterateKeyValuePair(block);
 }
 
 void NetworkManager::IterateKeyValuePair(const std::vector<std::pair<int, int>>& dic) {

@@ -23,6 +23,8 @@ using ScoreBlocks = std::array<std::vector<std::pair<int, int>>, 2>;
 // `teamOneKey`, team 2: odd ids under `teamTwoKey`), then every player of the team with its score,
 // in table order.
 ScoreBlocks TeamBlocks(const std::map<int, SoldierData>& table);
+// The same into `blocks`, whose storage is kept: the HUD's scores are rebuilt every frame.
+void TeamBlocks(const std::map<int, SoldierData>& table, ScoreBlocks& blocks);
 
 // One line of the scoreboard: a team header, a player, or the empty line that closes a block.
 struct ScoreboardRow {

@@ -25,7 +25,9 @@ constexpr float kMapMarkHeight = 52.6f;
 
 // The point lies in the vehicle's detection box: where the get-in button would be offered.
 bool InsideOffer(const engine::GameObject& vehicle, engine::Vector3 point) {
-    for (const DetectionVolume* volume : vehicle.GetComponentsInChildren<DetectionVolume>()) {
+    thread_local std::vector<DetectionVolume*> volumes;
+    vehicle.GetComponentsInChildren(volumes);
+    for (const DetectionVolume* volume : volumes) {
         const engine::Transform& t = volume->transform();
         const engine::Vector3 local = engine::Quaternion::Inverse(t.rotation()) * (point - t.position());
         const engine::Vector3 half = volume->colSize;

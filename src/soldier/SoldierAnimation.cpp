@@ -22,7 +22,7 @@ struct Key {
 };
 
 struct Channel {
-    std::string bone;
+    engine::BoneName bone;
     bool wave = false;
     Vector3 offset, amplitude;
     float phase = 0;
@@ -73,10 +73,10 @@ std::shared_ptr<const engine::AnimationClip> MakeClip(std::string name, float le
     auto clip = std::make_shared<engine::AnimationClip>();
     clip->name = std::move(name);
     clip->length = length;
-    std::vector<std::string> still;
+    std::vector<engine::BoneName> still;
     for (const auto& b : restBones)
-        if (std::none_of(channels.begin(), channels.end(), [&](const Channel& c) { return c.bone == b; }))
-            still.push_back(b);
+        if (std::none_of(channels.begin(), channels.end(), [&](const Channel& c) { return c.bone.str() == b; }))
+            still.emplace_back(b);
     clip->evaluate = [channels = std::move(channels), still = std::move(still), length](
                          engine::AnimationPose& pose, const engine::AnimationClipContext& ctx) {
         for (const auto& b : still) {
@@ -123,7 +123,7 @@ bool ReadClips(const Json& root, const std::string& file, engine::AnimationClipR
                     const Json& ch = (*chans)[j];
                     const std::string at = place + "/channels/" + std::to_string(j);
                     Channel channel;
-                    channel.bone = r.String(ch, at, "bone");
+                    channel.bone = engine::BoneName(r.String(ch, at, "bone"));
                     if (const Json* wave = r.Member(ch, at, "wave", false)) {
                         channel.wave = true;
                         channel.offset = r.Vector(*wave, at + "/wave", "offset", {}, false);

@@ -48,11 +48,13 @@ bool BoxBlocked(const engine::GameObject* box) {
 
 // The first collider along a ray that is not part of `self`.
 engine::Collider* FirstHit(Vector3 from, Vector3 dir, float reach, int layers, const Transform& self) {
-    for (const engine::RaycastHit& h : engine::Physics::RaycastAll(from, dir, reach, layers)) {
-        if (!h.collider || h.collider->transform().IsChildOf(self)) continue;
-        return h.collider;
-    }
-    return nullptr;
+    const engine::ColliderFilter notSelf = [&self](const engine::Collider& c) {
+        return !c.transform().IsChildOf(self);
+    };
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(from, dir, hit, reach, layers, engine::QueryTriggerInteraction::UseGlobal, notSelf))
+        return nullptr;
+    return hit.collider;
 }
 
 }  // namespace

@@ -33,9 +33,13 @@ void SoldierAnimator::CheckThirdPerson() {
 
 bool SoldierAnimator::CheckObstacle() {
     if (!mainCam) return false;
-    for (engine::Collider* c : engine::Physics::OverlapSphere(mainCam->transform().position(), kObstacleRadius))
-        if (c->gameObject().CompareTag("Ground")) return true;
-    return false;
+    static const engine::ColliderFilter ground = [](const engine::Collider& c) {
+        return c.gameObject().CompareTag("Ground");
+    };
+    thread_local std::vector<engine::Collider*> found;
+    engine::Physics::OverlapSphere(mainCam->transform().position(), kObstacleRadius, engine::Physics::AllLayers,
+                                   engine::QueryTriggerInteraction::UseGlobal, ground, found);
+    return !found.empty();
 }
 
 // In first person the player's own body would fill the view from inside the head; only the arms

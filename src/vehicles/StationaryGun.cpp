@@ -28,7 +28,13 @@ const engine::Template* TemplateAt(const SoldierAnimator& s, int id) {
 
 void StationaryGun::Update() {
     const engine::Vector3 at = transform().position();
-    for (engine::Collider* c : engine::Physics::OverlapSphere(at, kStationaryGunTakeReach)) {
+    // Only soldiers can take it: the others are left out before the exact shape test.
+    static const engine::ColliderFilter soldiers = [](const engine::Collider& c) {
+        return c.gameObject().GetComponent<SoldierAnimator>() != nullptr;
+    };
+    engine::Physics::OverlapSphere(at, kStationaryGunTakeReach, engine::Physics::AllLayers,
+                                   engine::QueryTriggerInteraction::UseGlobal, soldiers, nearby);
+    for (engine::Collider* c : nearby) {
         if (toolsUser) break;
         SoldierAnimator* s = c->gameObject().GetComponent<SoldierAnimator>();
         // Offline the bots leave it alone; online a remote soldier may stand at it too.

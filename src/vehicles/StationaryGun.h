@@ -4,7 +4,10 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
+#include <vector>
+
 namespace engine {
+class Collider;
 class Transform;
 class World;
 }  // namespace engine
@@ -21,6 +24,9 @@ public:
     engine::Ref<SoldierAnimator> toolsUser;
 
     void Update() override;
+
+private:
+    std::vector<engine::Collider*> nearby;  // kept from frame to frame for its storage
 };
 
 // The weapon id a soldier holds at a stationary gun.

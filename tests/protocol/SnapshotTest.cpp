@@ -337,16 +337,11 @@ TEST(Snapshot, EveryLineTheServerEchoesIsReadBackByTheClient) {
         const VehicleState ridden = sent.vehicleState == 1   ? VehicleState::Tank
                                     : sent.vehicleState == 2 ? VehicleState::Plane
                                                              : VehicleState::OnFoot;
+        auto field = [](std::size_t number) -> const RecordField& { return snapshotRecordFields[number]; };
         auto expectNumber = [&](double value, double original, std::size_t number) {
-            const RecordField& field = snapshotRecordFields[number];
-            const int decimals = field.decimals.For(ridden);
-            EXPECT_LE(std::fabs(value - original), std::pow(10.0, -decimals) + std::fabs(original) * 1e-6)
-                << field.name;
+            ExpectWithinDecimals(value, original, field(number), ridden);
         };
-        for (int k = 0; k < 3; ++k) {
-            expectNumber(got.position[k], sent.position[k], 1 + k);
-            expectNumber(got.angles[k], sent.angles[k], 4 + k);
-        }
+        ExpectPoseReadBack(got, sent, field, ridden);
         expectNumber(got.spine, sent.spine, 14);
         expectNumber(got.crouch, sent.crouch, 15);
         expectNumber(got.pickup, sent.pickup, 17);

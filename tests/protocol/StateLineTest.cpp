@@ -30,15 +30,11 @@ ClientState OnFootExample() {
 // within the decimals the table gives them, and the message without the separators it may not hold.
 void ExpectReadBack(const ClientState& got, const ClientState& sent) {
     const VehicleState ridden = sent.vehicleState;
+    auto field = [](std::size_t number) -> const auto& { return stateLineFields[number - 1]; };
     auto expectNumber = [&](double value, double original, std::size_t number) {
-        const int decimals = stateLineFields[number - 1].decimals.For(ridden);
-        EXPECT_LE(std::fabs(value - original), std::pow(10.0, -decimals) + std::fabs(original) * 1e-6)
-            << stateLineFields[number - 1].name;
+        ExpectWithinDecimals(value, original, field(number), ridden);
     };
-    for (int i = 0; i < 3; ++i) {
-        expectNumber(got.position[i], sent.position[i], 1 + i);
-        expectNumber(got.angles[i], sent.angles[i], 4 + i);
-    }
+    ExpectPoseReadBack(got, sent, field, ridden);
     expectNumber(got.spine, sent.spine, 15);
     expectNumber(got.crouch, sent.crouch, 16);
     expectNumber(got.pickup, sent.pickup, 17);
@@ -145,6 +141,7 @@ TEST(StateLine, MalformedLinesStopAtTheFieldThatBreaks) {
         {"1=2=3=4=5=6=0=0=0=07=0=1|5|2=0|-1==0=0=0=0", 23},  // damage without its pair
         {"1=2=3=4=5=6=0=0=0=07=0=1|inf=0|-1==0=0=0=0", 23},  // damage that is not finite
         {"1=2=3=4=5=6=0=0=0=07=0=0=0|x==0=0=0=0", 25},       // killer id not a number
+        {"1=2=3=4=5=6=0=0=0=07=0=0=0|1|2==0=0=0=0", 25},     // a death field of three parts
         {"1=2=3=4=5=6=0=0=0=07=0=0=0|-1==0=0=0=1", 37},      // a tank rider without tank fields
         {"1=2=3=4=5=6=0=0=0=07=0=0=0|-1==0=0=0=4", 37},      // no such vehicle state
     };
@@ -154,6 +151,34 @@ TEST(StateLine, MalformedLinesStopAtTheFieldThatBreaks) {
         ASSERT_FALSE(parsed);
         EXPECT_FALSE(parsed.error().message.empty());
         EXPECT_EQ(parsed.error().offset, c.position) << parsed.error().ToString();
+    }
+}
+
+// The server reads every line into the same state: what a line leaves there is what a fresh read
+// gives, whatever the line before it held, and an unreadable line is refused alike.
+TEST(StateLine, ReadingIntoAUsedStateGivesWhatAFreshReadGives) {
+    const char* lines[] = {
+        "1=2=3=350.5=12.25=4.5=1=3=0=516=1=1|40.5|3|7=0|-1=Ann: hi there, a long chat line=0.1=0.2=0.3=1=2=45.25=-5.5",
+        "1=2=3=4=5=6=0=0=0=00=1=0=0|-1==0=0=0=2=1=120.5",
+        "1=2=3=4=5=6=0=0=0=07=1=0=1|4=Bob killed Ann=0=0=0=3",
+        "1=2=3=4=5=6=0=0=0=07=0=1|5|2=0|-1==0=0=0=0",
+        "12.345=1.5=-3.25=-10.5=270.25=0=1=0=0=07=0=0=0|-1==0=0=0=0",
+        "1=2=3=4=5=6=0=0=0=07=0=0=0|1|2==0=0=0=0",
+    };
+    ClientState state;
+    std::vector<Field> fields;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < std::size(lines); ++i) {
+            const char* line = lines[pass == 0 ? i : std::size(lines) - 1 - i];
+            SCOPED_TRACE(line);
+            auto fresh = ParseStateLine(line);
+            auto error = ParseStateLine(line, state, fields);
+            ASSERT_EQ(fresh.ok(), !error.has_value());
+            if (fresh)
+                EXPECT_EQ(state, *fresh);
+            else
+                EXPECT_EQ(error->offset, fresh.error().offset);
+        }
     }
 }
 

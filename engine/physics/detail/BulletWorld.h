@@ -47,6 +47,8 @@ struct ColliderNode {
     // Static colliders and every trigger have an object of their own; solid colliders of a body
     // are children of its compound.
     std::unique_ptr<btCollisionObject> object;
+    // Set while the object sits in the world's quiet set instead of the simulation (see Impl::quiet).
+    btBroadphaseProxy* quietProxy = nullptr;
     btTransform childLocal = btTransform::getIdentity();  // placement within the body
     Vector3 lastPosition;
     Quaternion lastRotation;
@@ -90,6 +92,11 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
     std::unique_ptr<btOverlapFilterCallback> filter;
+    // Colliders with an object of their own on a layer that meets no layer (hit zones) never take
+    // part in a step, so they are kept out of the simulation's broadphase: moving them costs no pair
+    // search and no pair bookkeeping. Queries look here as well, through the same tests.
+    btNullPairCache quietPairs;
+    btDbvtBroadphase quiet{&quietPairs};
 
     std::vector<std::unique_ptr<detail::ColliderNode>> colliders;  // in order of joining
     std::vector<std::unique_ptr<detail::BodyNode>> bodies;
@@ -98,18 +105,45 @@ struct PhysicsWorld::Impl {
     bool refilterAll = false;  // the matrix changed since the last step
 
     struct Pair {
+        std::uint64_t key = 0;  // of the two ids
         Collider* a = nullptr;  // the lower id
         Collider* b = nullptr;
         bool trigger = false;
-        std::vector<ContactPoint> points;  // seen from a: on b's surface
-        std::vector<Vector3> pointsOnA;    // the same contacts on a's surface
-        Vector3 relativeVelocity;          // b's minus a's
+        // Its contacts in the step's point lists: seen from a, on b's surface, and the same on a's.
+        std::uint32_t firstPoint = 0, pointCount = 0;
+        Vector3 relativeVelocity;  // b's minus a's
     };
-    std::unordered_map<std::uint64_t, Pair> pairs;  // touching after the last step
+    // Each step builds its lists into the storage of the lists before last, so a steady match
+    // allocates nothing for its contacts.
+    struct Contacts {
+        std::vector<Pair> pairs;  // by key
+        std::vector<ContactPoint> points;
+        std::vector<Vector3> pointsOnA;
+    };
+    Contacts touching;  // after the last step
+    Contacts nextTouching;
+    Pair* FindPair(std::uint64_t key);
     // Relative velocity of pairs that Bullet sees close by, from the step they first came near:
     // its contact solver already slows bodies that are about to touch, so the velocity at the
-    // step of touching would understate the impact.
-    std::unordered_map<std::uint64_t, Vector3> approach;
+    // step of touching would understate the impact. By key.
+    std::vector<std::pair<std::uint64_t, Vector3>> approach, nextApproach;
+    // A contact point of the step, in the order Bullet lists them, before they are sorted by pair.
+    struct Seen {
+        std::uint64_t key;
+        std::uint32_t order;
+        const btManifoldPoint* point;
+        detail::ColliderNode* a;  // the lower id
+        detail::ColliderNode* b;
+        bool swapped;  // a is Bullet's second body
+    };
+    std::vector<Seen> seen;
+    enum class EventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+    struct Event {
+        EventKind kind;
+        std::uint64_t key;
+        Ref<Collider> a, b;
+    };
+    std::vector<Event> exits, enters, stays;
 
     // Placement of a collider in world space from its transform (centre applied).
     static btTransform ColliderWorld(const Collider& c);
@@ -121,6 +155,15 @@ struct PhysicsWorld::Impl {
     static detail::ColliderNode* NodeOfShape(const btCollisionShape* shape);
 
     bool LayersCollide(int a, int b) const { return (ignoreMatrix[a & 31] & (1u << (b & 31))) == 0; }
+    // Whether nothing on the layer ever meets anything.
+    bool QuietLayer(int layer) const { return ignoreMatrix[layer & 31] == ~0u; }
+    // Whether a query with this mask may find something in the quiet set: the layers its objects
+    // are on now (an object may have changed layer since it was placed).
+    bool QuietWanted(int layerMask) const;
+    int quietMembers = 0;
+    mutable bool quietMoved = true;  // members came or went since quietHeld was counted
+    mutable std::uint64_t quietLayerChanges = 0;
+    mutable std::uint32_t quietHeld = 0;
     // Whether some layer of set a collides with some layer of set b.
     bool LayerSetsMeet(std::uint32_t a, std::uint32_t b) const;
     // Whole-object test used before Bullet looks at shapes (compound children are checked again
@@ -136,13 +179,19 @@ struct PhysicsWorld::Impl {
     void SyncSettings(detail::BodyNode& b);  // mass, kinematic, constraints from the fields
     void SetBodyMode(detail::BodyNode& b);   // kinematic or dynamic, in and out of the world
     void Refilter(btCollisionObject* object);
+    // An own object into the simulation or the quiet set, as its layer says, and out again.
+    void Enter(detail::ColliderNode& n);
+    void Leave(detail::ColliderNode& n);
+    // After a layer or the layer matrix changed: the right set, with fresh pairs.
+    void Replace(detail::ColliderNode& n);
+    void UpdateBounds(detail::ColliderNode& n);  // the own object moved
     void SyncCollider(detail::ColliderNode& n);
     void SyncBody(detail::BodyNode& b);
     void SyncAll();
     void WriteBack(detail::BodyNode& b);
     btTransform BodyFrame(const detail::BodyNode& b) const;  // object placement + centre of mass
-    void GatherContacts(std::unordered_map<std::uint64_t, Pair>& out);
-    void SendCallbacks(std::unordered_map<std::uint64_t, Pair>& next);
+    void GatherContacts();                                   // into nextTouching
+    void SendCallbacks();  // from touching to nextTouching, which then becomes touching
     void EndPairsOf(Collider* c);
 };
 

@@ -217,6 +217,64 @@ TEST_F(ContactTest, TriggerRidingAKinematicBodyMeetsStaticColliders) {
     EXPECT_EQ(carLog->Count("exit:wall"), 1);  // 10 units on: past the wall again
 }
 
+TEST_F(ContactTest, ZonesOnALayerThatMeetsNothingAnswerEveryQueryAndRejoinWhenMet) {
+    // Hit zones: a trigger riding a kinematic body, on a layer that every layer ignores.
+    for (int layer = 0; layer < 32; ++layer) Physics::IgnoreLayerCollision(9, layer);
+    GameObject* body = world.CreateObject("body");
+    body->AddComponent<Rigidbody>()->isKinematic = true;
+    GameObject* part = world.CreateObject("part", &body->transform());
+    part->SetLayer(9);
+    auto* zoneBox = part->AddComponent<BoxCollider>();
+    zoneBox->SetSize({1, 1, 1});
+    zoneBox->SetIsTrigger(true);
+    auto* heard = part->AddComponent<Recorder>();
+    Steps(1);
+
+    // Which queries around `at` find the zone, for a layer mask.
+    auto found = [&](Vector3 at, int mask) {
+        std::string out;
+        RaycastHit hit;
+        if (Physics::Raycast(at - Vector3(0, 0, 5), Vector3::forward(), hit, 10, mask) && hit.collider == zoneBox)
+            out += "ray ";
+        for (const RaycastHit& h : Physics::RaycastAll(at - Vector3(0, 0, 5), Vector3::forward(), 10, mask))
+            if (h.collider == zoneBox) out += "all ";
+        if (Physics::SphereCast(at - Vector3(0.6f, 0, 5), 0.2f, Vector3::forward(), hit, 10, mask) &&
+            hit.collider == zoneBox)
+            out += "sweep ";
+        for (Collider* c : Physics::OverlapBox(at, {0.1f, 0.1f, 0.1f}, Quaternion::identity(), mask))
+            if (c == zoneBox) out += "box ";
+        for (Collider* c : Physics::OverlapSphere(at + Vector3(0.6f, 0, 0), 0.2f, mask))
+            if (c == zoneBox) out += "sphere ";
+        return out;
+    };
+    const std::string every = "ray all sweep box sphere ";
+    EXPECT_EQ(found({0, 0, 0}, 1 << 9), every);
+    EXPECT_EQ(found({0, 0, 0}, Physics::AllLayers & ~(1 << 9)), "");
+
+    // It moves with its body, and queries see it where it went.
+    body->transform().SetPosition({0, 0, 20});
+    Steps(1);
+    EXPECT_EQ(found({0, 0, 20}, 1 << 9), every);
+    EXPECT_EQ(found({0, 0, 0}, 1 << 9), "");
+
+    // A layer change counts at once for queries, as a layer always does.
+    part->SetLayer(3);
+    EXPECT_EQ(found({0, 0, 20}, 1 << 3), every);
+    part->SetLayer(9);
+    Steps(1);
+
+    // Nothing meets it while its layer meets nothing, and a layer that meets it again does.
+    Drifter({-2, 0, 20}, 5);
+    Steps(40);
+    EXPECT_TRUE(heard->log.empty());
+    Physics::IgnoreLayerCollision(9, 0, false);
+    Drifter({-2, 0, 20}, 5);
+    Steps(40);
+    EXPECT_EQ(heard->Count("enter:drifter"), 1);
+    EXPECT_EQ(heard->Count("exit:drifter"), 1);
+    EXPECT_EQ(found({0, 0, 20}, 1 << 9), every);
+}
+
 TEST_F(ContactTest, SameSceneRunsTheSameEveryTime) {
     auto run = [] {
         World w;

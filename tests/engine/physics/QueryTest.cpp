@@ -131,6 +131,49 @@ TEST_F(QueryTest, RaycastAllListsEveryHitNearestFirst) {
     EXPECT_EQ(hits[1].collider, row[1]->GetComponent<Collider>());
 }
 
+TEST_F(QueryTest, NearestHitWithAFilterIsTheFirstOfRaycastAllThatItTakes) {
+    // A crowd of turned boxes, some of them triggers, some on a layer that meets nothing; rays
+    // through it every way. The filter drops every third box.
+    for (int layer = 0; layer < 32; ++layer) Physics::IgnoreLayerCollision(9, layer);
+    std::vector<Collider*> boxes;
+    for (int i = 0; i < 60; ++i) {
+        const float a = static_cast<float>(i);
+        GameObject* g = Box({std::fmod(a * 3.7f, 11.0f) - 5.5f, std::fmod(a * 1.3f, 3.0f), std::fmod(a * 5.1f, 13.0f)},
+                            {0.6f + std::fmod(a, 3.0f) * 0.3f, 0.8f, 0.5f}, Quaternion::Euler(a * 7, a * 13, 0),
+                            i % 5 == 0 ? 9 : 0);
+        if (i % 4 == 0) g->GetComponent<BoxCollider>()->SetIsTrigger(true);
+        boxes.push_back(g->GetComponent<Collider>());
+    }
+    Steps(1);
+    const ColliderFilter wanted = [&](const Collider& c) {
+        return (std::find(boxes.begin(), boxes.end(), &c) - boxes.begin()) % 3 != 0;
+    };
+    int hits = 0;
+    for (int i = 0; i < 200; ++i) {
+        const float a = static_cast<float>(i) * 0.37f;
+        const Vector3 from{std::sin(a) * 9, 1 + std::cos(a * 1.7f), -3 + std::fmod(a, 5.0f)};
+        const Vector3 dir = Vector3(std::cos(a * 0.9f), std::sin(a * 0.3f) * 0.2f, 1).normalized();
+        const Collider* expected = nullptr;
+        float distance = 0;
+        for (const RaycastHit& h : Physics::RaycastAll(from, dir, 30, Physics::AllLayers))
+            if (wanted(*h.collider)) {
+                expected = h.collider;
+                distance = h.distance;
+                break;
+            }
+        RaycastHit hit;
+        const bool found =
+            Physics::Raycast(from, dir, hit, 30, Physics::AllLayers, QueryTriggerInteraction::UseGlobal, wanted);
+        SCOPED_TRACE(i);
+        ASSERT_EQ(found, expected != nullptr);
+        if (!found) continue;
+        ++hits;
+        EXPECT_EQ(hit.collider, expected);
+        EXPECT_EQ(hit.distance, distance);
+    }
+    EXPECT_GT(hits, 30);  // the crowd stands in the way of many rays
+}
+
 TEST_F(QueryTest, RotatedOverlapBoxFindsExactlyWhatItCovers) {
     // A long thin box along the diagonal x = z: its bounding box covers the corners it does not.
     struct Probe {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -364,6 +365,30 @@ TEST_F(GlRenderer, ACameraDrawingOnRequestKeepsItsLastPicture) {
     mapCamera->backgroundColor = cyan;
     Frame();
     EXPECT_TRUE(At(270, 170).Near(orange, 2)) << "kept";
+}
+
+// The sky is left out only behind what certainly covers it: wherever the wall leaves the view
+// open, the sky shows, and never the clear colour.
+TEST_F(GlRenderer, TheSkyShowsWhereverNothingCoversTheView) {
+    Camera* cam = AddCamera({0, 0, 0}, {0, 0, 0});
+    cam->clearFlags = CameraClearFlags::Skybox;
+    Frame();
+    const std::vector<std::uint8_t> open = pixels;
+    const Color wall{0.9f, 0.1f, 0.1f, 1};
+    AddBox({20.5f, 0, 5}, {40, 40, 1}, wall, true);  // the right half of the view
+    Frame();
+    int same = 0, onWall = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+            if (x < width / 2) same += std::equal(&open[i], &open[i] + 3, &pixels[i]) ? 1 : 0;
+            if (x > width / 2 + 30) onWall += At(x, y).Near(wall, 2) ? 1 : 0;
+        }
+    EXPECT_EQ(same, width / 2 * height) << "the open half shows the same sky as before";
+    EXPECT_EQ(onWall, (width - width / 2 - 31) * height);
+    AddBox({-19.5f, 0, 5}, {40, 40, 1}, wall, true);  // and the left half, meeting it
+    Frame();
+    EXPECT_EQ(CountNear({0, 0, float(width), float(height)}, wall, 2), width * height) << "walls all over";
 }
 
 // Every pass of a timed frame has a CPU figure; GPU figures come from the context's timer

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 using namespace engine;
 
 namespace {
@@ -71,6 +74,72 @@ TEST(Transform, WorldLocalRoundTripUnderRotatedScaledParent) {
     child.SetParent(&parent, false);
     ExpectNear(child.localPosition(), local);
     EXPECT_EQ(parent.GetChild(0), &child);
+}
+
+TEST(Transform, KeptWorldPlacementFollowsEveryChangeAboveWhateverIsReadFirst) {
+    // A chain of five; changes at any level mixed with reads of the rotation alone, of the
+    // position or of the scale at any level, checked against the chain walked afresh.
+    World world;
+    std::vector<Transform*> chain;
+    for (const char* name : {"t0", "t1", "t2", "t3", "t4"})
+        chain.push_back(&world.CreateObject(name, chain.empty() ? nullptr : chain.back())->transform());
+    auto fresh = [&](int level, Vector3& position, Quaternion& rotation, Vector3& scale) {
+        position = Vector3::zero();
+        rotation = Quaternion::identity();
+        scale = Vector3::one();
+        for (int i = 0; i <= level; ++i) {
+            const Transform& t = *chain[static_cast<std::size_t>(i)];
+            position = position + rotation * Vector3::Scale(scale, t.localPosition());
+            rotation = rotation * t.localRotation();
+            scale = Vector3::Scale(scale, t.localScale());
+        }
+    };
+    std::uint32_t seed = 7;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    for (int step = 0; step < 400; ++step) {
+        Transform& t = *chain[static_cast<std::size_t>(next(5))];
+        const float a = static_cast<float>(next(360));
+        switch (next(6)) {
+            case 0:
+                t.SetLocalPosition({a / 100, 1 - a / 200, 0.5f});
+                break;
+            case 1:
+                t.SetLocalRotation(Quaternion::Euler(a, a / 2, 0));
+                break;
+            case 2:
+                t.SetLocalScale(Vector3::one() * (1 + a / 720));
+                break;
+            case 3:
+                t.Rotate(Vector3::up(), a, true);
+                break;
+            case 4:
+                t.SetRotation(Quaternion::Euler(0, a, a / 3));
+                break;
+            default:
+                t.SetPosition({a / 50, 2, -a / 90});
+                break;
+        }
+        const int level = next(5);
+        const Transform& r = *chain[static_cast<std::size_t>(level)];
+        Vector3 position, scale;
+        Quaternion rotation;
+        fresh(level, position, rotation, scale);
+        SCOPED_TRACE(step);
+        switch (next(3)) {
+            case 0:
+                EXPECT_TRUE(r.rotation() == rotation);
+                break;
+            case 1:
+                ExpectNear(r.position(), position, 2e-3f);
+                break;
+            default:
+                ExpectNear(r.lossyScale(), scale);
+                break;
+        }
+    }
 }
 
 TEST(Transform, ChildrenAreOrderedAndFoundByName) {

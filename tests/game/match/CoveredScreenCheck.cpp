@@ -1,22 +1,15 @@
 // Checks a screenshot of a join that failed: around the popup in the middle, the window is one
 // colour (the loading screen), with no slice of the overhead map or of the empty scene showing.
-#include <stb/stb_image.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/ScreenshotFile.h"
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SCREENSHOT.png\n", argv[0]);
-        return 2;
-    }
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(argv[1], &w, &h, &n, 3);
-    if (!px) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 1;
-    }
-    auto at = [&](int x, int y) { return px + (static_cast<std::size_t>(y) * w + x) * 3; };
+    const auto shot = kestrune::testing::ReadScreenshotArgument(argc, argv);
+    if (shot.failure) return shot.failure;
+    const int w = shot.width, h = shot.height;
+    auto at = [&](int x, int y) { return shot.At(x, y); };
     const unsigned char* corner = at(0, 0);
     long others = 0, band = 0;
     for (int y = 0; y < h; ++y)
@@ -31,6 +24,5 @@ int main(int argc, char** argv) {
         }
     std::printf("%ld of %ld pixels around the popup differ from the corner's colour (%d, %d, %d)\n", others, band,
                 corner[0], corner[1], corner[2]);
-    stbi_image_free(px);
     return others == 0 ? 0 : 1;
 }

@@ -1,25 +1,18 @@
 // Checks a screenshot of the demo: not blank, and both labels drawn in the text colour.
 #include "src/models/DemoScene.h"
 
-#include <stb/stb_image.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 
+#include "tests/support/ScreenshotFile.h"
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SCREENSHOT.png\n", argv[0]);
-        return 2;
-    }
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(argv[1], &w, &h, &n, 3);
-    if (!px) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 1;
-    }
-    auto at = [&](int x, int y) { return px + (static_cast<std::size_t>(y) * w + x) * 3; };
+    const auto shot = kestrune::testing::ReadScreenshotArgument(argc, argv);
+    if (shot.failure) return shot.failure;
+    const int w = shot.width, h = shot.height;
+    auto at = [&](int x, int y) { return shot.At(x, y); };
     int failures = 0;
 
     // Not blank: the lower half (ground, objects) holds many different colours.
@@ -52,6 +45,5 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    stbi_image_free(px);
     return failures == 0 ? 0 : 1;
 }
