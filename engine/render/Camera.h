@@ -54,6 +54,9 @@ public:
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
 
     bool SeesLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask >> layer) & 1u; }
+    // Whether a bounding sphere can show in the view (its layer aside); worldToCamera is this
+    // camera's worldToCameraMatrix(), passed in so a caller testing many spheres builds it once.
+    bool MaySeeSphere(const Matrix4x4& worldToCamera, Vector3 centre, float radius) const;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -110,22 +110,6 @@ private:
     Hasher& hash;
 };
 
-// Whether a bounding sphere can show through the camera (its layer aside): the view's planes
-// in the camera's space, z forward, as TextMesh culls.
-bool MaySee(const Camera& camera, const Matrix4x4& worldToCamera, Vector3 centre, float radius) {
-    const Vector3 v = worldToCamera.MultiplyPoint3x4(centre);
-    if (v.z < camera.nearClipPlane - radius || v.z > camera.farClipPlane + radius) return false;
-    if (camera.orthographic) {
-        const float h = camera.orthographicSize, w = h * camera.aspect();
-        return std::fabs(v.x) <= w + radius && std::fabs(v.y) <= h + radius;
-    }
-    const float tanY = std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * Mathf::Deg2Rad * 0.5f);
-    const float tanX = tanY * camera.aspect();
-    if ((std::fabs(v.x) - v.z * tanX) > radius * std::sqrt(1 + tanX * tanX)) return false;
-    if ((std::fabs(v.y) - v.z * tanY) > radius * std::sqrt(1 + tanY * tanY)) return false;
-    return true;
-}
-
 }  // namespace
 
 Renderer::Signatures Renderer::FrameSignatures() {
@@ -171,7 +155,7 @@ Renderer::Signatures Renderer::FrameSignatures() {
     // textures, such as a menu's turning soldier, or nothing at all) counts off screen.
     const Matrix4x4 mainView = main ? main->worldToCameraMatrix() : Matrix4x4{};
     auto into = [&](const GameObject& g, Vector3 centre, float radius) -> Hasher& {
-        return main && main->SeesLayer(g.layer()) && MaySee(*main, mainView, centre, radius) ? view : offscreen;
+        return main && main->SeesLayer(g.layer()) && main->MaySeeSphere(mainView, centre, radius) ? view : offscreen;
     };
     for (MeshRenderer* r : meshList) {
         if (!r->isActiveAndEnabled() || !r->mesh) continue;

@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/math/Mathf.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -193,6 +194,21 @@ Vector2 Camera::pixelSize() const {
 float Camera::aspect() const {
     Vector2 s = pixelSize();
     return s.y > 0 ? s.x / s.y : 1.0f;
+}
+
+bool Camera::MaySeeSphere(const Matrix4x4& worldToCamera, Vector3 centre, float radius) const {
+    const Vector3 v = worldToCamera.MultiplyPoint3x4(centre);
+    if (v.z < nearClipPlane - radius || v.z > farClipPlane + radius) return false;
+    if (orthographic) {
+        const float h = orthographicSize, w = h * aspect();
+        return std::fabs(v.x) <= w + radius && std::fabs(v.y) <= h + radius;
+    }
+    const float tanY = std::tan(std::clamp(fieldOfView, 1.0f, 179.0f) * Mathf::Deg2Rad * 0.5f);
+    const float tanX = tanY * aspect();
+    // Distance outside a side plane through the eye with slope tan: (|x| - z tan) / sqrt(1 + tan²).
+    if ((std::fabs(v.x) - v.z * tanX) > radius * std::sqrt(1 + tanX * tanX)) return false;
+    if ((std::fabs(v.y) - v.z * tanY) > radius * std::sqrt(1 + tanY * tanY)) return false;
+    return true;
 }
 
 Matrix4x4 Camera::worldToCameraMatrix() const {

@@ -82,19 +82,7 @@ bool TextMesh::IsVisibleTo(const Camera& camera) const {
     const Vector3 scale = transform().lossyScale();
     const float radius = 0.5f * std::hypot(r.width, r.height) * std::max(std::fabs(scale.x), std::fabs(scale.y));
 
-    // The bounding sphere against the view's planes, in the camera's space (z forward).
-    const Vector3 v = camera.worldToCameraMatrix().MultiplyPoint3x4(centre);
-    if (v.z < camera.nearClipPlane - radius || v.z > camera.farClipPlane + radius) return false;
-    if (camera.orthographic) {
-        const float h = camera.orthographicSize, w = h * camera.aspect();
-        return std::fabs(v.x) <= w + radius && std::fabs(v.y) <= h + radius;
-    }
-    const float tanY = std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * Mathf::Deg2Rad * 0.5f);
-    const float tanX = tanY * camera.aspect();
-    // Distance outside a side plane through the eye with slope tan: (|x| - z tan) / sqrt(1 + tan²).
-    if ((std::fabs(v.x) - v.z * tanX) > radius * std::sqrt(1 + tanX * tanX)) return false;
-    if ((std::fabs(v.y) - v.z * tanY) > radius * std::sqrt(1 + tanY * tanY)) return false;
-    return true;
+    return camera.MaySeeSphere(camera.worldToCameraMatrix(), centre, radius);
 }
 
 void TextMesh::OnEnable() { gameObject().world().Service<Renderer>().Add(this); }
